@@ -1,0 +1,194 @@
+// The start-up sequence: settle the settings, find the driver, zero the
+// head tracker, install the control interrupt, run the game, tear down.
+//
+// Only RunBridge, LaunchGame and what they call once the game has been
+// started are resident: on DOS the start-up half of the program (this
+// file's other functions, the INI parser, the messages) is given back
+// before the game is loaded into the memory it occupied.
+#include "bridge.h"
+#include "console.h"
+#include "parseini.h"
+#include "zaviregs.h"
+
+RESIDENT_BSS uint16_t functionMask;
+
+namespace {
+
+enum {
+    INIPATH_SIZE = 80,
+    COMMANDLINE_SIZE = 80,
+    ADRSTRING_SIZE = 10,
+    COMSPEC_SIZE = 80,
+    // "/C " and the command line: well inside the 126 characters DOS passes.
+    TAIL_SIZE = 3 + COMMANDLINE_SIZE,
+};
+
+enum {
+    EXIT_OK = 0,
+    EXIT_BAIL = 1,       // Escape at the facing prompt
+    EXIT_NOT_RUN = 2,    // the game was not started because of a problem
+    PREPARED = -1,
+};
+
+char inipath[INIPATH_SIZE];
+int spawned;
+char commandLine[COMMANDLINE_SIZE];
+char adrstring[ADRSTRING_SIZE];
+uint32_t flatadr;
+
+// What the launch hands to DOS; read after the start-up half is gone.
+RESIDENT_BSS char comspecPath[COMSPEC_SIZE];
+RESIDENT_BSS char launchTail[TAIL_SIZE];
+
+unsigned TextLength(const char* text)
+{
+    unsigned n = 0;
+    while (text[n])
+        n++;
+    return n;
+}
+
+int SameText(const char* a, const char* b)
+{
+    while (*a && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a == *b;
+}
+
+// Copies from into to when it fits (size includes the terminator).
+// Returns 0 when it does not, leaving to untouched.
+int CopyWhole(char* to, const char* from, unsigned size)
+{
+    unsigned n = TextLength(from);
+    if (n >= size)
+        return 0;
+    for (unsigned i = 0; i <= n; i++)
+        to[i] = from[i];
+    return 1;
+}
+
+// Appends a blank and the argument to config.arguments when it fits.
+int AppendArgument(const char* argument)
+{
+    unsigned have = TextLength(config.arguments);
+    unsigned add = TextLength(argument);
+    if (have + 1 + add >= ARGUMENTS_SIZE)
+        return 0;
+    config.arguments[have] = ' ';
+    for (unsigned i = 0; i <= add; i++)
+        config.arguments[have + 1 + i] = argument[i];
+    return 1;
+}
+
+// Steps 1 to 5: defaults, the INI file and the "-launch" arguments.
+int Configure(int argc, char** argv)
+{
+    CopyWhole(inipath, profile.ininame, sizeof inipath);
+    spawned = 0;
+    int pathFits = 1;
+    if (argc > 1 && argv[1][0] != '\0') {
+        if (SameText(argv[1], "-launch"))
+            spawned = 1;
+        else
+            pathFits = CopyWhole(inipath, argv[1], sizeof inipath);
+    }
+    DefaultConfig();
+    // A path too long for the buffer is never cut short: that would open
+    // another file than the one named.
+    if (!pathFits || ParseFile(inipath) == -1)
+        PrintOut("Couldn't open %s -- using programmed defaults.\n", pathFits ? inipath : argv[1]);
+    if (!spawned)
+        return PREPARED;
+    if (argc < 3 || argv[2][0] == '\0') {
+        PrintOut("-launch needs the program to start, as in: -launch %s\n", profile.application);
+        return EXIT_NOT_RUN;
+    }
+    if (!CopyWhole(config.application, argv[2], sizeof config.application)) {
+        PrintOut("Program name longer than %d characters: %s\n", APPLICATION_SIZE - 1, argv[2]);
+        return EXIT_NOT_RUN;
+    }
+    for (int i = 3; i < argc; i++) {
+        if (!AppendArgument(argv[i])) {
+            PrintOut("Arguments for the game longer than %d characters; the game is not started.\n",
+                     ARGUMENTS_SIZE - 1);
+            return EXIT_NOT_RUN;
+        }
+    }
+    return PREPARED;
+}
+
+// Steps 1 to 10: everything before the control interrupt is installed.
+int PrepareRun(int argc, char** argv)
+{
+    int status = Configure(argc, argv);
+    if (status != PREPARED)
+        return status;
+    functionMask = SenseStatus();
+    ClearControl();
+    SetupControl();
+    if (functionMask == 0) {
+        PrintOut("ZAVI.COM not loaded.\n");
+        return EXIT_NOT_RUN;
+    }
+    PrintOut("ATTENTION: FACE Forward and Press any key\n");
+    if (ReadKey() == KEY_ESCAPE) {
+        PrintOut("[bail]\n");
+        return EXIT_BAIL;
+    }
+    SenseSetZero(functionMask, CLASS_HEAD);
+    ResetDeviceInput();
+    return PREPARED;
+}
+
+// Builds the game's command line, shows it with debug on, and finds the
+// command interpreter. Returns 1 when the game is to be started.
+int PrepareLaunch()
+{
+    flatadr = LinearAddress(&control);
+    FormatString(adrstring, sizeof adrstring, "%lu", (unsigned long)flatadr);
+    int length = FormatString(commandLine, sizeof commandLine, "%s -control %s %s",
+                              config.application, adrstring, config.arguments);
+    if (length >= COMMANDLINE_SIZE) {
+        PrintOut("The game's command line is longer than %d characters; the game is not started.\n",
+                 COMMANDLINE_SIZE - 1);
+        return 0;
+    }
+    if (config.debug == 1) {
+        WriteText(HANDLE_STDOUT, commandLine);
+        PrintOut("\n");
+        PrintOut("\nPress ESC to abort, or any other key to continue...");
+        if (ReadKey() == KEY_ESCAPE) {
+            PrintOut("\n\n");
+            return 0;
+        }
+    }
+    if (!GetEnvironment("COMSPEC", comspecPath, sizeof comspecPath))
+        return 0;
+    FormatString(launchTail, sizeof launchTail, "/C %s", commandLine);
+    return 1;
+}
+
+} // namespace
+
+RESIDENT void LaunchGame()
+{
+    if (PrepareLaunch())
+        RunProgram(comspecPath, launchTail);
+}
+
+RESIDENT int RunBridge(int argc, char** argv)
+{
+    int status = PrepareRun(argc, argv);
+    if (status != PREPARED)
+        return status;
+    SetupVector();
+    if (control_started != 1) {
+        PrintOut("Not enough memory for the control interrupt's stack; the game is not started.\n");
+        return EXIT_NOT_RUN;
+    }
+    LaunchGame();
+    ShutdownVector();
+    return EXIT_OK;
+}

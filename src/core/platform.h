@@ -1,0 +1,94 @@
+// The services the portable core needs from the machine it runs on.
+//
+// Two implementations exist: src/dos (real-mode tiny-model .COM) and
+// src/host (Linux stand-ins used by the tests and the replay tool).
+// Everything here is deliberately small and C-like so that the DOS side
+// can implement it with a handful of INT 21h/16h/33h calls.
+#ifndef ZAVI_PLATFORM_H
+#define ZAVI_PLATFORM_H
+
+#include <stdint.h>
+#include <stddef.h>
+
+// Code that must stay in memory while the game runs (the interrupt
+// handler, the translation, the driver call and what they touch) is
+// marked RESIDENT. On DOS it is linked into the part of the image that is
+// kept when the start-up half is given back; on the host it means nothing.
+#ifdef ZAVI_DOS
+#define RESIDENT __attribute__((section(".text.resident"), noinline))
+#define RESIDENT_DATA __attribute__((section(".data.resident")))
+#define RESIDENT_BSS __attribute__((section(".bss.resident")))
+#else
+#define RESIDENT
+#define RESIDENT_DATA
+#define RESIDENT_BSS
+#endif
+
+// ---- console -------------------------------------------------------------
+enum { HANDLE_STDOUT = 1, HANDLE_STDERR = 2 };
+
+// Write n bytes to an open DOS-style handle (1 = standard output,
+// 2 = standard error). Output is never buffered, so nothing is held back
+// when the game is started.
+void WriteHandle(int handle, const char* text, unsigned n);
+
+// ---- keys ----------------------------------------------------------------
+// Waits for one key, without echo and without break checking (Ctrl-C is
+// the ordinary code 3). A cursor or function key (0 or E0h prefix) is read
+// whole and comes back as KEY_EXTENDED plus its second code, so it can
+// never be taken for Escape.
+enum { KEY_ESCAPE = 27, KEY_EXTENDED = 0x100 };
+int ReadKey();
+
+// ---- files ---------------------------------------------------------------
+// Raw byte access to a file opened for reading. OpenFile returns a handle
+// or -1; ReadFile returns the number of bytes read (0 at the end) or -1 on
+// a read error.
+int OpenFile(const char* path);
+int ReadFile(int handle, char* buffer, unsigned n);
+void CloseFile(int handle);
+
+// ---- environment ---------------------------------------------------------
+// Copies the value of an environment variable into value (at most size-1
+// characters, always terminated). Returns 1 if the variable is set, else 0.
+int GetEnvironment(const char* name, char* value, unsigned size);
+
+// ---- near heap -----------------------------------------------------------
+void* NearAlloc(unsigned size);
+void NearFree(void* block);
+
+// ---- tracker driver (INT 33h) --------------------------------------------
+// The register records of the driver calls. Every call loads AX, BX, CX,
+// DX, SI and DI from REGS and stores all six back afterwards.
+struct REGS {
+    uint16_t ax, bx, cx, dx, si, di;
+};
+struct SREGS {
+    uint16_t es, cs, ss, ds;
+};
+// Raises INT 33h. With segs null the interrupt is raised with the
+// program's own DS and ES; otherwise DS and ES are loaded from segs and
+// the values the driver hands back are stored there.
+void CallDriver(REGS* regs, SREGS* segs);
+
+// ---- interrupt vector table ----------------------------------------------
+// Far pointers are packed as segment << 16 | offset.
+uint32_t ReadVectorEntry(uint8_t vector);    // the 4 bytes at 0000:4*vector
+uint8_t ReadVectorTarget(uint8_t vector);    // the byte that entry points at
+uint32_t GetVector(uint8_t vector);          // DOS get-vector
+void SetVector(uint8_t vector, uint32_t handler);  // DOS set-vector
+uint32_t ControlHandlerAddress();            // far address of CONTROL_ISR
+
+// ---- memory addresses ----------------------------------------------------
+uint16_t DataSegment();
+// Linear address of an object of the program: data segment * 16 + offset.
+uint32_t LinearAddress(const void* object);
+
+// ---- child process -------------------------------------------------------
+// Runs program with the given command tail (without length byte or CR)
+// and waits for it. Returns 0 if it ran, -1 if it could not be started.
+// Before the child starts, the platform gives back whatever memory the
+// program does not need while it waits.
+int RunProgram(const char* program, const char* tail);
+
+#endif

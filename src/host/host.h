@@ -1,0 +1,80 @@
+// Stand-ins for DOS on the host: the tracker driver, the vector table, the
+// keyboard, the heap and the child process. Tests and the replay tool set
+// them up through the records below.
+#ifndef ZAVI_HOST_H
+#define ZAVI_HOST_H
+
+#include <stdint.h>
+#include <string>
+#include <vector>
+#include "platform.h"
+
+// ---- tracker driver ------------------------------------------------------
+struct HOSTREADING {
+    int16_t headyaw, headpitch, headroll, puckpitch, puckroll, puckbuttons;
+};
+
+struct HOSTDRIVERCALL {
+    REGS in;            // registers as the call raised INT 33h
+    int ownSegments;    // raised with the program's own DS and ES
+    SREGS segs;         // DS and ES as loaded (when not own)
+};
+
+struct HOSTDRIVER {
+    int present;              // answers the presence query
+    uint8_t id;               // identifier it answers at (0x60..0x70)
+    int dosboxChanged;        // changes AX for code 0x91
+    std::vector<HOSTREADING> readings;   // one poll per entry
+    size_t headNext, puckNext;           // next entry per class
+    int zeroRequests;                    // count of code 0x08 for class 3
+    std::vector<HOSTDRIVERCALL> calls;   // everything raised on INT 33h
+};
+extern HOSTDRIVER hostDriver;
+
+// ---- keys ----------------------------------------------------------------
+// Keys handed out by ReadKey, first in first out. When they run out,
+// ReadKey reads standard input if hostKeysFromInput is set (one byte one
+// key; at the end of input it returns Enter), else it reports
+// hostKeysExhausted and returns Enter.
+extern std::vector<int> hostKeys;
+extern int hostKeysFromInput;
+extern int hostKeysExhausted;
+
+// ---- files ---------------------------------------------------------------
+// When not negative, the read that would go past this many bytes of any
+// file fails.
+extern long hostReadFailAt;
+
+// ---- heap ----------------------------------------------------------------
+extern int hostHeapFails;   // NearAlloc returns null while set
+
+// ---- vector table --------------------------------------------------------
+extern uint32_t hostVectors[256];
+extern uint8_t hostVectorTargets[256];   // the byte each entry points at
+// Raises a software interrupt as the game would: runs CONTROL_ISR if it is
+// installed on that vector. Returns 1 if it ran.
+int HostRaiseInterrupt(uint8_t vector);
+
+// ---- child process -------------------------------------------------------
+// What RunProgram was asked to run, and what the stand-in game does then:
+// one request per entry of hostGameCommands, each stored in
+// control.command before the interrupt is raised.
+struct HOSTCHILD {
+    int runs;                      // how many times RunProgram was called
+    int fails;                     // RunProgram reports it cannot start
+    std::string program, tail;
+    std::vector<uint16_t> commands;
+    std::vector<std::vector<uint8_t>> blocks;   // the block after each request
+    std::vector<uint8_t> firstBlock;            // the block as the game first saw it
+};
+extern HOSTCHILD hostChild;
+
+// Output written to handles 1 and 2 is kept here when capture is on
+// (tests), else written to the real file descriptors.
+extern int hostCapture;
+extern std::string hostStdout, hostStderr;
+
+// Puts every stand-in back to its start state.
+void HostReset();
+
+#endif

@@ -1,0 +1,41 @@
+// File reading on the host.
+#include "host.h"
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
+long hostReadFailAt = -1;
+
+namespace {
+std::map<int, long> bytesRead;
+}
+
+int OpenFile(const char* path)
+{
+    int fd = open(path, O_RDONLY);
+    if (fd >= 0)
+        bytesRead[fd] = 0;
+    return fd;
+}
+
+int ReadFile(int handle, char* buffer, unsigned n)
+{
+    long& done = bytesRead[handle];
+    if (hostReadFailAt >= 0) {
+        if (done >= hostReadFailAt)
+            return -1;
+        if (done + (long)n > hostReadFailAt)
+            n = (unsigned)(hostReadFailAt - done);
+    }
+    ssize_t got = read(handle, buffer, n);
+    if (got < 0)
+        return -1;
+    done += got;
+    return (int)got;
+}
+
+void CloseFile(int handle)
+{
+    bytesRead.erase(handle);
+    close(handle);
+}

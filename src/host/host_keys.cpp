@@ -1,0 +1,55 @@
+// Key input on the host: a scripted queue, then standard input.
+#include "host.h"
+#include <poll.h>
+#include <unistd.h>
+
+std::vector<int> hostKeys;
+int hostKeysFromInput;
+int hostKeysExhausted;
+
+namespace {
+
+enum { KEY_ENTER = 13 };
+
+int ReadInputByte(int waitMs)
+{
+    if (waitMs >= 0) {
+        pollfd p = {0, POLLIN, 0};
+        if (poll(&p, 1, waitMs) <= 0)
+            return -1;
+    }
+    unsigned char c;
+    return read(0, &c, 1) == 1 ? c : -1;
+}
+
+} // namespace
+
+int ReadKey()
+{
+    if (!hostKeys.empty()) {
+        int key = hostKeys.front();
+        hostKeys.erase(hostKeys.begin());
+        return key;
+    }
+    if (!hostKeysFromInput) {
+        hostKeysExhausted = 1;
+        return KEY_ENTER;
+    }
+    int c = ReadInputByte(-1);
+    if (c < 0)
+        return KEY_ENTER;
+    if (c != KEY_ESCAPE)
+        return c;
+    // A terminal sends cursor and function keys as Escape followed at once
+    // by '[' or 'O' and more bytes; such a key is read whole and is never
+    // taken for Escape itself.
+    int next = ReadInputByte(0);
+    if (next != '[' && next != 'O')
+        return KEY_ESCAPE;
+    int last = next;
+    while ((last = ReadInputByte(0)) >= 0) {
+        if ((last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z') || last == '~')
+            break;
+    }
+    return KEY_EXTENDED | (last < 0 ? next : last);
+}

@@ -1,0 +1,41 @@
+// Environment, heap and addresses on the host.
+#include "host.h"
+#include <stdlib.h>
+#include <string.h>
+
+int hostHeapFails;
+
+int GetEnvironment(const char* name, char* value, unsigned size)
+{
+    const char* found = getenv(name);
+    if (!found)
+        return 0;
+    size_t n = strlen(found);
+    if (n > size - 1)
+        n = size - 1;
+    memcpy(value, found, n);
+    value[n] = '\0';
+    return 1;
+}
+
+void* NearAlloc(unsigned size)
+{
+    return hostHeapFails ? nullptr : malloc(size);
+}
+
+void NearFree(void* block)
+{
+    free(block);
+}
+
+// A fixed pretend data segment; offsets are the low 16 bits of the real
+// address, so the block's "linear address" is stable within one run.
+uint16_t DataSegment()
+{
+    return 0x1000;
+}
+
+uint32_t LinearAddress(const void* object)
+{
+    return (uint32_t)DataSegment() * 16 + (uint32_t)((uintptr_t)object & 0xFFFF);
+}
