@@ -1,0 +1,91 @@
+# Tiny-model DOS .COM programs, built with the machine's own g++ in -m16
+# mode (32-bit code with size prefixes that runs in real mode on a 386).
+find_program(DOS_LD ld REQUIRED)
+find_program(DOS_OBJCOPY objcopy REQUIRED)
+
+set(DOS_CXXFLAGS
+  -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pic -Os
+  -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
+  -fno-stack-protector -mpreferred-stack-boundary=2 -fno-builtin -ffunction-sections
+  -fdata-sections -std=c++17 --param=min-pagesize=0 -fno-delete-null-pointer-checks
+  # Resident code must not reach into the start-up half through a jump
+  # table or a library call the compiler invents.
+  -fno-jump-tables -fno-tree-loop-distribute-patterns
+  -Wall -Wextra -DZAVI_DOS)
+set(DOS_ASFLAGS -m16 -march=i386 -c)
+set(DOS_LDSCRIPT ${CMAKE_SOURCE_DIR}/src/dos/com.ld)
+
+# The runtime every DOS program of the project links: start-up, console,
+# files, keys, heap, vectors, the INT 33h call, and the portable console
+# and text-file code.
+set(DOS_RUNTIME_SOURCES
+  src/core/console.cpp
+  src/core/textfile.cpp
+  src/dos/crt0.S
+  src/dos/int33.S
+  src/dos/exec.S
+  src/dos/dos_heap.cpp
+  src/dos/dos_int21.cpp
+  src/dos/dos_keys.cpp
+  src/dos/dos_libc.cpp
+  src/dos/dos_start.cpp
+  src/dos/dos_vectors.cpp)
+
+# Compiles one source for DOS; the object's path is returned in OUT.
+function(dos_object SOURCE OUT)
+  get_filename_component(name ${SOURCE} NAME)
+  set(obj ${CMAKE_BINARY_DIR}/dos-obj/${name}.o)
+  set(${OUT} ${obj} PARENT_SCOPE)
+  get_property(done GLOBAL PROPERTY DOS_OBJECTS)
+  if(obj IN_LIST done)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY DOS_OBJECTS ${obj})
+  if(SOURCE MATCHES "\\.S$")
+    set(cmd ${CMAKE_CXX_COMPILER} ${DOS_ASFLAGS} ${CMAKE_SOURCE_DIR}/${SOURCE} -o ${obj})
+  else()
+    set(cmd ${CMAKE_CXX_COMPILER} ${DOS_CXXFLAGS} -I${CMAKE_SOURCE_DIR}/src/core
+            -I${CMAKE_SOURCE_DIR}/src/dos -MD -MF ${obj}.d -c ${CMAKE_SOURCE_DIR}/${SOURCE} -o ${obj})
+  endif()
+  add_custom_command(OUTPUT ${obj}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dos-obj
+    COMMAND ${cmd}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${SOURCE}
+    DEPFILE ${obj}.d
+    COMMENT "DOS: compiling ${name}"
+    VERBATIM)
+endfunction()
+
+# add_dos_program(TARGET FILE.COM source...) links the sources with the DOS
+# platform into a .COM and prints its size.
+function(add_dos_program TARGET COMFILE)
+  set(objects)
+  foreach(src ${ARGN})
+    dos_object(${src} obj)
+    list(APPEND objects ${obj})
+  endforeach()
+  set(elf ${CMAKE_BINARY_DIR}/dos/${TARGET}.elf)
+  set(com ${CMAKE_BINARY_DIR}/dos/${COMFILE})
+  add_custom_command(OUTPUT ${com}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dos
+    COMMAND ${DOS_LD} -m elf_i386 -T ${DOS_LDSCRIPT} --gc-sections --no-warn-rwx-segments -z noexecstack
+            -nostdlib -Map ${elf}.map -o ${elf} ${objects}
+    COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${com}
+    COMMAND ${CMAKE_COMMAND} -DFILE=${com} -P ${CMAKE_SOURCE_DIR}/cmake/print-size.cmake
+    DEPENDS ${objects} ${DOS_LDSCRIPT}
+    COMMENT "DOS: linking ${COMFILE}"
+    VERBATIM)
+  add_custom_target(${TARGET} ALL DEPENDS ${com})
+endfunction()
+
+# The bridge itself: the core, the runtime and the control interrupt's entry.
+set(DOS_CORE_SOURCES ${CORE_SOURCES} ${DOS_RUNTIME_SOURCES} src/dos/control_isr.S)
+list(REMOVE_DUPLICATES DOS_CORE_SOURCES)
+add_dos_program(zavifenn_com ZAVIFENN.COM ${DOS_CORE_SOURCES} src/core/zavifenn.cpp)
+add_dos_program(haskzavi_com HASKZAVI.COM ${DOS_CORE_SOURCES} src/core/haskzavi.cpp)
+
+# add_dos_tool(TARGET FILE.COM source...): a DOS program of our own (the
+# stand-ins used by the tests), linked with the runtime alone.
+function(add_dos_tool TARGET COMFILE)
+  add_dos_program(${TARGET} ${COMFILE} ${DOS_RUNTIME_SOURCES} ${ARGN})
+endfunction()

@@ -109,7 +109,8 @@ void ResetDeviceInput();
 extern "C" {
 extern int32_t control_started;
 extern uint16_t control_stacksegment, control_stackpointer;
-extern uint16_t old_stacksegment, old_stackpointer;
+extern uint16_t old_stacksegment;
+extern uint32_t old_stackpointer;   // the whole ESP: the game may use its upper half
 extern uint32_t oldcontrolvector;
 // The body of CONTROL_ISR, run on the private stack.
 void ServeControlRequest();

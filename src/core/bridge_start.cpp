@@ -119,8 +119,9 @@ int Configure(int argc, char** argv)
     return PREPARED;
 }
 
-// Steps 1 to 10: everything before the control interrupt is installed.
-int PrepareRun(int argc, char** argv)
+// Everything up to the installed control interrupt. Returns PREPARED when
+// the game is to be served, else the exit status.
+STARTUP int PrepareRun(int argc, char** argv)
 {
     int status = Configure(argc, argv);
     if (status != PREPARED)
@@ -139,12 +140,19 @@ int PrepareRun(int argc, char** argv)
     }
     SenseSetZero(functionMask, CLASS_HEAD);
     ResetDeviceInput();
+    SetupVector();
+    // Without its stack the handler is not installed, and a game started
+    // now would raise an interrupt that nobody serves.
+    if (control_started != 1) {
+        PrintOut("Not enough memory for the control interrupt's stack; the game is not started.\n");
+        return EXIT_NOT_RUN;
+    }
     return PREPARED;
 }
 
 // Builds the game's command line, shows it with debug on, and finds the
 // command interpreter. Returns 1 when the game is to be started.
-int PrepareLaunch()
+STARTUP int PrepareLaunch()
 {
     flatadr = LinearAddress(&control);
     FormatString(adrstring, sizeof adrstring, "%lu", (unsigned long)flatadr);
@@ -174,8 +182,12 @@ int PrepareLaunch()
 
 RESIDENT void LaunchGame()
 {
-    if (PrepareLaunch())
-        RunProgram(comspecPath, launchTail);
+    if (!PrepareLaunch())
+        return;
+    // From here on only resident code runs: the game is loaded into the
+    // memory the start-up half occupied.
+    ReleaseStartupHalf();
+    RunProgram(comspecPath, launchTail);
 }
 
 RESIDENT int RunBridge(int argc, char** argv)
@@ -183,11 +195,6 @@ RESIDENT int RunBridge(int argc, char** argv)
     int status = PrepareRun(argc, argv);
     if (status != PREPARED)
         return status;
-    SetupVector();
-    if (control_started != 1) {
-        PrintOut("Not enough memory for the control interrupt's stack; the game is not started.\n");
-        return EXIT_NOT_RUN;
-    }
     LaunchGame();
     ShutdownVector();
     return EXIT_OK;

@@ -8,7 +8,7 @@ RESIDENT_BSS int32_t control_started;
 RESIDENT_BSS uint16_t control_stacksegment;
 RESIDENT_BSS uint16_t control_stackpointer;
 RESIDENT_BSS uint16_t old_stacksegment;
-RESIDENT_BSS uint16_t old_stackpointer;
+RESIDENT_BSS uint32_t old_stackpointer;
 RESIDENT_BSS uint32_t oldcontrolvector;
 RESIDENT_BSS void* control_stack;
 

@@ -23,6 +23,9 @@
 #define RESIDENT_DATA
 #define RESIDENT_BSS
 #endif
+// A start-up function called from resident code: never inlined into it,
+// so that it stays in the start-up half.
+#define STARTUP __attribute__((noinline))
 
 // ---- console -------------------------------------------------------------
 enum { HANDLE_STDOUT = 1, HANDLE_STDERR = 2 };
@@ -69,7 +72,7 @@ struct SREGS {
 // Raises INT 33h. With segs null the interrupt is raised with the
 // program's own DS and ES; otherwise DS and ES are loaded from segs and
 // the values the driver hands back are stored there.
-void CallDriver(REGS* regs, SREGS* segs);
+extern "C" void CallDriver(REGS* regs, SREGS* segs);
 
 // ---- interrupt vector table ----------------------------------------------
 // Far pointers are packed as segment << 16 | offset.
@@ -77,7 +80,7 @@ uint32_t ReadVectorEntry(uint8_t vector);    // the 4 bytes at 0000:4*vector
 uint8_t ReadVectorTarget(uint8_t vector);    // the byte that entry points at
 uint32_t GetVector(uint8_t vector);          // DOS get-vector
 void SetVector(uint8_t vector, uint32_t handler);  // DOS set-vector
-uint32_t ControlHandlerAddress();            // far address of CONTROL_ISR
+extern "C" uint32_t ControlHandlerAddress(); // far address of CONTROL_ISR
 
 // ---- memory addresses ----------------------------------------------------
 uint16_t DataSegment();
@@ -85,10 +88,12 @@ uint16_t DataSegment();
 uint32_t LinearAddress(const void* object);
 
 // ---- child process -------------------------------------------------------
-// Runs program with the given command tail (without length byte or CR)
-// and waits for it. Returns 0 if it ran, -1 if it could not be started.
-// Before the child starts, the platform gives back whatever memory the
-// program does not need while it waits.
+// Gives back to DOS the memory of the start-up half of the program: the
+// code and data not marked RESIDENT. Nothing of it may run afterwards.
+void ReleaseStartupHalf();
+// Runs program with the given command tail (without length byte or CR;
+// DOS gets a blank before it) and waits for it. Returns 0 if it ran, -1
+// if it could not be started.
 int RunProgram(const char* program, const char* tail);
 
 #endif

@@ -61,6 +61,7 @@ int HostRaiseInterrupt(uint8_t vector);
 // control.command before the interrupt is raised.
 struct HOSTCHILD {
     int runs;                      // how many times RunProgram was called
+    int released;                  // ReleaseStartupHalf calls
     int fails;                     // RunProgram reports it cannot start
     std::string program, tail;
     std::vector<uint16_t> commands;

@@ -15,6 +15,11 @@ std::vector<uint8_t> BlockBytes()
 
 } // namespace
 
+void ReleaseStartupHalf()
+{
+    hostChild.released++;
+}
+
 int RunProgram(const char* program, const char* tail)
 {
     hostChild.runs++;
