@@ -76,6 +76,7 @@ function(add_dos_program TARGET COMFILE)
     COMMENT "DOS: linking ${COMFILE}"
     VERBATIM)
   add_custom_target(${TARGET} ALL DEPENDS ${com})
+  set_property(GLOBAL PROPERTY ${TARGET}_OBJECTS ${objects})
 endfunction()
 
 # The bridge itself: the core, the runtime and the control interrupt's entry.
@@ -83,6 +84,16 @@ set(DOS_CORE_SOURCES ${CORE_SOURCES} ${DOS_RUNTIME_SOURCES} src/dos/control_isr.
 list(REMOVE_DUPLICATES DOS_CORE_SOURCES)
 add_dos_program(zavifenn_com ZAVIFENN.COM ${DOS_CORE_SOURCES} src/core/zavifenn.cpp)
 add_dos_program(haskzavi_com HASKZAVI.COM ${DOS_CORE_SOURCES} src/core/haskzavi.cpp)
+
+# The resident half must not reach into the start-up half, which the game
+# overwrites; only the start-up calls made before the launch may cross.
+foreach(program zavifenn_com haskzavi_com)
+  get_property(objects GLOBAL PROPERTY ${program}_OBJECTS)
+  add_test(NAME resident_half_${program}
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-resident.py
+            --allow PrepareRun --allow PrepareLaunch --allow StartArguments
+            --allow startArgv --allow "^profile[AB]$" ${objects})
+endforeach()
 
 # add_dos_tool(TARGET FILE.COM source...): a DOS program of our own (the
 # stand-ins used by the tests), linked with the runtime alone.
