@@ -1,6 +1,7 @@
 // The INI command language and the button function names.
 #include "parseini.h"
 #include "console.h"
+#include "platform.h"
 #include "textfile.h"
 
 // Button function names of "fenn.exe", in lookup order.
@@ -42,23 +43,348 @@ const BUTTONNAME buttonNamesB[] = {
 };
 const int16_t buttonNamesBCount = sizeof buttonNamesB / sizeof buttonNamesB[0];
 
-// TODO(parser): ReadNumber, ParseFile, ParseLine, ButtonFunction.
-int16_t ReadNumber(const char*)
+namespace {
+
+// ---- text helpers ----------------------------------------------------------
+// The parser runs on DOS without a C library, so the few string routines it
+// needs are its own.
+
+// Only the ASCII letters are folded: keyword and name matching must not
+// depend on any code page.
+char FoldCase(char c)
 {
+    return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+}
+
+// 1 when the two texts are equal, ignoring the case of ASCII letters.
+int SameWord(const char* a, const char* b)
+{
+    for (;; a++, b++) {
+        if (FoldCase(*a) != FoldCase(*b))
+            return 0;
+        if (*a == '\0')
+            return 1;
+    }
+}
+
+// Copies at most size-1 characters of from and terminates them. Returns 1
+// if the whole text fitted, 0 if it was cut.
+int CopyBounded(char* to, const char* from, unsigned size)
+{
+    unsigned i = 0;
+    for (; i + 1 < size && from[i]; i++)
+        to[i] = from[i];
+    to[i] = '\0';
+    return from[i] == '\0';
+}
+
+int IsOneOf(char c, const char* set)
+{
+    for (; *set; set++)
+        if (c == *set)
+            return 1;
     return 0;
 }
 
-int16_t ParseFile(const char*)
+// strtok-style cutting: skips leading delimiters from *cursor, terminates
+// the token at the next delimiter and leaves *cursor just after it (or at
+// the end of the text). Returns the token, or null when none is left.
+char* CutToken(char** cursor, const char* delimiters)
 {
+    char* p = *cursor;
+    while (*p && IsOneOf(*p, delimiters))
+        p++;
+    if (*p == '\0') {
+        *cursor = p;
+        return nullptr;
+    }
+    char* token = p;
+    while (*p && !IsOneOf(*p, delimiters))
+        p++;
+    if (*p) {
+        *p = '\0';
+        p++;
+    }
+    *cursor = p;
+    return token;
+}
+
+// ---- keywords --------------------------------------------------------------
+enum ACTION {
+    ACT_COMMENT,
+    ACT_ECHO,
+    ACT_PAUSE,
+    ACT_ONOFF,        // field = 1 / 0, confirmed by confirm / confirmOff
+    ACT_DEBUG,
+    ACT_APPLICATION,
+    ACT_ARGS,
+    ACT_VECTOR,       // number without a range check
+    ACT_RANGE,        // number in low..high
+    ACT_BUTTON,       // function code from ButtonFunction
+};
+
+struct KEYWORD {
+    const char* name;
+    uint8_t action;
+    int16_t* field;
+    int16_t low, high;
+    const char* confirm;      // format with one %s (for ACT_ONOFF: the ON text)
+    const char* confirmOff;   // ACT_ONOFF only: the OFF text
+};
+
+const KEYWORD keywords[] = {
+    {"rem", ACT_COMMENT, nullptr, 0, 0, nullptr, nullptr},
+    {"#", ACT_COMMENT, nullptr, 0, 0, nullptr, nullptr},
+    {"echo", ACT_ECHO, nullptr, 0, 0, nullptr, nullptr},
+    {"pause", ACT_PAUSE, nullptr, 0, 0, nullptr, nullptr},
+    {"puck", ACT_ONOFF, &config.puck, 0, 0,
+     "The puck has been turned ON.", "The puck has been turned OFF."},
+    {"debug", ACT_DEBUG, nullptr, 0, 0, nullptr, nullptr},
+    {"application", ACT_APPLICATION, nullptr, 0, 0, "Application has been set to %s\n", nullptr},
+    {"args", ACT_ARGS, nullptr, 0, 0, "Application args have been set to %s\n", nullptr},
+    {"int", ACT_VECTOR, &config.vector, 0, 0, "Interrupt vector has been set to %s\n", nullptr},
+    // The no-free-vector warning tells the user to write "vector = ??".
+    {"vector", ACT_VECTOR, &config.vector, 0, 0, "Interrupt vector has been set to %s\n", nullptr},
+    {"headset", ACT_ONOFF, &config.headset, 0, 0, "The headset is ON.", "The headset is OFF."},
+    {"headmoveslegs", ACT_ONOFF, &config.headmoves, 0, 0,
+     "The headmoveslegs is ON.", "The headmoveslegs is OFF."},
+    {"puckmoveslegs", ACT_ONOFF, &config.puckmoves, 0, 0,
+     "The puckmoveslegs is ON.", "The puckmoveslegs is OFF."},
+    {"headpitchsense", ACT_RANGE, &config.headpitchdiv, 0, 7,
+     "Headset pitch sensitivity has been set to %s\n", nullptr},
+    {"headrollsense", ACT_RANGE, &config.headrolldiv, 0, 7,
+     "Headset roll sensitivity has been set to %s\n", nullptr},
+    {"headyawsense", ACT_RANGE, &config.headyawdiv, 0, 7,
+     "Headset yaw sensitivity has been set to %s\n", nullptr},
+    {"headpitchthresh", ACT_RANGE, &config.headpitchthresh, 0, 32000,
+     "Headset pitch threshold has been set to %s\n", nullptr},
+    {"headrollthresh", ACT_RANGE, &config.headrollthresh, 0, 32000,
+     "Headset roll threshold has been set to %s\n", nullptr},
+    {"headyawthresh", ACT_RANGE, &config.headyawthresh, 0, 32000,
+     "Headset yaw threshold has been set to %s\n", nullptr},
+    {"puckpitchsense", ACT_RANGE, &config.puckpitchdiv, 0, 0,
+     "Puck pitch sensitivity has been set to %s\n", nullptr},
+    {"puckrollsense", ACT_RANGE, &config.puckrolldiv, 0, 7,
+     "Puck roll sensitivity has been set to %s\n", nullptr},
+    {"puckpitchthresh", ACT_RANGE, &config.puckpitchthresh, 0, 32000,
+     "Puck pitch threshold has been set to %s\n", nullptr},
+    {"puckrollthresh", ACT_RANGE, &config.puckrollthresh, 0, 32000,
+     "Puck roll threshold has been set to %s\n", nullptr},
+    {"button123", ACT_BUTTON, &config.buttons[7], 0, 0, "Button123=%s\n", nullptr},
+    {"button12", ACT_BUTTON, &config.buttons[3], 0, 0, "Button12=%s\n", nullptr},
+    {"button13", ACT_BUTTON, &config.buttons[5], 0, 0, "Button13=%s\n", nullptr},
+    {"button23", ACT_BUTTON, &config.buttons[6], 0, 0, "Button23=%s\n", nullptr},
+    {"button1", ACT_BUTTON, &config.buttons[1], 0, 0, "Button1=%s\n", nullptr},
+    {"button2", ACT_BUTTON, &config.buttons[2], 0, 0, "Button2=%s\n", nullptr},
+    {"button3", ACT_BUTTON, &config.buttons[4], 0, 0, "Button3=%s\n", nullptr},
+    {"doublebutton123", ACT_BUTTON, &config.doublebuttons[7], 0, 0, "DoubleButton123=%s\n", nullptr},
+    {"doublebutton12", ACT_BUTTON, &config.doublebuttons[3], 0, 0, "DoubleButton12=%s\n", nullptr},
+    {"doublebutton13", ACT_BUTTON, &config.doublebuttons[5], 0, 0, "DoubleButton13=%s\n", nullptr},
+    {"doublebutton23", ACT_BUTTON, &config.doublebuttons[6], 0, 0, "DoubleButton23=%s\n", nullptr},
+    {"doublebutton1", ACT_BUTTON, &config.doublebuttons[1], 0, 0, "DoubleButton1=%s\n", nullptr},
+    {"doublebutton2", ACT_BUTTON, &config.doublebuttons[2], 0, 0, "DoubleButton2=%s\n", nullptr},
+    {"doublebutton3", ACT_BUTTON, &config.doublebuttons[4], 0, 0, "DoubleButton3=%s\n", nullptr},
+};
+const unsigned keywordCount = sizeof keywords / sizeof keywords[0];
+
+// ---- per-line state ----------------------------------------------------------
+enum { LINE_SIZE = 80, COOKER_SIZE = 70 };
+
+char buffer[LINE_SIZE];     // the line being parsed, cut into its parts
+char cooker[COOKER_SIZE];   // the argument text, from which its first word is cut
+const char emptyText[] = "";
+
+int IsNumberSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// 1 for "on", 0 for "off", -1 for anything else.
+int OnOffWord(const char* word)
+{
+    if (SameWord(word, "on"))
+        return 1;
+    if (SameWord(word, "off"))
+        return 0;
     return -1;
 }
 
-int16_t ParseLine(const char*)
+void Confirm(const char* format, const char* text)
 {
+    if (config.debug == 1)
+        PrintOut(format, text);
+}
+
+void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
+{
+    switch (k->action) {
+    case ACT_COMMENT:
+        break;
+    case ACT_ECHO:
+        WriteText(HANDLE_STDOUT, rawArg);
+        WriteText(HANDLE_STDOUT, "\n");
+        break;
+    case ACT_PAUSE:
+        WriteText(HANDLE_STDOUT, rawArg);
+        ReadKey();
+        WriteText(HANDLE_STDOUT, "\n");
+        break;
+    case ACT_ONOFF: {
+        int on = OnOffWord(theArg);
+        if (on < 0) {
+            PrintErr("%s expected ON or OFF\n", k->name);
+            break;
+        }
+        *k->field = (int16_t)on;
+        if (config.debug == 1)
+            PrintOut("%s\n", on ? k->confirm : k->confirmOff);
+        break;
+    }
+    case ACT_DEBUG: {
+        int on = OnOffWord(theArg);
+        if (on < 0) {
+            PrintErr("%s expected ON or OFF\n", k->name);
+        } else if (on) {
+            config.debug = 1;
+            PrintOut("%s\n", "Debugging lines are ON.");
+        } else {
+            if (config.debug == 1)
+                PrintOut("%s\n", "Debugging lines turned OFF.");
+            config.debug = 0;
+        }
+        break;
+    }
+    case ACT_APPLICATION: {
+        int whole = CopyBounded(config.application, theArg, sizeof config.application);
+        Confirm(k->confirm, theArg);
+        // A name that does not fit is kept as far as it goes; the user is
+        // told, since the game will then most likely not be found.
+        if (!whole)
+            PrintOut("Application name cut to %d characters: %s\n",
+                     (int)sizeof config.application - 1, config.application);
+        break;
+    }
+    case ACT_ARGS: {
+        int whole = CopyBounded(config.arguments, rawArg, sizeof config.arguments);
+        Confirm(k->confirm, rawArg);
+        if (!whole)
+            PrintOut("Application args cut to %d characters: %s\n",
+                     (int)sizeof config.arguments - 1, config.arguments);
+        break;
+    }
+    case ACT_VECTOR:
+        *k->field = ReadNumber(theArg);
+        Confirm(k->confirm, theArg);
+        break;
+    case ACT_RANGE: {
+        int16_t value = ReadNumber(theArg);
+        if (value < k->low || value > k->high) {
+            PrintErr("%s must be between %d and %d\n", k->name, (int)k->low, (int)k->high);
+            break;
+        }
+        *k->field = value;
+        Confirm(k->confirm, theArg);
+        break;
+    }
+    case ACT_BUTTON:
+        // Stored whatever it is, even after an invalid name was reported.
+        *k->field = ButtonFunction(theArg);
+        Confirm(k->confirm, theArg);
+        break;
+    }
+}
+
+} // namespace
+
+int16_t ReadNumber(const char* text)
+{
+    const char* p = text;
+    while (IsNumberSpace(*p))
+        p++;
+    int negative = 0;
+    if ((*p == '+' || *p == '-') && p[1] >= '0' && p[1] <= '9') {
+        negative = *p == '-';
+        p++;
+    }
+    // Wraps modulo 2^16 on every step, so the result is the written value
+    // modulo 2^16 however many digits there are.
+    uint16_t value = 0;
+    for (; *p >= '0' && *p <= '9'; p++)
+        value = (uint16_t)(value * 10u + (unsigned)(*p - '0'));
+    if (negative)
+        value = (uint16_t)(0u - value);
+    return (int16_t)value;
+}
+
+int16_t ParseFile(const char* fileName)
+{
+    TEXTFILE file;
+    if (OpenText(&file, fileName) < 0)
+        return -1;
+    char line[LINE_SIZE];
+    int16_t result = 0;
+    while (!TextAtEnd(&file)) {
+        for (unsigned i = 0; i < sizeof line; i++)
+            line[i] = '\0';
+        // A read that finds nothing leaves this, which parses as an empty line.
+        line[0] = '\n';
+        ReadTextLine(line, sizeof line, &file);
+        if (TextFailed(&file)) {
+            // What came in before the failure may be half a line: it is not
+            // executed, and nothing further is read.
+            PrintErr("Error reading %s -- the rest of the file is skipped.\n", fileName);
+            result = -2;
+            break;
+        }
+        ParseLine(line);
+    }
+    CloseText(&file);
+    return result;
+}
+
+int16_t ParseLine(const char* theString)
+{
+    for (unsigned i = 0; i < sizeof buffer; i++)
+        buffer[i] = '\0';
+    for (unsigned i = 0; i < sizeof cooker; i++)
+        cooker[i] = '\0';
+    CopyBounded(buffer, theString, sizeof buffer);
+
+    char* cursor = buffer;
+    const char* theCommand = CutToken(&cursor, "= \n");
+    const char* rawArg = CutToken(&cursor, "\n");
+    if (!rawArg)
+        rawArg = emptyText;
+    while (*rawArg && IsOneOf(*rawArg, "= \n"))
+        rawArg++;
+
+    CopyBounded(cooker, rawArg, sizeof cooker);
+    cursor = cooker;
+    const char* theArg = CutToken(&cursor, " ");
+    if (!theArg)
+        theArg = emptyText;
+
+    if (!theCommand)
+        return 0;
+    for (unsigned i = 0; i < keywordCount; i++) {
+        if (SameWord(theCommand, keywords[i].name)) {
+            RunKeyword(&keywords[i], rawArg, theArg);
+            return 0;
+        }
+    }
+    PrintErr("Unknown command: %s\n", theCommand);
     return 0;
 }
 
-int16_t ButtonFunction(const char*)
+int16_t ButtonFunction(const char* theSymbol)
 {
+    int16_t number = ReadNumber(theSymbol);
+    if (number != 0)
+        return number;
+    for (int16_t i = 0; i < profile.buttonnamecount; i++) {
+        if (SameWord(theSymbol, profile.buttonnames[i].name))
+            return profile.buttonnames[i].code;
+    }
+    PrintOut("%s is not a valid button function\n", theSymbol);
     return 0;
 }
