@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 std::vector<int> hostKeys;
-int hostKeysFromInput;
+int hostKeysFromInput = 1;   // a host build of the bridge reads the terminal
 int hostKeysExhausted;
 
 namespace {
