@@ -116,3 +116,83 @@ def run(files, batch, timeout=60, keep=None):
 def text(data):
     """DOS text as a Python string with LF line ends."""
     return data.decode("latin-1").replace("\r\n", "\n")
+
+
+# ---- helpers for the emulator tests ------------------------------------------
+
+DOS_DIR_VARIABLE = "ZAVI_DOS_DIR"
+
+
+def have_dosbox():
+    return os.path.exists(DOSBOX)
+
+
+def dos_dir():
+    """Folder of the built DOS programs: $ZAVI_DOS_DIR (set by CTest), else
+    build-dos/dos of this checkout."""
+    return os.environ.get(DOS_DIR_VARIABLE) or os.path.join(HERE, "..", "..", "build-dos", "dos")
+
+
+def programs(*names):
+    """{NAME: path} of built DOS programs (e.g. "ZAVIFENN.COM"), ready to be
+    merged into the files of run(). Raises DosRunError if one is missing."""
+    files = {}
+    for name in names:
+        path = os.path.join(dos_dir(), name)
+        if not os.path.isfile(path):
+            raise DosRunError("%s not built (looked in %s)" % (name, dos_dir()))
+        files[name] = path
+    return files
+
+
+def captured(command, out="OUT.TXT", err="ERR.TXT"):
+    """Batch line running command (PROGRAM.COM args) with standard output in
+    out and standard error in err, through ERRTO.COM (which must be among
+    the files). Combine with status_lines() for the exit status."""
+    return "ERRTO %s %s > %s" % (err, command, out)
+
+
+def statuses(files, name="STATUS.TXT"):
+    """The exit statuses that status_lines() recorded, in order."""
+    result = []
+    for line in text(files.get(name, b"")).splitlines():
+        if line.startswith("rc="):
+            result.append(int(line[3:]))
+    return result
+
+
+def lines(data):
+    """DOS text as a list of lines without line ends."""
+    return text(data).splitlines()
+
+
+def call_log(data):
+    """TRACKSIM's call log (TRACKSIM /LOG FILE) as a list of tuples
+    (ax, bx, cx, dx, si, di, ds, es)."""
+    return [tuple(int(word, 16) for word in line.split()) for line in lines(data) if line.strip()]
+
+
+def trace(polls):
+    """A TRACKSIM trace file from (head yaw, head pitch, head roll, puck
+    pitch, puck roll, puck buttons) tuples, one poll each."""
+    return "".join(" ".join(str(v) for v in poll) + "\r\n" for poll in polls).encode("ascii")
+
+
+def fields(data):
+    """Lines "key=value" of a GAMESIM report (GAME.TXT) as a dict; the
+    tokens (arg=) collect into a list under "arg", the first line (the
+    command tail between [ and ]) is under "tail"."""
+    result = {}
+    report = lines(data)
+    if report and report[0].startswith("[") and report[0].endswith("]"):
+        result["tail"] = report[0][1:-1]
+        report = report[1:]
+    for line in report:
+        key, sep, value = line.partition("=")
+        if not sep:
+            continue
+        if key == "arg":
+            result.setdefault("arg", []).append(value)
+        else:
+            result[key] = value
+    return result

@@ -1,0 +1,296 @@
+// GAMESIM: a stand-in for the game, for tests.
+//
+//   GAMESIM.COM -control ADDRESS [/N:count] [/EXIT:n] [/OUT:name] [other args]
+//
+// It finds the control block at the linear ADDRESS, checks its signature
+// (0xDEAD; otherwise exit status 3) and writes, with name defaulting to GAME:
+//   name.BLK  the 116 bytes of the block as first seen;
+//   name.TXT  "[TEXT]" with the command tail exactly as DOS gave it (the
+//             PSP:80h bytes at PSP:81h), one "arg=TOKEN" line per token,
+//             then "address=", "intnum=" (decimal) and, at the end,
+//             "free=PARAGRAPHS" (the largest block of conventional memory
+//             it could get);
+//   name.CSV  "poll,axis0,...,axis5,buttonstate" and one line per input
+//             request (polls numbered from 1);
+//   name.REG  per register the number of interrupts after which it had
+//             changed ("EAX 0" ... "SS 0", "CF 0", "DF 0"), the requests
+//             with command 0 and 2 that changed the block ("CMD0 0",
+//             "CMD2 0"), "INTS n", and "ok" or "bad".
+// Each of the count input requests (command 1) is followed by one request
+// with command 0 and one with command 2. Every interrupt goes out with
+// distinct values in all registers and varying CF and DF. At the end the
+// largest free memory block is filled with HLT bytes (F4h) and freed, so
+// that code of the caller's left in freed memory cannot go on unnoticed.
+// Exit status /EXIT:n (default 0); 3 bad signature, 4 bad command line,
+// 5 interrupt vector not set, 6 output file error.
+#include "console.h"
+#include "dos.h"
+#include "platform.h"
+#include "toolio.h"
+
+namespace {
+
+#pragma pack(push, 1)
+struct REGCHECK {
+    uint32_t eax, ebx, ecx, edx, esi, edi, ebp, esp;
+    uint16_t ds, es, fs, gs, ss, flags;
+};
+#pragma pack(pop)
+static_assert(sizeof(REGCHECK) == 44, "REGCHECK must match gamesim_int.S");
+
+} // namespace
+
+extern "C" {
+extern REGCHECK checkIn, checkOut;
+extern uint8_t checkVector;
+void RaiseChecked();
+}
+
+namespace {
+
+enum {
+    BLOCK_SIZE = 116,
+    AT_ID = 0,
+    AT_INTNUM = 2,
+    AT_AXES = 4,
+    AT_BUTTONSTATE = 28,
+    AT_COMMAND = 102,
+    SIGNATURE = 0xDEAD,
+    EXIT_BAD_SIGNATURE = 3,
+    EXIT_USAGE = 4,
+    EXIT_NO_VECTOR = 5,
+    EXIT_FILE = 6,
+    FLAG_CF = 0x0001,
+    FLAG_DF = 0x0400,
+    NAME_SIZE = 9,
+};
+
+enum {
+    C_EAX, C_EBX, C_ECX, C_EDX, C_ESI, C_EDI, C_EBP, C_ESP,
+    C_DS, C_ES, C_FS, C_GS, C_SS, C_CF, C_DF, C_COUNT
+};
+const char* const checkNames[C_COUNT] = {"EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "ESP",
+                                         "DS",  "ES",  "FS",  "GS",  "SS",  "CF",  "DF"};
+
+uint32_t mismatches[C_COUNT];
+uint32_t interrupts;
+uint32_t changedBy0, changedBy2;
+uint16_t blockSegment, blockOffset;
+
+// One interrupt with fresh patterns in every register; counts what the
+// handler did not hand back as it was.
+void Raise()
+{
+    uint32_t k = interrupts++;
+    uint32_t vary = k * 0x00010001u;
+    checkIn.eax = 0xA1B2C3D4u ^ vary;
+    checkIn.ebx = 0xB2C3D4E5u ^ vary;
+    checkIn.ecx = 0xC3D4E5F6u ^ vary;
+    checkIn.edx = 0xD4E5F607u ^ vary;
+    checkIn.esi = 0xE5F60718u ^ vary;
+    checkIn.edi = 0xF6071829u ^ vary;
+    checkIn.ebp = 0x0718293Au ^ vary;
+    uint16_t own = CodeSegment();
+    if (k & 1) {
+        checkIn.ds = 0x0040;
+        checkIn.es = own;
+        checkIn.fs = 0x0000;
+        checkIn.gs = 0xF000;
+    } else {
+        checkIn.ds = (uint16_t)(own + 1);
+        checkIn.es = (uint16_t)(own + 2);
+        checkIn.fs = (uint16_t)(own + 3);
+        checkIn.gs = (uint16_t)(own + 4);
+    }
+    checkIn.flags = (uint16_t)((k & 1 ? FLAG_CF : 0) | (k & 2 ? FLAG_DF : 0));
+    RaiseChecked();
+    const uint32_t in32[8] = {checkIn.eax, checkIn.ebx, checkIn.ecx, checkIn.edx,
+                              checkIn.esi, checkIn.edi, checkIn.ebp, checkIn.esp};
+    const uint32_t out32[8] = {checkOut.eax, checkOut.ebx, checkOut.ecx, checkOut.edx,
+                               checkOut.esi, checkOut.edi, checkOut.ebp, checkOut.esp};
+    for (int r = 0; r < 8; r++)
+        if (in32[r] != out32[r])
+            mismatches[C_EAX + r]++;
+    const uint16_t in16[5] = {checkIn.ds, checkIn.es, checkIn.fs, checkIn.gs, checkIn.ss};
+    const uint16_t out16[5] = {checkOut.ds, checkOut.es, checkOut.fs, checkOut.gs, checkOut.ss};
+    for (int r = 0; r < 5; r++)
+        if (in16[r] != out16[r])
+            mismatches[C_DS + r]++;
+    if ((checkIn.flags ^ checkOut.flags) & FLAG_CF)
+        mismatches[C_CF]++;
+    if ((checkIn.flags ^ checkOut.flags) & FLAG_DF)
+        mismatches[C_DF]++;
+}
+
+void ReadBlock(uint8_t* to)
+{
+    ReadFar(blockSegment, blockOffset, to, BLOCK_SIZE);
+}
+
+uint32_t BlockLong(unsigned at)
+{
+    return (uint32_t)FarWord(blockSegment, (uint16_t)(blockOffset + at)) |
+           (uint32_t)FarWord(blockSegment, (uint16_t)(blockOffset + at + 2)) << 16;
+}
+
+// A request that must change nothing in the block.
+void IdleRequest(uint16_t command, uint32_t* changed)
+{
+    SetFarWord(blockSegment, (uint16_t)(blockOffset + AT_COMMAND), command);
+    uint8_t before[BLOCK_SIZE], after[BLOCK_SIZE];
+    ReadBlock(before);
+    Raise();
+    ReadBlock(after);
+    for (unsigned i = 0; i < BLOCK_SIZE; i++) {
+        if (before[i] != after[i]) {
+            (*changed)++;
+            break;
+        }
+    }
+}
+
+// Fills bytes (at most 65535) at segment:0 with value.
+void FillFar(uint16_t segment, uint32_t bytes, uint8_t value)
+{
+    uint32_t di = 0;
+    __asm__ volatile("pushw %%es\n\tmov %w3, %%es\n\trep stosb\n\tpopw %%es"
+                     : "+D"(di), "+c"(bytes)
+                     : "a"(value), "r"(segment)
+                     : "memory");
+}
+
+// The largest free memory block: its size in paragraphs. It is filled
+// with HLT bytes and given back.
+uint16_t PoisonFreeMemory()
+{
+    uint16_t largest = 0;
+    Int21(0x4800, 0xFFFF, 0, 0, &largest);
+    if (largest == 0)
+        return 0;
+    int segment = Int21(0x4800, largest, 0, 0);
+    if (segment < 0)
+        return largest;
+    for (uint32_t done = 0; done < largest;) {
+        uint32_t chunk = largest - done < 0x800 ? largest - done : 0x800;
+        FillFar((uint16_t)(segment + done), chunk * 16, 0xF4);
+        done += chunk;
+    }
+    uint16_t ax = 0x4900;
+    __asm__ volatile("pushw %%es\n\tmov %w1, %%es\n\tint $0x21\n\tpopw %%es"
+                     : "+a"(ax)
+                     : "r"((uint16_t)segment)
+                     : "memory", "cc");
+    return largest;
+}
+
+int OpenOutput(const char* name, const char* extension)
+{
+    char path[NAME_SIZE + 5];
+    FormatString(path, sizeof path, "%s.%s", name, extension);
+    int handle = CreateFile(path);
+    if (handle < 0)
+        PrintOut("GAMESIM: cannot create %s\n", path);
+    return handle;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    uint32_t address = 0, count = 0, exitStatus = 0;
+    int haveAddress = 0;
+    const char* name = "GAME";
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (SameNoCase(a, "-control") && i + 1 < argc) {
+            haveAddress = ParseDecimal(argv[i + 1], &address);
+            i++;
+        } else if (StartsNoCase(a, "/N:")) {
+            ParseDecimal(a + 3, &count);
+        } else if (StartsNoCase(a, "/EXIT:")) {
+            ParseDecimal(a + 6, &exitStatus);
+        } else if (StartsNoCase(a, "/OUT:") && a[5] && strlen(a + 5) < NAME_SIZE) {
+            name = a + 5;
+        }
+    }
+
+    int text = OpenOutput(name, "TXT");
+    if (text < 0)
+        return EXIT_FILE;
+    // The tail exactly as DOS gave it, then every token.
+    char tail[128];
+    unsigned length = TailLength();
+    for (unsigned i = 0; i < length; i++)
+        tail[i] = TailText()[i];
+    tail[length] = '\0';
+    FilePrint(text, "[");
+    WriteHandle(text, tail, length);
+    FilePrint(text, "]\n");
+    for (int i = 1; i < argc; i++)
+        FilePrint(text, "arg=%s\n", argv[i]);
+
+    if (!haveAddress || address > 0xFFFFFu - BLOCK_SIZE) {
+        FilePrint(text, "no control block address\n");
+        PrintOut("GAMESIM: no control block address\n");
+        CloseFile(text);
+        return EXIT_USAGE;
+    }
+    FilePrint(text, "address=%lu\n", (unsigned long)address);
+    blockSegment = (uint16_t)(address >> 4);
+    blockOffset = (uint16_t)(address & 15);
+
+    uint8_t first[BLOCK_SIZE];
+    ReadBlock(first);
+    int blk = OpenOutput(name, "BLK");
+    if (blk < 0 || WriteRaw(blk, first, BLOCK_SIZE) != 0)
+        return EXIT_FILE;
+    CloseFile(blk);
+    uint16_t id = (uint16_t)(first[AT_ID] | first[AT_ID + 1] << 8);
+    if (id != SIGNATURE) {
+        FilePrint(text, "bad signature %x at %lu\n", id, (unsigned long)address);
+        PrintOut("GAMESIM: bad signature %x at %lu\n", id, (unsigned long)address);
+        CloseFile(text);
+        return EXIT_BAD_SIGNATURE;
+    }
+    uint8_t vector = first[AT_INTNUM];
+    FilePrint(text, "intnum=%u\n", vector);
+    if (count > 0 && ReadVectorEntry(vector) == 0) {
+        FilePrint(text, "vector %x not set\n", vector);
+        PrintOut("GAMESIM: vector %x not set\n", vector);
+        CloseFile(text);
+        return EXIT_NO_VECTOR;
+    }
+    checkVector = vector;
+
+    int csv = OpenOutput(name, "CSV");
+    if (csv < 0)
+        return EXIT_FILE;
+    FilePrint(csv, "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n");
+    for (uint32_t poll = 1; poll <= count; poll++) {
+        SetFarWord(blockSegment, (uint16_t)(blockOffset + AT_COMMAND), 1);
+        Raise();
+        FilePrint(csv, "%lu", (unsigned long)poll);
+        for (unsigned axis = 0; axis < 6; axis++)
+            FilePrint(csv, ",%ld", (long)(int32_t)BlockLong(AT_AXES + axis * 4));
+        FilePrint(csv, ",%lu\n", (unsigned long)BlockLong(AT_BUTTONSTATE));
+        IdleRequest(0, &changedBy0);
+        IdleRequest(2, &changedBy2);
+    }
+    CloseFile(csv);
+
+    int reg = OpenOutput(name, "REG");
+    if (reg < 0)
+        return EXIT_FILE;
+    uint32_t bad = changedBy0 + changedBy2;
+    for (int r = 0; r < C_COUNT; r++) {
+        FilePrint(reg, "%s %lu\n", checkNames[r], (unsigned long)mismatches[r]);
+        bad += mismatches[r];
+    }
+    FilePrint(reg, "CMD0 %lu\nCMD2 %lu\nINTS %lu\n%s\n", (unsigned long)changedBy0,
+              (unsigned long)changedBy2, (unsigned long)interrupts, bad ? "bad" : "ok");
+    CloseFile(reg);
+
+    FilePrint(text, "free=%u\n", PoisonFreeMemory());
+    CloseFile(text);
+    return (int)(exitStatus & 0xFF);
+}

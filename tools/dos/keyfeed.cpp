@@ -1,0 +1,102 @@
+// KEYFEED KEY...
+//
+// Pushes keys into the BIOS keyboard buffer (INT 16h AH=05h, CX =
+// scan:ascii), so that a program started later reads them as if typed.
+// A test must feed every key a program will wait for: a blocking read on
+// an empty buffer never returns in the headless emulator.
+//
+// KEY is a name (ESC ENTER CTRLC SPACE TAB BKSP UP DOWN LEFT RIGHT F1..F10),
+// a single letter or digit (the letter's case is kept), or =HHHH for a raw
+// scan:ascii word. Exit status 0, 1 when the buffer was full, 2 for an
+// unknown key name; the messages go to standard error.
+#include "console.h"
+#include "platform.h"
+#include "toolio.h"
+
+namespace {
+
+struct NAMEDKEY {
+    const char* name;
+    uint16_t code;
+};
+
+const NAMEDKEY namedKeys[] = {
+    {"ESC", 0x011B},   {"ENTER", 0x1C0D}, {"CTRLC", 0x2E03}, {"SPACE", 0x3920},
+    {"TAB", 0x0F09},   {"BKSP", 0x0E08},  {"UP", 0x4800},    {"DOWN", 0x5000},
+    {"LEFT", 0x4B00},  {"RIGHT", 0x4D00}, {"F1", 0x3B00},    {"F2", 0x3C00},
+    {"F3", 0x3D00},    {"F4", 0x3E00},    {"F5", 0x3F00},    {"F6", 0x4000},
+    {"F7", 0x4100},    {"F8", 0x4200},    {"F9", 0x4300},    {"F10", 0x4400},
+};
+
+// Scan codes of the letters A..Z and of the digits 0..9 (US layout).
+const uint8_t letterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+const uint8_t digitScan[10] = {0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
+
+// Returns 1 and the scan:ascii word of a key name, or 0 if unknown.
+int KeyCode(const char* name, uint16_t* code)
+{
+    for (const NAMEDKEY& key : namedKeys) {
+        if (SameNoCase(name, key.name)) {
+            *code = key.code;
+            return 1;
+        }
+    }
+    if (name[0] == '=') {
+        uint32_t value;
+        if (strlen(name + 1) == 4 && ParseHex(name + 1, &value)) {
+            *code = (uint16_t)value;
+            return 1;
+        }
+        return 0;
+    }
+    if (name[0] != '\0' && name[1] == '\0') {
+        char c = name[0];
+        char upper = UpperCase(c);
+        if (upper >= 'A' && upper <= 'Z') {
+            *code = (uint16_t)(letterScan[upper - 'A'] << 8 | (uint8_t)c);
+            return 1;
+        }
+        if (c >= '0' && c <= '9') {
+            *code = (uint16_t)(digitScan[c - '0'] << 8 | (uint8_t)c);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// INT 16h AH=05h: AL comes back 0 when stored, 1 when the buffer is full.
+int PushKey(uint16_t code)
+{
+    uint16_t ax = 0x0500;
+    __asm__ volatile("int $0x16" : "+a"(ax) : "c"(code) : "memory", "cc");
+    return (ax & 0xFF) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        PrintErr("usage: KEYFEED KEY...\n");
+        return 2;
+    }
+    // Every name is checked before the first key goes in, so a typing
+    // error never leaves half of the keys in the buffer.
+    uint16_t code;
+    for (int i = 1; i < argc; i++) {
+        if (!KeyCode(argv[i], &code)) {
+            PrintErr("KEYFEED: unknown key %s\n", argv[i]);
+            return 2;
+        }
+    }
+    for (int i = 1; i < argc; i++) {
+        KeyCode(argv[i], &code);
+        if (!PushKey(code)) {
+            PrintErr("KEYFEED: keyboard buffer full at %s\n", argv[i]);
+            return 1;
+        }
+    }
+    return 0;
+}

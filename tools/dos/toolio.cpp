@@ -1,0 +1,163 @@
+// Helpers shared by the DOS test tools.
+#include "toolio.h"
+#include "console.h"
+#include "platform.h"
+
+int Int21(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t* bxOut, int* error)
+{
+    uint8_t failed;
+    __asm__ volatile("int $0x21\n\tsetc %1"
+                     : "+a"(ax), "=qm"(failed), "+b"(bx), "+c"(cx), "+d"(dx)
+                     :
+                     : "memory", "cc");
+    if (bxOut)
+        *bxOut = bx;
+    if (failed) {
+        if (error)
+            *error = ax;
+        return -1;
+    }
+    return ax;
+}
+
+int CreateFile(const char* path)
+{
+    return Int21(0x3C00, 0, 0, (uint16_t)(uintptr_t)path);
+}
+
+int WriteRaw(int handle, const void* data, unsigned n)
+{
+    int written = Int21(0x4000, (uint16_t)handle, (uint16_t)n, (uint16_t)(uintptr_t)data);
+    return written == (int)n ? 0 : -1;
+}
+
+void FilePrint(int handle, const char* format, ...)
+{
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    int n = FormatText(line, sizeof line, format, args);
+    va_end(args);
+    if (n > (int)sizeof line - 1)
+        n = (int)sizeof line - 1;
+    WriteHandle(handle, line, (unsigned)n);
+}
+
+char UpperCase(char c)
+{
+    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+}
+
+int StartsNoCase(const char* text, const char* prefix)
+{
+    for (; *prefix; text++, prefix++)
+        if (UpperCase(*text) != UpperCase(*prefix))
+            return 0;
+    return 1;
+}
+
+int SameNoCase(const char* a, const char* b)
+{
+    for (; *a && *b; a++, b++)
+        if (UpperCase(*a) != UpperCase(*b))
+            return 0;
+    return *a == *b;
+}
+
+namespace {
+
+int ParseBase(const char* text, unsigned base, uint32_t* value)
+{
+    uint32_t v = 0;
+    if (!*text)
+        return 0;
+    for (; *text; text++) {
+        char c = UpperCase(*text);
+        unsigned d;
+        if (c >= '0' && c <= '9')
+            d = (unsigned)(c - '0');
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = (unsigned)(c - 'A' + 10);
+        else
+            return 0;
+        v = v * base + d;
+    }
+    *value = v;
+    return 1;
+}
+
+} // namespace
+
+int ParseDecimal(const char* text, uint32_t* value)
+{
+    return ParseBase(text, 10, value);
+}
+
+int ParseHex(const char* text, uint32_t* value)
+{
+    return ParseBase(text, 16, value);
+}
+
+void Hex4(char* out, uint16_t value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    for (int i = 3; i >= 0; i--) {
+        out[i] = digits[value & 15];
+        value = (uint16_t)(value >> 4);
+    }
+    out[4] = '\0';
+}
+
+uint8_t FarByte(uint16_t segment, uint16_t offset)
+{
+    uint8_t value;
+    __asm__ volatile("pushw %%fs\n\tmov %w1, %%fs\n\tmovb %%fs:(%w2), %0\n\tpopw %%fs"
+                     : "=q"(value)
+                     : "r"(segment), "b"(offset)
+                     : "memory");
+    return value;
+}
+
+uint16_t FarWord(uint16_t segment, uint16_t offset)
+{
+    uint16_t value;
+    __asm__ volatile("pushw %%fs\n\tmov %w1, %%fs\n\tmovw %%fs:(%w2), %0\n\tpopw %%fs"
+                     : "=r"(value)
+                     : "r"(segment), "b"(offset)
+                     : "memory");
+    return value;
+}
+
+void SetFarByte(uint16_t segment, uint16_t offset, uint8_t value)
+{
+    __asm__ volatile("pushw %%fs\n\tmov %w0, %%fs\n\tmovb %2, %%fs:(%w1)\n\tpopw %%fs"
+                     :
+                     : "r"(segment), "b"(offset), "q"(value)
+                     : "memory");
+}
+
+void SetFarWord(uint16_t segment, uint16_t offset, uint16_t value)
+{
+    __asm__ volatile("pushw %%fs\n\tmov %w0, %%fs\n\tmovw %2, %%fs:(%w1)\n\tpopw %%fs"
+                     :
+                     : "r"(segment), "b"(offset), "r"(value)
+                     : "memory");
+}
+
+void ReadFar(uint16_t segment, uint16_t offset, void* to, unsigned n)
+{
+    uint8_t* out = (uint8_t*)to;
+    for (unsigned i = 0; i < n; i++)
+        out[i] = FarByte(segment, (uint16_t)(offset + i));
+}
+
+unsigned TailLength()
+{
+    unsigned n = *(volatile uint8_t*)(uintptr_t)0x80;
+    return n > 127 ? 127 : n;
+}
+
+const char* TailText()
+{
+    return (const char*)(uintptr_t)0x81;
+}

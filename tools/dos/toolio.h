@@ -1,0 +1,48 @@
+// Small helpers shared by the DOS test tools: writing files, reading
+// numbers and options, and far memory access.
+#ifndef ZAVI_TOOLIO_H
+#define ZAVI_TOOLIO_H
+
+#include <stdint.h>
+#include <stdarg.h>
+#include <stddef.h>
+
+extern "C" size_t strlen(const char* text);
+
+// ---- files ---------------------------------------------------------------
+// Creates (or truncates) a file for writing; returns the handle or -1.
+int CreateFile(const char* path);
+// Writes n bytes as they are; returns 0, or -1 when not all were written.
+int WriteRaw(int handle, const void* data, unsigned n);
+// printf subset of console.h into a handle, text mode (LF goes out as CR LF).
+void FilePrint(int handle, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// ---- text ----------------------------------------------------------------
+char UpperCase(char c);
+// Case-insensitive comparison of whole texts / of a prefix.
+int SameNoCase(const char* a, const char* b);
+int StartsNoCase(const char* text, const char* prefix);
+// Reads an unsigned decimal (or hex) number that fills the whole text.
+// Returns 1 and stores the value, or 0 when the text is not a number.
+int ParseDecimal(const char* text, uint32_t* value);
+int ParseHex(const char* text, uint32_t* value);
+// Four upper-case hex digits and a terminator into out.
+void Hex4(char* out, uint16_t value);
+
+// ---- far memory ----------------------------------------------------------
+uint8_t FarByte(uint16_t segment, uint16_t offset);
+uint16_t FarWord(uint16_t segment, uint16_t offset);
+void SetFarByte(uint16_t segment, uint16_t offset, uint8_t value);
+void SetFarWord(uint16_t segment, uint16_t offset, uint16_t value);
+void ReadFar(uint16_t segment, uint16_t offset, void* to, unsigned n);
+
+// ---- DOS -----------------------------------------------------------------
+// INT 21h with the registers given; returns AX, or -1 with the carry flag
+// set (the error code is then in *error when error is not null).
+int Int21(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t* bxOut = nullptr,
+          int* error = nullptr);
+// The command tail as DOS gave it: PSP:80h (length), PSP:81h (text).
+unsigned TailLength();
+const char* TailText();
+
+#endif

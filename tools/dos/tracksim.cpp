@@ -1,0 +1,378 @@
+// TRACKSIM: a stand-in for the tracker's resident driver, for tests.
+//
+//   TRACKSIM [/ID:hh] [/CHANGE91] [/TRACE:FILE] [/CALLS:n]
+//       installs it on INT 33h under identifier hh (hex, default 6A).
+//       /CHANGE91 makes code 91h change AX (default: AX unchanged).
+//       /TRACE:FILE gives the readings, one poll per line: head yaw, head
+//       pitch, head roll, puck pitch, puck roll, puck buttons, separated by
+//       blanks, tabs or commas; blank lines and lines starting with # are
+//       skipped. Without a trace every reading is 0.
+//       /CALLS:n sets how many calls the log holds (default 512).
+//   TRACKSIM /LOG FILE   writes the resident copy's call log to FILE, one
+//       call per line: AX BX CX DX SI DI DS ES on entry, in hex.
+//   TRACKSIM /CLEAR      empties the log and rewinds both trace cursors.
+//   TRACKSIM /U          removes the resident copy (if it is on top of INT 33h).
+//   TRACKSIM /CALL AX [BX [CX [DX]]]   raises INT 33h with the registers
+//       given in hex (others 0) and prints AX BX CX DX as they came back.
+//
+// Exit status 0, 1 when a copy is (or is not) resident against the
+// request, 2 for a usage or trace file error.
+#include "console.h"
+#include "platform.h"
+#include "textfile.h"
+#include "dos.h"
+#include "toolio.h"
+
+namespace {
+
+#pragma pack(push, 1)
+struct TRACKSTATE {
+    uint8_t id, change91;
+    uint16_t traceCount, headCursor, puckCursor;
+    uint16_t logCount, logMax;
+    uint32_t overflow;
+    uint32_t oldVector;
+    uint16_t tmpDI, tmpDS;
+    uint16_t zeroCount;
+    uint16_t logOffset;
+    uint16_t reserved[2];
+};
+struct TRACKHEADER {
+    char signature[8];
+    uint16_t version;
+    uint16_t state;
+    uint16_t reserved[2];
+};
+#pragma pack(pop)
+
+static_assert(sizeof(TRACKSTATE) == 32, "TRACKSTATE must match tracksim_isr.S");
+static_assert(sizeof(TRACKHEADER) == 16, "TRACKHEADER must match tracksim_isr.S");
+
+enum {
+    EXIT_OK = 0,
+    EXIT_RESIDENT = 1,
+    EXIT_USAGE = 2,
+    DRIVER_VECTOR = 0x33,
+    POLL_WORDS = 6,
+    POLL_BYTES = POLL_WORDS * 2,
+    LOG_ENTRY = 16,
+    DEFAULT_CALLS = 512,
+    DEFAULT_ID = 0x6A,
+    LINE_SIZE = 200,
+};
+
+} // namespace
+
+extern "C" {
+extern TRACKHEADER TrackHeader;
+void TrackHandler();
+extern TRACKSTATE TrackState;
+extern uint8_t TrackArea[], TrackAreaEnd[];
+}
+
+namespace {
+
+const char usage[] =
+    "usage: TRACKSIM [/ID:hh] [/CHANGE91] [/TRACE:FILE] [/CALLS:n]\n"
+    "       TRACKSIM /LOG FILE | /CLEAR | /U | /CALL AX [BX [CX [DX]]]\n";
+
+// The resident copy whose handler INT 33h points at: its segment and the
+// offset of its state block. Returns 0 when the handler is not ours.
+int FindResident(uint16_t* segment, uint16_t* state)
+{
+    uint32_t vector = GetVector(DRIVER_VECTOR);
+    uint16_t seg = (uint16_t)(vector >> 16), off = (uint16_t)vector;
+    if (off < sizeof(TRACKHEADER))
+        return 0;
+    TRACKHEADER header;
+    ReadFar(seg, (uint16_t)(off - sizeof header), &header, sizeof header);
+    for (unsigned i = 0; i < sizeof header.signature; i++)
+        if (header.signature[i] != TrackHeader.signature[i])
+            return 0;
+    if (header.version != TrackHeader.version)
+        return 0;
+    *segment = seg;
+    *state = header.state;
+    return 1;
+}
+
+// Reads one signed number (decimal, taken modulo 2^16) at *p.
+int ReadNumber(const char** p, int16_t* value)
+{
+    const char* s = *p;
+    int negative = 0;
+    if (*s == '-' || *s == '+')
+        negative = *s++ == '-';
+    if (*s < '0' || *s > '9')
+        return 0;
+    uint32_t v = 0;
+    while (*s >= '0' && *s <= '9') {
+        v = v * 10 + (uint32_t)(*s++ - '0');
+        if (v > 65535)
+            return 0;
+    }
+    *value = (int16_t)(uint16_t)(negative ? 0u - v : v);
+    *p = s;
+    return 1;
+}
+
+int IsSeparator(char c)
+{
+    return c == ' ' || c == '\t' || c == ',';
+}
+
+// Loads the trace into TrackArea, at most capacity polls. Returns the
+// number of polls, or -1 after printing what is wrong.
+int LoadTrace(const char* path, unsigned capacity)
+{
+    TEXTFILE file;
+    if (OpenText(&file, path) != 0) {
+        PrintOut("TRACKSIM: cannot open %s\n", path);
+        return -1;
+    }
+    int16_t* polls = (int16_t*)TrackArea;
+    unsigned count = 0, lineNumber = 0;
+    char line[LINE_SIZE];
+    int result = 0;
+    while (ReadTextLine(line, sizeof line, &file)) {
+        lineNumber++;
+        unsigned n = strlen(line);
+        if (line[n - 1] != '\n' && !TextAtEnd(&file)) {
+            PrintOut("TRACKSIM: %s line %u is too long\n", path, lineNumber);
+            result = -1;
+            break;
+        }
+        const char* p = line;
+        while (IsSeparator(*p))
+            p++;
+        if (*p == '\n' || *p == '\0' || *p == '#')
+            continue;
+        if (count >= capacity) {
+            PrintOut("TRACKSIM: %s has more than %u polls\n", path, capacity);
+            result = -1;
+            break;
+        }
+        int16_t values[POLL_WORDS];
+        int ok = 1;
+        for (int i = 0; i < POLL_WORDS && ok; i++) {
+            while (IsSeparator(*p))
+                p++;
+            ok = ReadNumber(&p, &values[i]);
+        }
+        while (ok && IsSeparator(*p))
+            p++;
+        if (!ok || (*p != '\n' && *p != '\0')) {
+            PrintOut("TRACKSIM: %s line %u: expected six numbers\n", path, lineNumber);
+            result = -1;
+            break;
+        }
+        for (int i = 0; i < POLL_WORDS; i++)
+            polls[count * POLL_WORDS + i] = values[i];
+        count++;
+    }
+    if (result == 0 && TextFailed(&file)) {
+        PrintOut("TRACKSIM: cannot read %s\n", path);
+        result = -1;
+    }
+    CloseText(&file);
+    return result < 0 ? -1 : (int)count;
+}
+
+int WriteLog(const char* path)
+{
+    uint16_t segment, stateAt;
+    if (!FindResident(&segment, &stateAt)) {
+        PrintOut("TRACKSIM is not resident.\n");
+        return EXIT_RESIDENT;
+    }
+    TRACKSTATE state;
+    ReadFar(segment, stateAt, &state, sizeof state);
+    int out = CreateFile(path);
+    if (out < 0) {
+        PrintOut("TRACKSIM: cannot create %s\n", path);
+        return EXIT_USAGE;
+    }
+    for (unsigned i = 0; i < state.logCount; i++) {
+        uint16_t entry[8];
+        ReadFar(segment, (uint16_t)(state.logOffset + i * LOG_ENTRY), entry, sizeof entry);
+        char line[8 * 5 + 2];
+        for (int r = 0; r < 8; r++) {
+            Hex4(line + r * 5, entry[r]);
+            line[r * 5 + 4] = r < 7 ? ' ' : '\n';
+        }
+        WriteHandle(out, line, 8 * 5);
+    }
+    CloseFile(out);
+    PrintOut("TRACKSIM: %u calls logged, %lu not logged.\n", state.logCount,
+             (unsigned long)state.overflow);
+    return EXIT_OK;
+}
+
+int ClearLog()
+{
+    uint16_t segment, stateAt;
+    if (!FindResident(&segment, &stateAt)) {
+        PrintOut("TRACKSIM is not resident.\n");
+        return EXIT_RESIDENT;
+    }
+    __asm__ volatile("cli" ::: "memory");
+    SetFarWord(segment, (uint16_t)(stateAt + offsetof(TRACKSTATE, logCount)), 0);
+    SetFarWord(segment, (uint16_t)(stateAt + offsetof(TRACKSTATE, overflow)), 0);
+    SetFarWord(segment, (uint16_t)(stateAt + offsetof(TRACKSTATE, overflow) + 2), 0);
+    SetFarWord(segment, (uint16_t)(stateAt + offsetof(TRACKSTATE, headCursor)), 0);
+    SetFarWord(segment, (uint16_t)(stateAt + offsetof(TRACKSTATE, puckCursor)), 0);
+    SetFarWord(segment, (uint16_t)(stateAt + offsetof(TRACKSTATE, zeroCount)), 0);
+    __asm__ volatile("sti" ::: "memory");
+    return EXIT_OK;
+}
+
+int Remove()
+{
+    uint16_t segment, stateAt;
+    if (!FindResident(&segment, &stateAt)) {
+        PrintOut("TRACKSIM is not resident (or not on top of INT 33h).\n");
+        return EXIT_RESIDENT;
+    }
+    TRACKSTATE state;
+    ReadFar(segment, stateAt, &state, sizeof state);
+    SetVector(DRIVER_VECTOR, state.oldVector);
+    // The resident copy is a .COM: its memory block starts at its PSP,
+    // the segment of its handler.
+    uint16_t ax = 0x4900;
+    __asm__ volatile("pushw %%es\n\tmov %w1, %%es\n\tint $0x21\n\tpopw %%es"
+                     : "+a"(ax)
+                     : "r"(segment)
+                     : "memory", "cc");
+    PrintOut("TRACKSIM removed.\n");
+    return EXIT_OK;
+}
+
+int CallOnce(int argc, char** argv)
+{
+    uint32_t in[4] = {0, 0, 0, 0};
+    for (int i = 2; i < argc; i++) {
+        if (i - 2 >= 4 || !ParseHex(argv[i], &in[i - 2]) || in[i - 2] > 0xFFFF) {
+            PrintOut("%s", usage);
+            return EXIT_USAGE;
+        }
+    }
+    uint16_t ax = (uint16_t)in[0], bx = (uint16_t)in[1], cx = (uint16_t)in[2], dx = (uint16_t)in[3];
+    __asm__ volatile("int $0x33"
+                     : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                     :
+                     : "si", "di", "memory", "cc");
+    const uint16_t out[4] = {ax, bx, cx, dx};
+    char line[4 * 5 + 1];
+    for (int r = 0; r < 4; r++) {
+        Hex4(line + r * 5, out[r]);
+        line[r * 5 + 4] = r < 3 ? ' ' : '\n';
+    }
+    WriteHandle(HANDLE_STDOUT, line, 4 * 5);
+    return EXIT_OK;
+}
+
+[[noreturn]] void StayResident(uint16_t paragraphs)
+{
+    // The environment block is not needed any more.
+    uint16_t env = *(volatile uint16_t*)(uintptr_t)0x2C;
+    if (env) {
+        uint16_t ax = 0x4900;
+        __asm__ volatile("pushw %%es\n\tmov %w1, %%es\n\tint $0x21\n\tpopw %%es"
+                         : "+a"(ax)
+                         : "r"(env)
+                         : "memory", "cc");
+        *(volatile uint16_t*)(uintptr_t)0x2C = 0;
+    }
+    // Handles left open (a redirected standard output above all) would
+    // stay owned by the resident copy and spoil the next program's output.
+    for (uint16_t handle = 0; handle <= 4; handle++)
+        CloseFile(handle);
+    uint16_t ax = 0x3100;
+    __asm__ volatile("int $0x21" : : "a"(ax), "d"(paragraphs) : "memory");
+    for (;;)
+        ;
+}
+
+int Install(int argc, char** argv)
+{
+    uint32_t id = DEFAULT_ID, calls = DEFAULT_CALLS;
+    int change91 = 0;
+    const char* trace = nullptr;
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (StartsNoCase(a, "/ID:")) {
+            if (!ParseHex(a + 4, &id) || id == 0 || id > 0xFF) {
+                PrintOut("TRACKSIM: bad identifier %s\n", a + 4);
+                return EXIT_USAGE;
+            }
+        } else if (SameNoCase(a, "/CHANGE91")) {
+            change91 = 1;
+        } else if (StartsNoCase(a, "/TRACE:") && a[7]) {
+            trace = a + 7;
+        } else if (StartsNoCase(a, "/CALLS:")) {
+            if (!ParseDecimal(a + 7, &calls) || calls > 2048) {
+                PrintOut("TRACKSIM: bad log size %s\n", a + 7);
+                return EXIT_USAGE;
+            }
+        } else {
+            PrintOut("%s", usage);
+            return EXIT_USAGE;
+        }
+    }
+    uint16_t segment, stateAt;
+    if (FindResident(&segment, &stateAt)) {
+        PrintOut("TRACKSIM is already resident.\n");
+        return EXIT_RESIDENT;
+    }
+    unsigned area = (unsigned)(TrackAreaEnd - TrackArea);
+    unsigned logBytes = (unsigned)calls * LOG_ENTRY;
+    if (logBytes + 16 > area) {
+        PrintOut("TRACKSIM: log of %lu calls too large\n", (unsigned long)calls);
+        return EXIT_USAGE;
+    }
+    int polls = 0;
+    if (trace) {
+        polls = LoadTrace(trace, (area - logBytes - 16) / POLL_BYTES);
+        if (polls < 0)
+            return EXIT_USAGE;
+    }
+    unsigned logAt = ((unsigned)(uintptr_t)TrackArea + (unsigned)polls * POLL_BYTES + 15) & ~15u;
+    unsigned end = logAt + logBytes;
+    uint16_t paragraphs = (uint16_t)((end + 15) >> 4);
+
+    TrackState.id = (uint8_t)id;
+    TrackState.change91 = (uint8_t)change91;
+    TrackState.traceCount = (uint16_t)polls;
+    TrackState.headCursor = TrackState.puckCursor = 0;
+    TrackState.logCount = 0;
+    TrackState.logMax = (uint16_t)calls;
+    TrackState.overflow = 0;
+    TrackState.zeroCount = 0;
+    TrackState.logOffset = (uint16_t)logAt;
+    TrackState.oldVector = GetVector(DRIVER_VECTOR);
+
+    PrintOut("TRACKSIM installed: ID %x, %d polls, code 91h %s, %u bytes resident.\n",
+             (unsigned)id, polls, change91 ? "changes AX" : "leaves AX", (unsigned)paragraphs * 16);
+    SetVector(DRIVER_VECTOR, (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&TrackHandler);
+    StayResident(paragraphs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && SameNoCase(argv[1], "/LOG")) {
+        if (argc != 3) {
+            PrintOut("%s", usage);
+            return EXIT_USAGE;
+        }
+        return WriteLog(argv[2]);
+    }
+    if (argc == 2 && SameNoCase(argv[1], "/CLEAR"))
+        return ClearLog();
+    if (argc == 2 && SameNoCase(argv[1], "/U"))
+        return Remove();
+    if (argc >= 3 && SameNoCase(argv[1], "/CALL"))
+        return CallOnce(argc, argv);
+    return Install(argc, argv);
+}

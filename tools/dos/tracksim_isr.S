@@ -1,0 +1,179 @@
+/* The resident half of TRACKSIM: the INT 33h entry and its data.
+ *
+ * Every call is first written to the call log (AX BX CX DX SI DI DS ES as
+ * they arrived). A call whose AH is not our identifier is passed on with a
+ * far jump to the handler that owned the vector before (the emulator's
+ * mouse driver); ours are answered here and end with IRET. The handler
+ * runs on the caller's stack, uses two words of it, and changes only the
+ * registers an answer sets.
+ *
+ * TrackHeader sits right before the entry so that a later TRACKSIM can
+ * recognise the resident copy from the vector alone and find its state.
+ *
+ * The state block (offsets below, mirrored by TRACKSTATE in tracksim.cpp):
+ *   0 id          byte   our identifier (AH of our calls)
+ *   1 change91    byte   1: code 91h changes AX
+ *   2 traceCount  word   polls in the trace
+ *   4 headCursor  word   next line of a class-3 read
+ *   6 puckCursor  word   next line of a class-4 read
+ *   8 logCount    word   entries in the log
+ *  10 logMax      word   capacity of the log
+ *  12 overflow    dword  calls not logged because the log was full
+ *  16 oldVector   dword  previous INT 33h handler (offset, segment)
+ *  20 tmpDI       word   DI and DS of the call being served
+ *  22 tmpDS       word
+ *  24 zeroCount   word   accepted zero requests
+ *  26 logOffset   word   where the log starts (after the trace)
+ * The trace (six words per poll: head yaw, pitch, roll, puck pitch, roll,
+ * buttons) starts at TrackArea; the log (16 bytes per call) follows it. */
+    .code16
+
+    .set S_ID, 0
+    .set S_CHANGE91, 1
+    .set S_COUNT, 2
+    .set S_HEADCUR, 4
+    .set S_PUCKCUR, 6
+    .set S_LOGCOUNT, 8
+    .set S_LOGMAX, 10
+    .set S_OVERFLOW, 12
+    .set S_OLDVEC, 16
+    .set S_TMPDI, 20
+    .set S_TMPDS, 22
+    .set S_ZEROS, 24
+    .set S_LOGOFF, 26
+    .set STATE_SIZE, 32
+    .set AREA_SIZE, 44032
+
+    .set CODE_STATUS, 0x7F
+    .set CODE_DOSBOX, 0x91
+    .set CODE_SETZERO, 0x08
+    .set CODE_GETDATA, 0x70
+    .set CLASS_HEAD, 3
+    .set CLASS_PUCK, 4
+
+    .section .text.resident, "ax"
+    .globl TrackHeader, TrackHandler
+TrackHeader:
+    .ascii "TRACKSIM"
+    .word 1                         /* layout version */
+    .word TrackState
+    .word 0, 0
+TrackHandler:
+    mov %di, %cs:TrackState+S_TMPDI
+    mov %ds, %cs:TrackState+S_TMPDS
+    push %cs
+    pop %ds
+
+    /* The log entry. */
+    mov TrackState+S_LOGCOUNT, %di
+    cmp TrackState+S_LOGMAX, %di
+    jb 1f
+    addl $1, TrackState+S_OVERFLOW
+    jmp 2f
+1:  incw TrackState+S_LOGCOUNT
+    shl $4, %di
+    add TrackState+S_LOGOFF, %di
+    mov %ax, 0(%di)
+    mov %bx, 2(%di)
+    mov %cx, 4(%di)
+    mov %dx, 6(%di)
+    mov %si, 8(%di)
+    push %ax
+    mov TrackState+S_TMPDI, %ax
+    mov %ax, 10(%di)
+    mov TrackState+S_TMPDS, %ax
+    mov %ax, 12(%di)
+    mov %es, %ax
+    mov %ax, 14(%di)
+    pop %ax
+
+    /* Ours, or passed on. */
+2:  cmp TrackState+S_ID, %ah
+    je .Lours
+    cmpl $0, TrackState+S_OLDVEC
+    je .Lreturn                     /* nobody to pass it to */
+    mov TrackState+S_TMPDI, %di
+    mov TrackState+S_TMPDS, %ds
+    ljmpw *%cs:TrackState+S_OLDVEC
+
+.Lours:
+    cmp $CODE_STATUS, %al
+    jne 3f
+    xchg %al, %ah                   /* presence: the two bytes swapped */
+    jmp .Lreturn
+3:  cmp $CODE_DOSBOX, %al
+    jne 4f
+    cmpb $0, TrackState+S_CHANGE91
+    je .Lreturn                     /* AX unchanged */
+    xchg %al, %ah                   /* id never equals 91h here: AX changes */
+    jmp .Lreturn
+4:  cmp $CODE_SETZERO, %al
+    jne 5f
+    cmp $CLASS_HEAD, %bh
+    jne .Lother
+    incw TrackState+S_ZEROS
+    jmp .Lother
+5:  cmp $CODE_GETDATA, %al
+    jne .Lother
+    cmp $CLASS_HEAD, %bh
+    je .Lhead
+    cmp $CLASS_PUCK, %bh
+    je .Lpuck
+.Lother:
+    xor %ah, %ah
+    jmp .Lreturn
+
+.Lhead:
+    mov $TrackState+S_HEADCUR, %di
+    callw .Lnextline
+    mov 0(%di), %bx                 /* yaw */
+    mov 2(%di), %cx                 /* pitch */
+    mov 4(%di), %dx                 /* roll */
+    xor %ax, %ax
+    jmp .Lreturn
+.Lpuck:
+    mov $TrackState+S_PUCKCUR, %di
+    callw .Lnextline
+    xor %bx, %bx
+    mov 6(%di), %cx                 /* puck pitch */
+    mov 8(%di), %dx                 /* puck roll */
+    movzbw 10(%di), %ax             /* buttons in AL, AH = 0 */
+    jmp .Lreturn
+
+.Lreturn:
+    mov TrackState+S_TMPDI, %di
+    mov TrackState+S_TMPDS, %ds
+    iretw
+
+/* DI = the cursor of a class. Returns DI = the trace line to report: the
+ * cursor's line, the last line once the cursor has passed it, or a line
+ * of zeros without a trace. The cursor moves on up to the last line. */
+.Lnextline:
+    push %ax
+    mov TrackState+S_COUNT, %ax
+    test %ax, %ax
+    jz 2f
+    dec %ax
+    cmp %ax, (%di)
+    jae 1f
+    mov (%di), %ax
+    incw (%di)
+1:  imul $12, %ax, %ax
+    add $TrackArea, %ax
+    mov %ax, %di
+    pop %ax
+    retw
+2:  mov $zeroLine, %di
+    pop %ax
+    retw
+
+    .section .bss.resident, "aw", @nobits
+    .balign 16
+    .globl TrackState, TrackArea, TrackAreaEnd
+TrackState:
+    .skip STATE_SIZE
+zeroLine:
+    .skip 16
+TrackArea:
+    .skip AREA_SIZE
+TrackAreaEnd:
