@@ -1,0 +1,300 @@
+// Tests of the replay tool, calling its logic directly.
+//
+// The expected rows are worked out by hand from the translation rules,
+// poll by poll, in the comments next to them.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <stdlib.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "host.h"
+#include "zavitune.h"
+
+namespace {
+
+// A fresh scratch directory per test, removed afterwards.
+class ToolTest : public ::testing::Test {
+protected:
+    std::string dir;
+    std::string out, err;
+
+    void SetUp() override
+    {
+        char name[] = "/tmp/zavitune_test.XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        hostCapture = 1;   // the INI parser's lines stay out of the test log
+    }
+
+    void TearDown() override
+    {
+        for (const std::string& f : Files())
+            unlink((dir + "/" + f).c_str());
+        rmdir(dir.c_str());
+    }
+
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+
+    void Write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(Path(name), std::ios::binary) << text;
+    }
+
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream f(Path(name), std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..")
+                    names.push_back(n);
+            }
+            closedir(d);
+        }
+        return names;
+    }
+
+    int Run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "zavitune");
+        std::vector<const char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        std::ostringstream o, e;
+        int status = ZaviTune((int)argv.size(), argv.data(), o, e);
+        out = o.str();
+        err = e.str();
+        return status;
+    }
+};
+
+// ---- errors ----------------------------------------------------------------
+
+struct ERRORCASE {
+    const char* what;
+    std::vector<std::string> args;   // "@" stands for the scratch directory
+    const char* trace;               // written to @/t.trc when not null
+    const char* message;             // must appear in the error line
+};
+
+class ToolErrorTest : public ToolTest, public ::testing::WithParamInterface<ERRORCASE> {};
+
+TEST_P(ToolErrorTest, ExitsTwoWithOneLineAndNoOutputFiles)
+{
+    const ERRORCASE& c = GetParam();
+    if (c.trace)
+        Write("t.trc", c.trace);
+    std::vector<std::string> args = {"--csv", Path("out.csv"), "--svg", Path("out.svg"),
+                                     "--block", Path("out.bin")};
+    for (std::string a : c.args) {
+        size_t at = a.find('@');
+        if (at != std::string::npos)
+            a.replace(at, 1, dir);
+        args.push_back(a);
+    }
+    EXPECT_EQ(Run(args), 2);
+    std::string message = c.message;
+    size_t at = message.find('@');
+    if (at != std::string::npos)
+        message.replace(at, 1, dir);
+    EXPECT_EQ(err.rfind("zavitune: ", 0), 0u) << err;
+    EXPECT_NE(err.find(message), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_EQ(out, "");
+    std::vector<std::string> files = Files();
+    std::vector<std::string> expected;
+    if (c.trace)
+        expected.push_back("t.trc");
+    EXPECT_EQ(files, expected);
+}
+
+const char GOOD[] = "0 0 0 0 0 0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToolErrorTest,
+    ::testing::Values(
+        ERRORCASE{"UnknownOption", {"--profile", "A", "--frob", "@/t.trc"}, GOOD, "unknown option '--frob'"},
+        ERRORCASE{"MissingTrace", {"--profile", "A"}, nullptr, "missing TRACE"},
+        ERRORCASE{"TwoTraces", {"--profile", "A", "@/t.trc", "@/t.trc"}, GOOD, "more than one TRACE"},
+        ERRORCASE{"BadProfile", {"--profile", "C", "@/t.trc"}, GOOD, "bad profile 'C'"},
+        ERRORCASE{"LowerCaseProfile", {"--profile", "a", "@/t.trc"}, GOOD, "bad profile 'a'"},
+        ERRORCASE{"NoProfile", {"@/t.trc"}, GOOD, "--profile"},
+        ERRORCASE{"ProfileWithoutValue", {"@/t.trc", "--profile"}, GOOD, "--profile needs a value"},
+        ERRORCASE{"NoSuchTrace", {"--profile", "A", "@/none.trc"}, nullptr, "@/none.trc"},
+        ERRORCASE{"NoSuchIni", {"--profile", "A", "--ini", "@/none.ini", "@/t.trc"}, GOOD,
+                  "cannot open INI file @/none.ini"},
+        ERRORCASE{"FiveNumbers", {"--profile", "A", "@/t.trc"}, "# five\n0 0 0 0 0 0\n1 2 3 4 5\n",
+                  "@/t.trc:3: expected 6 numbers"},
+        ERRORCASE{"SevenNumbers", {"--profile", "B", "@/t.trc"}, "1 2 3 4 5 6 7\n", "@/t.trc:1: expected 6"},
+        ERRORCASE{"ReadingTooLarge", {"--profile", "A", "@/t.trc"}, "0 0 0 0 0 0\n0 40000 0 0 0 0\n",
+                  "@/t.trc:2: head pitch 40000 is out of range -32768..32767"},
+        ERRORCASE{"ReadingTooSmall", {"--profile", "A", "@/t.trc"}, "-32769 0 0 0 0 0\n",
+                  "@/t.trc:1: head yaw -32769 is out of range"},
+        ERRORCASE{"Buttons256", {"--profile", "A", "@/t.trc"}, "\n\n0,0,0,0,0,256\n",
+                  "@/t.trc:3: puck buttons 256 is out of range 0..255"},
+        ERRORCASE{"NegativeButtons", {"--profile", "A", "@/t.trc"}, "0 0 0 0 0 -1\n",
+                  "@/t.trc:1: puck buttons -1 is out of range 0..255"},
+        ERRORCASE{"Word", {"--profile", "A", "@/t.trc"}, "0 0 0 0 0 0\r\n0 0 yaw 0 0 0\r\n",
+                  "@/t.trc:2: 'yaw' is not a number"},
+        ERRORCASE{"NumberWithTail", {"--profile", "A", "@/t.trc"}, "0 0 0 0 0 12abc\n",
+                  "@/t.trc:1: '12abc' is not a number"},
+        ERRORCASE{"EmptyField", {"--profile", "A", "@/t.trc"}, "0,0,,0,0,0\n", "@/t.trc:1: number 3 is missing"},
+        ERRORCASE{"HugeNumber", {"--profile", "A", "@/t.trc"}, "99999999999999999999 0 0 0 0 0\n",
+                  "@/t.trc:1: head yaw 99999999999999999999 is out of range"}),
+    [](const ::testing::TestParamInfo<ERRORCASE>& info) { return std::string(info.param.what); });
+
+// ---- replays ---------------------------------------------------------------
+
+// Five polls that touch every rule once: yaw steps, a pitch move out of
+// and back into the level band, a head roll and puck pitch past their
+// bands, puck roll adding to axis 0, and buttons 1, 1+3 and all three.
+// Written with comments, a blank line, commas, tabs and CR LF line ends.
+const char TRACE[] =
+    "# yaw pitch roll puckpitch puckroll buttons\r\n"
+    "10 0 0 0 0 0\r\n"
+    "\r\n"
+    "70,0,0,0,0,0\r\n"
+    "100\t60\t0\t0\t0\t1\r\n"
+    "  -100, 5, -129, 2500, 200, 5\r\n"
+    "-100 5 3000 -2500 -2000 7";   // no line end on the last line
+
+TEST_F(ToolTest, ReplayProfileA)
+{
+    Write("t.trc", TRACE);
+    ASSERT_EQ(Run({"--profile", "A", "--csv", Path("out.csv"), Path("t.trc")}), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, "");
+    // Yaw is rounded toward zero to 64 first; axis 0 is last minus this.
+    // Pitch change << 4 when past 50; roll >> 6 when past 2000; puck pitch
+    // past 2000 gives 2000; puck roll >> 4 when past 1000. 128 = slot 7.
+    EXPECT_EQ(Read("out.csv"),
+              "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n"
+              // yaw 10 -> 0: 0 - 0 = 0; pitch 0 - 0 = 0
+              "1,0,0,0,0,0,0,128\n"
+              // yaw 70 -> 64: 0 - 64 = -64
+              "2,-64,0,0,0,0,0,128\n"
+              // yaw 100 -> 64: 0; pitch 60: (60 - 0) << 4 = 960, 60 not level;
+              // button 1: slot 0 -> 128 + 1
+              "3,0,960,0,0,0,0,129\n"
+              // yaw -100 -> -64: 64 - (-64) = 128; roll -129 inside 2000;
+              // pitch 5: (5 - 60) << 4 = -880 and level: 0x100;
+              // puck pitch 2500: 2000; roll 200 inside 1000;
+              // buttons 1+3: slot 4 only -> 0x80 + 0x100 + 0x10 = 400
+              "4,128,-880,0,2000,0,0,400\n"
+              // yaw -64 again: 0; puck roll -2000 >> 4 = -125; roll 3000 >> 6 = 46;
+              // pitch unchanged; puck pitch -2000; all three: 0x80 + 0x08 = 136
+              "5,-125,0,46,-2000,0,0,136\n");
+}
+
+TEST_F(ToolTest, ReplayProfileB)
+{
+    Write("t.trc", TRACE);
+    ASSERT_EQ(Run({"--profile", "B", Path("t.trc")}), 0) << err;
+    // Without --csv the rows go to standard output. Yaw is used as read.
+    EXPECT_EQ(out,
+              "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n"
+              "1,-10,0,0,0,0,0,128\n"            // 0 - 10
+              "2,-60,0,0,0,0,0,128\n"            // 10 - 70
+              "3,-30,960,0,0,0,0,129\n"          // 70 - 100
+              "4,200,-880,0,2000,0,0,400\n"      // 100 - (-100)
+              "5,-125,0,46,-2000,0,0,136\n");    // -100 - (-100) = 0, plus puck roll
+}
+
+TEST_F(ToolTest, IniSettingsApply)
+{
+    Write("t.ini", "echo tuning\nbutton13 = -1\npuckrollthresh = 100\n");
+    Write("t.trc", "0 0 0 0 200 5\n0 0 0 0 -200 0\n");
+    ASSERT_EQ(Run({"--profile", "A", "--ini", Path("t.ini"), Path("t.trc")}), 0) << err;
+    // The parser's own output goes where the bridge sends it.
+    EXPECT_EQ(hostStdout, "tuning\n");
+    EXPECT_EQ(out,
+              "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n"
+              // puck roll 200 past 100: 200 >> 4 = 12; buttons 1+3 with their
+              // pair test off: slots 0 and 2 -> 0x80 + 0x01 + 0x04 = 133
+              "1,12,0,0,0,0,0,133\n"
+              // -200 >> 4 = -13 (rounding toward minus infinity)
+              "2,-13,0,0,0,0,0,128\n");
+}
+
+TEST_F(ToolTest, EmptyTraceGivesHeaderOnly)
+{
+    Write("t.trc", "# nothing\n\n");
+    ASSERT_EQ(Run({"--profile", "A", Path("t.trc")}), 0) << err;
+    EXPECT_EQ(out, "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n");
+}
+
+TEST_F(ToolTest, BlockAsSetUp)
+{
+    Write("t.trc", "500 500 5000 5000 5000 7\n");
+    for (int changed = 0; changed < 2; changed++) {
+        std::vector<std::string> args = {"--profile", "A", "--block", Path("b.bin"), Path("t.trc")};
+        if (changed)
+            args.insert(args.begin(), "--dosbox-changed");
+        ASSERT_EQ(Run(args), 0) << err;
+        std::string b = Read("b.bin");
+        ASSERT_EQ(b.size(), 116u);
+        auto byte = [&](int i) { return (int)(unsigned char)b[i]; };
+        EXPECT_EQ(byte(0), 0xAD);
+        EXPECT_EQ(byte(1), 0xDE);
+        EXPECT_EQ(byte(2) | byte(3), 0);   // intnum: no vector chosen
+        for (int i = 4; i < 32; i++)       // axes and buttonstate: before the first poll
+            EXPECT_EQ(byte(i), 0) << i;
+        const int single[9] = {13, 12, 44, 4, 127, 8, 9, 42, 17};
+        for (int slot = 0; slot < 32; slot++) {
+            EXPECT_EQ(byte(32 + 2 * slot), slot < 9 ? single[slot] : 127) << slot;
+            EXPECT_EQ(byte(33 + 2 * slot), 127) << slot;
+        }
+        const int analog[6] = {0, 5, 1, 127, 127, 127};
+        for (int a = 0; a < 6; a++)
+            EXPECT_EQ(byte(96 + a), analog[a]);
+        EXPECT_EQ(byte(102) | byte(103), 0);   // command
+        for (int a = 0; a < 6; a++) {
+            EXPECT_EQ(byte(104 + 2 * a), a == 3 ? changed : 127);
+            EXPECT_EQ(byte(105 + 2 * a), a == 3 ? 1 - changed : 127);
+        }
+    }
+}
+
+TEST_F(ToolTest, SvgHasEverySeries)
+{
+    Write("t.trc", TRACE);
+    ASSERT_EQ(Run({"--profile", "A", "--svg", Path("t.svg"), "--csv", Path("t.csv"), Path("t.trc")}), 0)
+        << err;
+    std::string svg = Read("t.svg");
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    const char* ids[] = {"head-yaw", "head-pitch", "head-roll", "puck-pitch", "puck-roll", "puck-buttons",
+                         "deadband-head-yaw", "deadband-head-pitch", "deadband-head-roll",
+                         "deadband-puck-pitch", "deadband-puck-roll",
+                         "axis0", "axis1", "axis2", "axis3",
+                         "slot0", "slot1", "slot2", "slot3", "slot4", "slot5", "slot6", "slot7", "slot8"};
+    for (const char* id : ids)
+        EXPECT_NE(svg.find(std::string("id=\"") + id + "\""), std::string::npos) << id;
+    // Labels carry the single-press codes and their names.
+    EXPECT_NE(svg.find("13 fire"), std::string::npos);
+    EXPECT_NE(svg.find("17 aimcenter"), std::string::npos);
+    EXPECT_EQ(svg.find("<script"), std::string::npos);
+    EXPECT_EQ(svg.find("href"), std::string::npos);
+}
+
+TEST_F(ToolTest, Help)
+{
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_NE(out.find("usage: zavitune --profile A|B"), std::string::npos);
+    EXPECT_NE(out.find("intnum"), std::string::npos);
+    EXPECT_EQ(err, "");
+}
+
+} // namespace
