@@ -56,6 +56,14 @@ char FoldCase(char c)
     return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
 }
 
+unsigned StringLength(const char* text)
+{
+    unsigned n = 0;
+    while (text[n])
+        n++;
+    return n;
+}
+
 // 1 when the two texts are equal, ignoring the case of ASCII letters.
 int SameWord(const char* a, const char* b)
 {
@@ -123,68 +131,76 @@ enum ACTION {
     ACT_BUTTON,       // function code from ButtonFunction
 };
 
+// Kept small: on DOS the table is a good part of the program.
 struct KEYWORD {
     const char* name;
+    // Format with one %s; for ACT_ONOFF the ON text, a zero byte, then
+    // the OFF text.
+    const char* confirm;
     uint8_t action;
-    int16_t* field;
-    int16_t low, high;
-    const char* confirm;      // format with one %s (for ACT_ONOFF: the ON text)
-    const char* confirmOff;   // ACT_ONOFF only: the OFF text
+    uint8_t field;    // offset of the int16 field in config
+    uint8_t range;    // ACT_RANGE: which of the ranges below
 };
 
+enum { RANGE_SHIFT, RANGE_THRESHOLD, RANGE_ZERO };
+const int16_t rangeHigh[] = {7, 32000, 0};
+
+#define FIELD(name) (uint8_t) offsetof(DRVCONFIG, name)
+
 const KEYWORD keywords[] = {
-    {"rem", ACT_COMMENT, nullptr, 0, 0, nullptr, nullptr},
-    {"#", ACT_COMMENT, nullptr, 0, 0, nullptr, nullptr},
-    {"echo", ACT_ECHO, nullptr, 0, 0, nullptr, nullptr},
-    {"pause", ACT_PAUSE, nullptr, 0, 0, nullptr, nullptr},
-    {"puck", ACT_ONOFF, &config.puck, 0, 0,
-     "The puck has been turned ON.", "The puck has been turned OFF."},
-    {"debug", ACT_DEBUG, nullptr, 0, 0, nullptr, nullptr},
-    {"application", ACT_APPLICATION, nullptr, 0, 0, "Application has been set to %s\n", nullptr},
-    {"args", ACT_ARGS, nullptr, 0, 0, "Application args have been set to %s\n", nullptr},
-    {"int", ACT_VECTOR, &config.vector, 0, 0, "Interrupt vector has been set to %s\n", nullptr},
+    {"rem", nullptr, ACT_COMMENT, 0, 0},
+    {"#", nullptr, ACT_COMMENT, 0, 0},
+    {"echo", nullptr, ACT_ECHO, 0, 0},
+    {"pause", nullptr, ACT_PAUSE, 0, 0},
+    {"puck", "The puck has been turned ON.\0The puck has been turned OFF.", ACT_ONOFF,
+     FIELD(puck), 0},
+    {"debug", nullptr, ACT_DEBUG, 0, 0},
+    {"application", "Application has been set to %s\n", ACT_APPLICATION, 0, 0},
+    {"args", "Application args have been set to %s\n", ACT_ARGS, 0, 0},
+    {"int", "Interrupt vector has been set to %s\n", ACT_VECTOR, FIELD(vector), 0},
     // The no-free-vector warning tells the user to write "vector = ??".
-    {"vector", ACT_VECTOR, &config.vector, 0, 0, "Interrupt vector has been set to %s\n", nullptr},
-    {"headset", ACT_ONOFF, &config.headset, 0, 0, "The headset is ON.", "The headset is OFF."},
-    {"headmoveslegs", ACT_ONOFF, &config.headmoves, 0, 0,
-     "The headmoveslegs is ON.", "The headmoveslegs is OFF."},
-    {"puckmoveslegs", ACT_ONOFF, &config.puckmoves, 0, 0,
-     "The puckmoveslegs is ON.", "The puckmoveslegs is OFF."},
-    {"headpitchsense", ACT_RANGE, &config.headpitchdiv, 0, 7,
-     "Headset pitch sensitivity has been set to %s\n", nullptr},
-    {"headrollsense", ACT_RANGE, &config.headrolldiv, 0, 7,
-     "Headset roll sensitivity has been set to %s\n", nullptr},
-    {"headyawsense", ACT_RANGE, &config.headyawdiv, 0, 7,
-     "Headset yaw sensitivity has been set to %s\n", nullptr},
-    {"headpitchthresh", ACT_RANGE, &config.headpitchthresh, 0, 32000,
-     "Headset pitch threshold has been set to %s\n", nullptr},
-    {"headrollthresh", ACT_RANGE, &config.headrollthresh, 0, 32000,
-     "Headset roll threshold has been set to %s\n", nullptr},
-    {"headyawthresh", ACT_RANGE, &config.headyawthresh, 0, 32000,
-     "Headset yaw threshold has been set to %s\n", nullptr},
-    {"puckpitchsense", ACT_RANGE, &config.puckpitchdiv, 0, 0,
-     "Puck pitch sensitivity has been set to %s\n", nullptr},
-    {"puckrollsense", ACT_RANGE, &config.puckrolldiv, 0, 7,
-     "Puck roll sensitivity has been set to %s\n", nullptr},
-    {"puckpitchthresh", ACT_RANGE, &config.puckpitchthresh, 0, 32000,
-     "Puck pitch threshold has been set to %s\n", nullptr},
-    {"puckrollthresh", ACT_RANGE, &config.puckrollthresh, 0, 32000,
-     "Puck roll threshold has been set to %s\n", nullptr},
-    {"button123", ACT_BUTTON, &config.buttons[7], 0, 0, "Button123=%s\n", nullptr},
-    {"button12", ACT_BUTTON, &config.buttons[3], 0, 0, "Button12=%s\n", nullptr},
-    {"button13", ACT_BUTTON, &config.buttons[5], 0, 0, "Button13=%s\n", nullptr},
-    {"button23", ACT_BUTTON, &config.buttons[6], 0, 0, "Button23=%s\n", nullptr},
-    {"button1", ACT_BUTTON, &config.buttons[1], 0, 0, "Button1=%s\n", nullptr},
-    {"button2", ACT_BUTTON, &config.buttons[2], 0, 0, "Button2=%s\n", nullptr},
-    {"button3", ACT_BUTTON, &config.buttons[4], 0, 0, "Button3=%s\n", nullptr},
-    {"doublebutton123", ACT_BUTTON, &config.doublebuttons[7], 0, 0, "DoubleButton123=%s\n", nullptr},
-    {"doublebutton12", ACT_BUTTON, &config.doublebuttons[3], 0, 0, "DoubleButton12=%s\n", nullptr},
-    {"doublebutton13", ACT_BUTTON, &config.doublebuttons[5], 0, 0, "DoubleButton13=%s\n", nullptr},
-    {"doublebutton23", ACT_BUTTON, &config.doublebuttons[6], 0, 0, "DoubleButton23=%s\n", nullptr},
-    {"doublebutton1", ACT_BUTTON, &config.doublebuttons[1], 0, 0, "DoubleButton1=%s\n", nullptr},
-    {"doublebutton2", ACT_BUTTON, &config.doublebuttons[2], 0, 0, "DoubleButton2=%s\n", nullptr},
-    {"doublebutton3", ACT_BUTTON, &config.doublebuttons[4], 0, 0, "DoubleButton3=%s\n", nullptr},
+    {"vector", "Interrupt vector has been set to %s\n", ACT_VECTOR, FIELD(vector), 0},
+    {"headset", "The headset is ON.\0The headset is OFF.", ACT_ONOFF, FIELD(headset), 0},
+    {"headmoveslegs", "The headmoveslegs is ON.\0The headmoveslegs is OFF.", ACT_ONOFF,
+     FIELD(headmoves), 0},
+    {"puckmoveslegs", "The puckmoveslegs is ON.\0The puckmoveslegs is OFF.", ACT_ONOFF,
+     FIELD(puckmoves), 0},
+    {"headpitchsense", "Headset pitch sensitivity has been set to %s\n", ACT_RANGE,
+     FIELD(headpitchdiv), RANGE_SHIFT},
+    {"headrollsense", "Headset roll sensitivity has been set to %s\n", ACT_RANGE,
+     FIELD(headrolldiv), RANGE_SHIFT},
+    {"headyawsense", "Headset yaw sensitivity has been set to %s\n", ACT_RANGE,
+     FIELD(headyawdiv), RANGE_SHIFT},
+    {"headpitchthresh", "Headset pitch threshold has been set to %s\n", ACT_RANGE,
+     FIELD(headpitchthresh), RANGE_THRESHOLD},
+    {"headrollthresh", "Headset roll threshold has been set to %s\n", ACT_RANGE,
+     FIELD(headrollthresh), RANGE_THRESHOLD},
+    {"headyawthresh", "Headset yaw threshold has been set to %s\n", ACT_RANGE,
+     FIELD(headyawthresh), RANGE_THRESHOLD},
+    {"puckpitchsense", "Puck pitch sensitivity has been set to %s\n", ACT_RANGE,
+     FIELD(puckpitchdiv), RANGE_ZERO},
+    {"puckrollsense", "Puck roll sensitivity has been set to %s\n", ACT_RANGE,
+     FIELD(puckrolldiv), RANGE_SHIFT},
+    {"puckpitchthresh", "Puck pitch threshold has been set to %s\n", ACT_RANGE,
+     FIELD(puckpitchthresh), RANGE_THRESHOLD},
+    {"puckrollthresh", "Puck roll threshold has been set to %s\n", ACT_RANGE,
+     FIELD(puckrollthresh), RANGE_THRESHOLD},
+    {"button123", "Button123=%s\n", ACT_BUTTON, FIELD(buttons[7]), 0},
+    {"button12", "Button12=%s\n", ACT_BUTTON, FIELD(buttons[3]), 0},
+    {"button13", "Button13=%s\n", ACT_BUTTON, FIELD(buttons[5]), 0},
+    {"button23", "Button23=%s\n", ACT_BUTTON, FIELD(buttons[6]), 0},
+    {"button1", "Button1=%s\n", ACT_BUTTON, FIELD(buttons[1]), 0},
+    {"button2", "Button2=%s\n", ACT_BUTTON, FIELD(buttons[2]), 0},
+    {"button3", "Button3=%s\n", ACT_BUTTON, FIELD(buttons[4]), 0},
+    {"doublebutton123", "DoubleButton123=%s\n", ACT_BUTTON, FIELD(doublebuttons[7]), 0},
+    {"doublebutton12", "DoubleButton12=%s\n", ACT_BUTTON, FIELD(doublebuttons[3]), 0},
+    {"doublebutton13", "DoubleButton13=%s\n", ACT_BUTTON, FIELD(doublebuttons[5]), 0},
+    {"doublebutton23", "DoubleButton23=%s\n", ACT_BUTTON, FIELD(doublebuttons[6]), 0},
+    {"doublebutton1", "DoubleButton1=%s\n", ACT_BUTTON, FIELD(doublebuttons[1]), 0},
+    {"doublebutton2", "DoubleButton2=%s\n", ACT_BUTTON, FIELD(doublebuttons[2]), 0},
+    {"doublebutton3", "DoubleButton3=%s\n", ACT_BUTTON, FIELD(doublebuttons[4]), 0},
 };
+#undef FIELD
 const unsigned keywordCount = sizeof keywords / sizeof keywords[0];
 
 // ---- per-line state ----------------------------------------------------------
@@ -215,6 +231,11 @@ void Confirm(const char* format, const char* text)
         PrintOut(format, text);
 }
 
+int16_t* Field(const KEYWORD* k)
+{
+    return (int16_t*)((char*)&config + k->field);
+}
+
 void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
 {
     switch (k->action) {
@@ -235,9 +256,11 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
             PrintErr("%s expected ON or OFF\n", k->name);
             break;
         }
-        *k->field = (int16_t)on;
-        if (config.debug == 1)
-            PrintOut("%s\n", on ? k->confirm : k->confirmOff);
+        *Field(k) = (int16_t)on;
+        if (config.debug == 1) {
+            const char* onText = k->confirm;
+            PrintOut("%s\n", on ? onText : onText + StringLength(onText) + 1);
+        }
         break;
     }
     case ACT_DEBUG: {
@@ -273,22 +296,23 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
         break;
     }
     case ACT_VECTOR:
-        *k->field = ReadNumber(theArg);
+        *Field(k) = ReadNumber(theArg);
         Confirm(k->confirm, theArg);
         break;
     case ACT_RANGE: {
         int16_t value = ReadNumber(theArg);
-        if (value < k->low || value > k->high) {
-            PrintErr("%s must be between %d and %d\n", k->name, (int)k->low, (int)k->high);
+        int16_t high = rangeHigh[k->range];
+        if (value < 0 || value > high) {
+            PrintErr("%s must be between %d and %d\n", k->name, 0, (int)high);
             break;
         }
-        *k->field = value;
+        *Field(k) = value;
         Confirm(k->confirm, theArg);
         break;
     }
     case ACT_BUTTON:
         // Stored whatever it is, even after an invalid name was reported.
-        *k->field = ButtonFunction(theArg);
+        *Field(k) = ButtonFunction(theArg);
         Confirm(k->confirm, theArg);
         break;
     }

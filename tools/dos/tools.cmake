@@ -1,5 +1,6 @@
 # DOS stand-ins used by the emulator tests (tests/dos): they run in DOSBox
-# next to the bridge.
+# next to the bridge. Included from the top directory, whose rules build
+# the runtime objects they share with the bridge.
 set(TOOL_COMMON tools/dos/toolio.cpp)
 add_dos_tool(errto_com ERRTO.COM ${TOOL_COMMON} tools/dos/errto.cpp)
 add_dos_tool(keyfeed_com KEYFEED.COM ${TOOL_COMMON} tools/dos/keyfeed.cpp)
@@ -7,14 +8,5 @@ add_dos_tool(gamesim_com GAMESIM.COM ${TOOL_COMMON} tools/dos/gamesim.cpp tools/
 # tracksim_isr.S comes last: its resident data must be the last of the
 # resident area, because only the part of it in use is kept in memory.
 add_dos_tool(tracksim_com TRACKSIM.COM ${TOOL_COMMON} tools/dos/tracksim.cpp tools/dos/tracksim_isr.S)
+add_dos_tool(probe_com PROBE.COM tools/dos/probe.cpp)
 
-# The runtime's objects are built by rules of the top directory, which a
-# Makefile build runs only for targets there: let the bridge's target build
-# them first. The shared object of this directory is built once, by its
-# own target, before the tools that link it.
-dos_object(${TOOL_COMMON} tool_common_object)
-add_custom_target(dos_tool_common DEPENDS ${tool_common_object})
-add_dependencies(dos_tool_common zavifenn_com)
-foreach(tool errto_com keyfeed_com gamesim_com tracksim_com)
-  add_dependencies(${tool} dos_tool_common)
-endforeach()
