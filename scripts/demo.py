@@ -35,8 +35,10 @@ def block_summary(block):
 
 def demo(build, program, profile, game, ini_name):
     dos = os.path.join(build, "dos")
+    with open(TRACE) as f:
+        polls = sum(1 for line in f if line.strip() and not line.lstrip().startswith("#"))
     with open(os.path.join(ROOT, ini_name.lower()), "rb") as f:
-        ini = f.read() + b"args = /N:12\r\n"
+        ini = f.read() + b"args = /N:%d\r\n" % polls
     files = {program: os.path.join(dos, program),
              "TRACKSIM.COM": os.path.join(dos, "TRACKSIM.COM"),
              "KEYFEED.COM": os.path.join(dos, "KEYFEED.COM"),
@@ -54,7 +56,9 @@ def demo(build, program, profile, game, ini_name):
         show("the control block as the game first saw it", block_summary(out["GAME.BLK"]))
     csv = dosrun.text(out.get("GAME.CSV", b""))
     show("what the game received, one request per line", csv)
-    show("registers handed back to the game", dosrun.text(out.get("GAME.REG", b"")))
+    registers = dosrun.text(out.get("GAME.REG", b"")).split()
+    print("every register and flag handed back unchanged around each interrupt: %s"
+          % ("yes" if registers[-1:] == ["ok"] else "NO"))
     tune = os.path.join(build, "tools", "zavitune", "zavitune")
     if os.path.exists(tune):
         with tempfile.NamedTemporaryFile(suffix=".ini") as f:
