@@ -11,7 +11,10 @@
     .globl _start
 _start:
     cld
-    /* 8086/186: FLAGS bits 12-15 always read as 1. 286 real mode: always 0. */
+    /* 8086/186: FLAGS bits 12-15 always read as 1. 286 real mode: always 0.
+     * The test writes those bits (and IF) and the flags are put back as
+     * DOS gave them afterwards, so that interrupts stay enabled. */
+    pushf
     pushf
     pop %ax
     and $0x0FFF, %ax
@@ -29,6 +32,8 @@ _start:
     pop %ax
     test $0xF000, %ax
     jz .Lno386
+    popf
+    cld
 
     /* Memory: DOS gives the top segment of the block at PSP:2. */
     mov %ds:2, %ax

@@ -111,6 +111,7 @@ class ServeTest(unittest.TestCase):
                 self.assertEqual(seen[:2] + seen[4:], block[:2] + block[4:])
                 self.assertEqual(dosrun.text(out["GAME.REG"]).split()[-1], "ok",
                                  dosrun.text(out["GAME.REG"]))
+                self.assertIn("interrupts=on\n", dosrun.text(out["GAME.TXT"]))
                 self.check_given_back(out)
 
     def test_a_failing_game_and_a_missing_one_still_give_everything_back(self):

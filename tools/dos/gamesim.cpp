@@ -7,7 +7,8 @@
 //   name.BLK  the 116 bytes of the block as first seen;
 //   name.TXT  "[TEXT]" with the command tail exactly as DOS gave it (the
 //             PSP:80h bytes at PSP:81h), one "arg=TOKEN" line per token,
-//             then "address=", "intnum=" (decimal) and, at the end,
+//             then "address=", "interrupts=on" (or off: the interrupt
+//             flag as the game found it), "intnum=" (decimal) and, at the end,
 //             "free=PARAGRAPHS" (the largest block of conventional memory
 //             it could get);
 //   name.CSV  "poll,axis0,...,axis5,buttonstate" and one line per input
@@ -23,6 +24,12 @@
 // that code of the caller's left in freed memory cannot go on unnoticed.
 // Exit status /EXIT:n (default 0); 3 bad signature, 4 bad command line,
 // 5 interrupt vector not set, 6 output file error.
+//
+// For the benchmarks: /FREE writes name.TXT with the tail and "free=" only
+// and needs no control block; /BENCH:ticks adds to name.TXT the number of
+// input requests answered during that many timer ticks, through the
+// control vector and through a handler that only returns:
+// "bench ticks=T bridge=N null=M".
 #include "console.h"
 #include "dos.h"
 #include "platform.h"
@@ -44,6 +51,8 @@ extern "C" {
 extern REGCHECK checkIn, checkOut;
 extern uint8_t checkVector;
 void RaiseChecked();
+uint32_t CountRequests(uint32_t vector, uint32_t ticks);
+void ReturnAtOnce();
 }
 
 namespace {
@@ -183,6 +192,27 @@ uint16_t PoisonFreeMemory()
     return largest;
 }
 
+// Requests per timer tick through the control vector and, on a free
+// vector of its own, through a handler that only returns.
+void Benchmark(int text, uint8_t vector, uint32_t ticks)
+{
+    uint8_t spare = 0;
+    for (uint8_t v = 0x60; v < 0x70 && !spare; v++)
+        if (v != vector && ReadVectorEntry(v) == 0)
+            spare = v;
+    if (!spare) {
+        FilePrint(text, "bench no spare vector\n");
+        return;
+    }
+    SetFarWord(blockSegment, (uint16_t)(blockOffset + AT_COMMAND), 1);
+    uint32_t bridge = CountRequests(vector, ticks);
+    SetVector(spare, (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&ReturnAtOnce);
+    uint32_t null = CountRequests(spare, ticks);
+    SetVector(spare, 0);
+    FilePrint(text, "bench ticks=%lu bridge=%lu null=%lu\n", (unsigned long)ticks,
+              (unsigned long)bridge, (unsigned long)null);
+}
+
 int OpenOutput(const char* name, const char* extension)
 {
     char path[NAME_SIZE + 5];
@@ -197,8 +227,8 @@ int OpenOutput(const char* name, const char* extension)
 
 int main(int argc, char** argv)
 {
-    uint32_t address = 0, count = 0, exitStatus = 0;
-    int haveAddress = 0;
+    uint32_t address = 0, count = 0, exitStatus = 0, benchTicks = 0;
+    int haveAddress = 0, freeOnly = 0;
     const char* name = "GAME";
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
@@ -207,6 +237,10 @@ int main(int argc, char** argv)
             i++;
         } else if (StartsNoCase(a, "/N:")) {
             ParseDecimal(a + 3, &count);
+        } else if (StartsNoCase(a, "/BENCH:")) {
+            ParseDecimal(a + 7, &benchTicks);
+        } else if (SameNoCase(a, "/FREE")) {
+            freeOnly = 1;
         } else if (StartsNoCase(a, "/EXIT:")) {
             ParseDecimal(a + 6, &exitStatus);
         } else if (StartsNoCase(a, "/OUT:") && a[5] && strlen(a + 5) < NAME_SIZE) {
@@ -228,6 +262,11 @@ int main(int argc, char** argv)
     FilePrint(text, "]\n");
     for (int i = 1; i < argc; i++)
         FilePrint(text, "arg=%s\n", argv[i]);
+    if (freeOnly) {
+        FilePrint(text, "free=%u\n", PoisonFreeMemory());
+        CloseFile(text);
+        return (int)(exitStatus & 0xFF);
+    }
 
     if (!haveAddress || address > 0xFFFFFu - BLOCK_SIZE) {
         FilePrint(text, "no control block address\n");
@@ -236,6 +275,11 @@ int main(int argc, char** argv)
         return EXIT_USAGE;
     }
     FilePrint(text, "address=%lu\n", (unsigned long)address);
+    // A game needs its keyboard and timer: interrupts must be enabled
+    // when it is started.
+    uint32_t flags;
+    __asm__ volatile("pushfl\n\tpopl %0" : "=r"(flags));
+    FilePrint(text, "interrupts=%s\n", flags & 0x200 ? "on" : "off");
     blockSegment = (uint16_t)(address >> 4);
     blockOffset = (uint16_t)(address & 15);
 
@@ -290,6 +334,8 @@ int main(int argc, char** argv)
               (unsigned long)changedBy2, (unsigned long)interrupts, bad ? "bad" : "ok");
     CloseFile(reg);
 
+    if (benchTicks > 0)
+        Benchmark(text, vector, benchTicks);
     FilePrint(text, "free=%u\n", PoisonFreeMemory());
     CloseFile(text);
     return (int)(exitStatus & 0xFF);

@@ -114,3 +114,53 @@ checkOut:
     .skip 44
 checkVector:
     .byte 0x60
+
+/* uint32_t CountRequests(uint32_t vector, uint32_t ticks)
+ *
+ * Raises software interrupt `vector` as often as it can during `ticks`
+ * ticks of the BIOS timer count (0040:006Ch), starting at a tick edge, and
+ * returns how many times it did. The handler must keep ESI, EBX and ECX,
+ * as every handler of a software interrupt must. */
+    .section .text.CountRequests, "ax"
+    .globl CountRequests
+CountRequests:
+    pushl %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    push %fs
+    movl 22(%esp), %eax           /* vector */
+    mov %al, %cs:.Lbenchvector
+    jmp 1f
+1:  movl 26(%esp), %ecx           /* ticks */
+    mov $0x40, %ax
+    mov %ax, %fs
+    mov %fs:0x6C, %bx
+2:  cmp %fs:0x6C, %bx
+    je 2b
+    mov %fs:0x6C, %bx
+    xor %esi, %esi
+3:  .byte 0xCD                    /* INT imm8 */
+.Lbenchvector:
+    .byte 0x60
+    inc %esi
+    mov $0x40, %ax
+    mov %ax, %fs
+    mov %fs:0x6C, %dx
+    sub %bx, %dx
+    movzwl %dx, %edx
+    cmp %ecx, %edx
+    jb 3b
+    mov %esi, %eax
+    pop %fs
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    retl
+
+/* A handler that only returns, to compare the bridge's cost against. */
+    .section .text.ReturnAtOnce, "ax"
+    .globl ReturnAtOnce
+ReturnAtOnce:
+    iretw
