@@ -12,9 +12,11 @@
 _start:
     cld
     /* 8086/186: FLAGS bits 12-15 always read as 1. 286 real mode: always 0.
-     * The test writes those bits (and IF) and the flags are put back as
-     * DOS gave them afterwards, so that interrupts stay enabled. */
+     * The test writes those bits (and IF); the flags DOS gave are kept in
+     * BP and put back once the program is in place, so that interrupts
+     * are enabled again for the program and for the game it starts. */
     pushf
+    pop %bp
     pushf
     pop %ax
     and $0x0FFF, %ax
@@ -32,8 +34,6 @@ _start:
     pop %ax
     test $0xF000, %ax
     jz .Lno386
-    popf
-    cld
 
     /* Memory: DOS gives the top segment of the block at PSP:2. */
     mov %ds:2, %ax
@@ -41,6 +41,11 @@ _start:
     sub %bx, %ax
     cmp $__image_paragraphs, %ax
     jb .Lnomemory
+
+    /* No interrupt may push onto the stack while the start-up half is
+     * moved: the new stack lies inside the bytes still to be copied. */
+    cli
+    cld
 
     /* Stack in the resident half; the compiled code addresses through ESP. */
     mov $__stack_top, %sp
@@ -65,6 +70,9 @@ _start:
     mov $__bss_start, %di
     mov $__bss_size, %cx
     rep stosb
+    push %bp
+    popf
+    cld
 
     /* Give back everything above the image. */
     mov $0x4A, %ah
@@ -94,6 +102,8 @@ _start:
 .Lnomemory:
     mov $.Lmsgmem, %dx
 .Lfail:
+    push %bp
+    popf
     mov $0x09, %ah
     int $0x21
     mov $0x4CFF, %ax
