@@ -34,9 +34,9 @@ fuzz:
 	scripts/fuzz.sh $(FUZZ_SECONDS)
 
 dist:
-	scripts/setup.sh dist
+	scripts/setup.sh
 	$(MAKE) all
-	scripts/dist.sh $(BUILD)
+	python3 scripts/dist.py $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-fuzz

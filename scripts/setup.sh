@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when it is missing, from
-# Debian's packages. Usage: scripts/setup.sh [test|bench|fuzz|dist]...
+# Debian's packages. Usage: scripts/setup.sh [test|bench|fuzz]...
 set -euo pipefail
 
 packages=(cmake make g++ binutils libgtest-dev dosbox python3)
@@ -9,7 +9,6 @@ for what in "$@"; do
         test) packages+=(clang libclang-rt-14-dev) ;;
         bench) packages+=(libbenchmark-dev valgrind) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
-        dist) packages+=(zip) ;;
     esac
 done
 

@@ -1,5 +1,6 @@
 // Settings, their defaults and the control block as the game first sees it.
 #include "bridge.h"
+#include "text.h"
 #include "zaviregs.h"
 
 RESIDENT_BSS DRVCONFIG config;
@@ -8,14 +9,6 @@ RESIDENT_BSS ExternalControlInfo control;
 
 namespace {
 
-void CopyText(char* to, const char* from, unsigned size)
-{
-    unsigned i = 0;
-    for (; i + 1 < size && from[i]; i++)
-        to[i] = from[i];
-    to[i] = '\0';
-}
-
 // Combination index feeding each of the button slots 0..6.
 const uint8_t slotCombination[7] = {1, 2, 4, 7, 5, 3, 6};
 
@@ -23,7 +16,7 @@ const uint8_t slotCombination[7] = {1, 2, 4, 7, 5, 3, 6};
 
 void DefaultConfig()
 {
-    CopyText(config.application, profile.application, sizeof config.application);
+    CopyBounded(config.application, profile.application, sizeof config.application);
     config.arguments[0] = '\0';
     config.vector = -1;
     config.debug = 0;

@@ -8,6 +8,7 @@
 #include "bridge.h"
 #include "console.h"
 #include "parseini.h"
+#include "text.h"
 #include "zaviregs.h"
 
 RESIDENT_BSS uint16_t functionMask;
@@ -40,33 +41,11 @@ uint32_t flatadr;
 RESIDENT_BSS char comspecPath[COMSPEC_SIZE];
 RESIDENT_BSS char launchTail[TAIL_SIZE];
 
-unsigned TextLength(const char* text)
-{
-    unsigned n = 0;
-    while (text[n])
-        n++;
-    return n;
-}
-
-int SameText(const char* a, const char* b)
-{
-    while (*a && *a == *b) {
-        a++;
-        b++;
-    }
-    return *a == *b;
-}
-
 // Copies from into to when it fits (size includes the terminator).
 // Returns 0 when it does not, leaving to untouched.
 int CopyWhole(char* to, const char* from, unsigned size)
 {
-    unsigned n = TextLength(from);
-    if (n >= size)
-        return 0;
-    for (unsigned i = 0; i <= n; i++)
-        to[i] = from[i];
-    return 1;
+    return TextLength(from) < size && CopyBounded(to, from, size);
 }
 
 // Appends a blank and the argument to config.arguments when it fits.

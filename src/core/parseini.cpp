@@ -2,6 +2,7 @@
 #include "parseini.h"
 #include "console.h"
 #include "platform.h"
+#include "text.h"
 #include "textfile.h"
 
 // Button function names of "fenn.exe", in lookup order.
@@ -46,46 +47,6 @@ const int16_t buttonNamesBCount = sizeof buttonNamesB / sizeof buttonNamesB[0];
 namespace {
 
 // ---- text helpers ----------------------------------------------------------
-// The parser runs on DOS without a C library, so the few string routines it
-// needs are its own.
-
-// Only the ASCII letters are folded: keyword and name matching must not
-// depend on any code page.
-char FoldCase(char c)
-{
-    return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
-}
-
-unsigned StringLength(const char* text)
-{
-    unsigned n = 0;
-    while (text[n])
-        n++;
-    return n;
-}
-
-// 1 when the two texts are equal, ignoring the case of ASCII letters.
-int SameWord(const char* a, const char* b)
-{
-    for (;; a++, b++) {
-        if (FoldCase(*a) != FoldCase(*b))
-            return 0;
-        if (*a == '\0')
-            return 1;
-    }
-}
-
-// Copies at most size-1 characters of from and terminates them. Returns 1
-// if the whole text fitted, 0 if it was cut.
-int CopyBounded(char* to, const char* from, unsigned size)
-{
-    unsigned i = 0;
-    for (; i + 1 < size && from[i]; i++)
-        to[i] = from[i];
-    to[i] = '\0';
-    return from[i] == '\0';
-}
-
 int IsOneOf(char c, const char* set)
 {
     for (; *set; set++)
@@ -259,7 +220,7 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
         *Field(k) = (int16_t)on;
         if (config.debug == 1) {
             const char* onText = k->confirm;
-            PrintOut("%s\n", on ? onText : onText + StringLength(onText) + 1);
+            PrintOut("%s\n", on ? onText : onText + TextLength(onText) + 1);
         }
         break;
     }

@@ -1,0 +1,57 @@
+"""The release zip, unpacked into an empty C:, runs as README.TXT shows:
+the stand-in driver plays the packaged trace, ZAVIFENN reads the packaged
+sample INI file and serves the packaged stand-in game."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+import dosrun
+
+DOS = os.environ.get("ZAVI_DOS_DIR", os.path.join(dosrun.HERE, "..", "..", "build", "dos"))
+BUILD = os.path.dirname(os.path.abspath(DOS))
+TUNE = os.environ.get("ZAVI_TUNE", os.path.join(BUILD, "tools", "zavitune", "zavitune"))
+ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
+
+CONTENTS = {"ZAVIFENN.COM", "HASKZAVI.COM", "ZAVIFENN.INI", "HASKZAVI.INI", "TRACKSIM.COM",
+            "GAMESIM.COM", "ZAVIREC.COM", "NOD.TRC", "README.TXT"}
+
+
+class DistTest(unittest.TestCase):
+    def test_a_session_from_the_zip(self):
+        with tempfile.TemporaryDirectory() as work:
+            # The release script reads the build folder; write the zip elsewhere.
+            os.symlink(DOS, os.path.join(work, "dos"))
+            subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "dist.py"), work],
+                           check=True, stdout=subprocess.DEVNULL)
+            with zipfile.ZipFile(os.path.join(work, "ZAVIDIST.ZIP")) as z:
+                files = {name: z.read(name) for name in z.namelist()}
+        self.assertEqual(set(files), CONTENTS)
+        for name in ("ZAVIFENN.INI", "HASKZAVI.INI", "README.TXT", "NOD.TRC"):
+            self.assertNotIn(b"\n", files[name].replace(b"\r\n", b""), name + " has CR LF")
+        polls = sum(1 for line in dosrun.text(files["NOD.TRC"]).splitlines()
+                    if line.strip() and not line.startswith("#"))
+        # KEYFEED stands in for the user pressing a key at the prompt.
+        files["KEYFEED.COM"] = os.path.join(DOS, "KEYFEED.COM")
+        out = dosrun.run(files, ["TRACKSIM /ID:60 /TRACE:NOD.TRC > NUL",
+                                 "KEYFEED ENTER",
+                                 "ZAVIFENN -launch GAMESIM.COM /N:%d > OUT.TXT" % polls],
+                         timeout=30)
+        self.assertEqual(dosrun.text(out["OUT.TXT"]),
+                         "ATTENTION: FACE Forward and Press any key\n")
+        with tempfile.TemporaryDirectory() as work:
+            for name in ("ZAVIFENN.INI", "NOD.TRC"):
+                with open(os.path.join(work, name), "wb") as f:
+                    f.write(files[name])
+            replay = subprocess.run([TUNE, "--profile", "A", "--ini",
+                                     os.path.join(work, "ZAVIFENN.INI"),
+                                     os.path.join(work, "NOD.TRC")],
+                                    check=True, capture_output=True, stdin=subprocess.DEVNULL)
+        self.assertEqual(dosrun.text(out["GAME.CSV"]), replay.stdout.decode())
+        self.assertEqual(dosrun.text(out["GAME.REG"]).split()[-1], "ok")
+
+
+if __name__ == "__main__":
+    unittest.main()
