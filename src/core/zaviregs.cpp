@@ -31,6 +31,10 @@ RESIDENT int16_t CallDevice(uint16_t function, uint8_t code, int16_t cls)
 
 uint16_t SenseStatus()
 {
+    // With nothing at all on INT 33h (no mouse driver either) the query
+    // would jump to address 0; such a machine has no driver.
+    if (ReadVectorEntry(DRIVER_INTERRUPT) == 0)
+        return 0;
     for (uint16_t id = DRIVER_FIRST_ID; id <= DRIVER_LAST_ID; id++) {
         regs.ax = (uint16_t)(id << 8 | CODE_STATUS);
         regs.bx = regs.cx = regs.dx = 0;

@@ -18,6 +18,7 @@ enum {
     CLASS_PUCK = 4,
     DRIVER_FIRST_ID = 0x60,
     DRIVER_LAST_ID = 0x70,
+    DRIVER_INTERRUPT = 0x33,
 };
 
 // Looks for the driver at identifiers 0x60..0x70; returns identifier * 256

@@ -50,6 +50,7 @@ extern int hostHeapFails;   // NearAlloc returns null while set
 
 // ---- vector table --------------------------------------------------------
 extern uint32_t hostVectors[256];
+enum : uint32_t { HOST_INT33_HANDLER = 0xC8000010u };   // set by HostReset
 extern uint8_t hostVectorTargets[256];   // the byte each entry points at
 // Raises a software interrupt as the game would: runs CONTROL_ISR if it is
 // installed on that vector. Returns 1 if it ran.

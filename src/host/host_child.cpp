@@ -48,6 +48,8 @@ void HostReset()
         hostVectors[i] = 0;
         hostVectorTargets[i] = 0;
     }
+    // Something (a mouse driver, the tracker driver) serves INT 33h.
+    hostVectors[0x33] = HOST_INT33_HANDLER;
     hostChild = HOSTCHILD();
     hostStdout.clear();
     hostStderr.clear();

@@ -87,13 +87,13 @@ TEST(SetupVector, WithoutItsStackNothingIsInstalled)
 {
     SelectProfile('A');
     hostHeapFails = 1;
+    uint32_t before[256];
+    memcpy(before, hostVectors, sizeof before);
     SetupVector();
     EXPECT_EQ(control_started, 0);
-    for (int v = 0; v < 256; v++)
-        EXPECT_EQ(hostVectors[v], 0u) << v;
+    EXPECT_EQ(memcmp(before, hostVectors, sizeof before), 0);
     ShutdownVector();
-    for (int v = 0; v < 256; v++)
-        EXPECT_EQ(hostVectors[v], 0u) << v;
+    EXPECT_EQ(memcmp(before, hostVectors, sizeof before), 0);
 }
 
 TEST(ShutdownVector, WithoutSetupDoesNothing)

@@ -28,6 +28,16 @@ TEST_P(SenseStatusTest, ScansUpToTheDriversIdentifier)
 
 INSTANTIATE_TEST_SUITE_P(Identifiers, SenseStatusTest, ::testing::Values(0x60, 0x6A, 0x70, 0));
 
+TEST(SenseStatus, NothingOnTheInterruptMeansNoDriver)
+{
+    SelectProfile('A');
+    hostDriver.present = 1;
+    hostDriver.id = 0x60;
+    hostVectors[0x33] = 0;
+    EXPECT_EQ(SenseStatus(), 0);
+    EXPECT_TRUE(hostDriver.calls.empty()) << "INT 33h must not be raised";
+}
+
 TEST(DriverCalls, CarryRegistersOverFromCallToCall)
 {
     SelectProfile('A');
