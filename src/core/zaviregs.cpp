@@ -27,13 +27,18 @@ RESIDENT int16_t CallDevice(uint16_t function, uint8_t code, int16_t cls)
     return (int16_t)(regs.ax >> 8);
 }
 
+// With nothing at all on INT 33h (no mouse driver either) raising it
+// would jump to address 0; such a machine has no driver to ask.
+int DriverInterruptSet()
+{
+    return ReadVectorEntry(DRIVER_INTERRUPT) != 0;
+}
+
 } // namespace
 
 uint16_t SenseStatus()
 {
-    // With nothing at all on INT 33h (no mouse driver either) the query
-    // would jump to address 0; such a machine has no driver.
-    if (ReadVectorEntry(DRIVER_INTERRUPT) == 0)
+    if (!DriverInterruptSet())
         return 0;
     for (uint16_t id = DRIVER_FIRST_ID; id <= DRIVER_LAST_ID; id++) {
         regs.ax = (uint16_t)(id << 8 | CODE_STATUS);
@@ -81,6 +86,8 @@ int16_t SenseReSetZero(uint16_t function, int16_t cls)
 
 int16_t SenseDosBox(uint16_t function)
 {
+    if (!DriverInterruptSet())
+        return 0;
     uint16_t sent = (uint16_t)(function | CODE_DOSBOX);
     regs.ax = sent;
     regs.bx = 0;

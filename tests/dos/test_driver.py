@@ -48,6 +48,13 @@ class BridgeWithoutDriver(unittest.TestCase):
                 self.assertEqual(output(files, "OUT.TXT"), NOT_LOADED)
                 self.assertEqual(output(files, "ERR.TXT"), "")
 
+    def test_nothing_on_the_interrupt_at_all(self):
+        # No mouse driver either: the query is not raised into address 0.
+        batch = ["KEYFEED ESC", "PROBE P.TXT /SET:33=0000:0000",
+                 dosrun.captured(BRIDGES[0][0])]
+        files = run(batch, extra=dosrun.programs("PROBE.COM"), bridge=BRIDGES[0])
+        self.assertEqual(output(files, "OUT.TXT"), NOT_LOADED)
+
 
 @unittest.skipUnless(dosrun.have_dosbox(), "DOSBox not installed")
 class BridgeFindsDriver(unittest.TestCase):

@@ -35,6 +35,7 @@ TEST(SenseStatus, NothingOnTheInterruptMeansNoDriver)
     hostDriver.id = 0x60;
     hostVectors[0x33] = 0;
     EXPECT_EQ(SenseStatus(), 0);
+    EXPECT_EQ(SenseDosBox(0), 0);
     EXPECT_TRUE(hostDriver.calls.empty()) << "INT 33h must not be raised";
 }
 
