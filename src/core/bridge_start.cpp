@@ -130,7 +130,10 @@ STARTUP int PrepareRun(int argc, char** argv)
 }
 
 // Builds the game's command line, shows it with debug on, and finds the
-// command interpreter. Returns 1 when the game is to be started.
+// command interpreter. Returns LAUNCH_GO when the game is to be started.
+enum { LAUNCH_GO, LAUNCH_CANCELLED, LAUNCH_REFUSED };
+RESIDENT_BSS int launchResult;
+
 STARTUP int PrepareLaunch()
 {
     flatadr = LinearAddress(&control);
@@ -140,7 +143,7 @@ STARTUP int PrepareLaunch()
     if (length >= COMMANDLINE_SIZE) {
         PrintOut("The game's command line is longer than %d characters; the game is not started.\n",
                  COMMANDLINE_SIZE - 1);
-        return 0;
+        return LAUNCH_REFUSED;
     }
     if (config.debug == 1) {
         WriteText(HANDLE_STDOUT, commandLine);
@@ -148,20 +151,21 @@ STARTUP int PrepareLaunch()
         PrintOut("\nPress ESC to abort, or any other key to continue...");
         if (ReadKey() == KEY_ESCAPE) {
             PrintOut("\n\n");
-            return 0;
+            return LAUNCH_CANCELLED;
         }
     }
     if (!GetEnvironment("COMSPEC", comspecPath, sizeof comspecPath))
-        return 0;
+        return LAUNCH_CANCELLED;
     FormatString(launchTail, sizeof launchTail, "/C %s", commandLine);
-    return 1;
+    return LAUNCH_GO;
 }
 
 } // namespace
 
 RESIDENT void LaunchGame()
 {
-    if (!PrepareLaunch())
+    launchResult = PrepareLaunch();
+    if (launchResult != LAUNCH_GO)
         return;
     // From here on only resident code runs: the game is loaded into the
     // memory the start-up half occupied.
@@ -176,5 +180,5 @@ RESIDENT int RunBridge(int argc, char** argv)
         return status;
     LaunchGame();
     ShutdownVector();
-    return EXIT_OK;
+    return launchResult == LAUNCH_REFUSED ? EXIT_NOT_RUN : EXIT_OK;
 }

@@ -232,7 +232,7 @@ TEST_F(StartupTest, CommandLineTooLongIsNotLaunched)
               "application = abcdefghijklmnopqrs\n"
               "args = 0123456789012345678901234567890123456789012345678\n");
     hostKeys = {'x'};
-    Run({});
+    EXPECT_EQ(Run({}), 2);
     EXPECT_EQ(hostChild.runs, 0);
     EXPECT_NE(hostStdout.find("The game's command line is longer than 79 characters"), std::string::npos);
     ExpectNothingHooked();
