@@ -10,3 +10,4 @@ add_dos_tool(gamesim_com GAMESIM.COM ${TOOL_COMMON} tools/dos/gamesim.cpp tools/
 add_dos_tool(tracksim_com TRACKSIM.COM ${TOOL_COMMON} tools/dos/tracksim.cpp tools/dos/tracksim_isr.S)
 add_dos_tool(probe_com PROBE.COM tools/dos/probe.cpp)
 
+add_dos_tool(zavirec_com ZAVIREC.COM ${TOOL_COMMON} src/core/zaviregs.cpp tools/dos/zavirec.cpp)
