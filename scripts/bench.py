@@ -2,22 +2,25 @@
 """Figures for both programs: .COM size, conventional memory kept while the
 game runs, and the cost of one request in the emulator.
 
-usage: bench.py BUILD_DIR [TICKS]
+usage: bench.py BUILD_DIR [TICKS] [HOST_FIGURES]
 
 Memory kept: the stand-in game's largest free block when started directly
 through COMSPEC /C, minus the same when started by the bridge, in one
 emulator run. Cost per request: requests answered during TICKS timer ticks
 (18.2 a second) through the bridge's handler, against a handler that only
-returns, side by side in the same run.
+returns, side by side in the same run. HOST_FIGURES is the output of
+scripts/bench-translate.sh, whose per-profile figures (time and
+instructions per poll of the translation on the host) join the table.
 """
 import os
+import re
 import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
 import dosrun  # noqa: E402
 
-PROGRAMS = [("ZAVIFENN.COM", "ZAVIFENN.INI"), ("HASKZAVI.COM", "HASKZAVI.INI")]
+PROGRAMS = [("ZAVIFENN.COM", "ZAVIFENN.INI", "A"), ("HASKZAVI.COM", "HASKZAVI.INI", "B")]
 SIZE_GOAL, MEMORY_GOAL = 12 * 1024, 8 * 1024
 
 
@@ -55,20 +58,39 @@ def measure(build, program, ini_name, ticks):
             "null": served["null"] * 18.2065 / ticks}
 
 
+def host_figures(path):
+    """{profile: (ns per poll, instructions per poll)} from bench-translate.sh."""
+    figures = {}
+    if not path or not os.path.exists(path):
+        return figures
+    with open(path) as f:
+        text = f.read()
+    for profile in "AB":
+        ns = re.search(r"Profile%s: ([0-9.]+) ns per poll" % profile, text)
+        ins = re.search(r"profile %s: ([0-9.]+) instructions per poll" % profile, text)
+        figures[profile] = (ns.group(1) if ns else "-", ins.group(1) if ins else "-")
+    return figures
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
     ticks = int(sys.argv[2]) if len(sys.argv) > 2 else 36
-    rows = [(program, measure(build, program, ini, ticks)) for program, ini in PROGRAMS]
-    print("%-13s %10s %16s %15s %15s %7s" % ("program", ".COM bytes", "kept under game",
-                                            "requests/s", "null handler/s", "ratio"))
+    host = host_figures(sys.argv[3] if len(sys.argv) > 3 else None)
+    rows = [(program, profile, measure(build, program, ini, ticks))
+            for program, ini, profile in PROGRAMS]
+    print("%-13s %10s %15s %11s %11s %6s %12s %12s" % (
+        "program", ".COM bytes", "kept (bytes)", "requests/s", "null int/s", "ratio",
+        "host ns/poll", "host instr/poll"))
     ok = True
-    for program, m in rows:
+    for program, profile, m in rows:
         ratio = m["null"] / m["bridge"] if m["bridge"] else float("inf")
-        print("%-13s %10d %10d bytes %15.0f %15.0f %6.1fx" % (program, m["size"], m["kept"],
-                                                               m["bridge"], m["null"], ratio))
+        ns, ins = host.get(profile, ("-", "-"))
+        print("%-13s %10d %15d %11.0f %11.0f %5.1fx %12s %12s" % (
+            program, m["size"], m["kept"], m["bridge"], m["null"], ratio, ns, ins))
         ok = ok and m["size"] <= SIZE_GOAL and m["kept"] <= MEMORY_GOAL
-    print("goals: .COM at most %d bytes, memory kept at most %d bytes: %s"
-          % (SIZE_GOAL, MEMORY_GOAL, "met" if ok else "NOT MET"))
+        ok = ok and (ins == "-" or float(ins) < 150)
+    print("goals: .COM at most %d bytes, memory kept at most %d bytes, under 150 "
+          "instructions per poll: %s" % (SIZE_GOAL, MEMORY_GOAL, "met" if ok else "NOT MET"))
     print("(emulator rates depend on DOSBox's cycles=max and this machine; the ratio is "
           "the figure to compare)")
     return 0

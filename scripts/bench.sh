@@ -1,10 +1,14 @@
 #!/bin/sh
-# Every benchmark figure: the DOS programs in the emulator, then the
-# translation on the host. usage: scripts/bench.sh [BUILD_DIR]
+# Every benchmark figure in one table: the DOS programs in the emulator
+# (size, memory kept under the game, cost per request) and the
+# translation on the host (time and instructions per poll).
+# usage: scripts/bench.sh [BUILD_DIR]
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
-echo "== DOS programs (DOSBox)"
-python3 scripts/bench.py "$BUILD_DIR"
+mkdir -p "$BUILD_DIR/bench"
+echo "== Translation on the host"
+BUILD_DIR=$BUILD_DIR scripts/bench-translate.sh | tee "$BUILD_DIR/bench/translate.txt"
 echo
-BUILD_DIR=$BUILD_DIR scripts/bench-translate.sh
+echo "== Both programs"
+python3 scripts/bench.py "$BUILD_DIR" 36 "$BUILD_DIR/bench/translate.txt"
