@@ -1,0 +1,92 @@
+"""README.TXT, the text for DOS users in the release zip: CR LF line ends,
+at most 78 columns, plain ASCII, and it names every INI keyword the parser
+knows and every button name of both programs with its code.
+
+The keywords and button names are read out of src/core/parseini.cpp, so a
+command or name added there without a word in README.TXT fails here.
+"""
+import os
+import re
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+README = os.path.join(ROOT, "README.TXT")
+PARSER = os.path.join(ROOT, "src", "core", "parseini.cpp")
+WIDTH = 78
+
+
+def array_body(source, declaration):
+    """The text between the braces of the array that starts with declaration."""
+    start = source.index(declaration)
+    start = source.index("{", start + len(declaration) - 1)
+    end = source.index("\n};", start)
+    return source[start + 1:end]
+
+
+def keywords(source):
+    return re.findall(r'^\s*\{"([^"]+)",', array_body(source, "const KEYWORD keywords[] = {"),
+                      re.MULTILINE)
+
+
+def button_names(source, table):
+    body = array_body(source, "const BUTTONNAME %s[] = {" % table)
+    return [(name, int(code)) for name, code in re.findall(r'\{"(\w+)",\s*(-?\d+)\}', body)]
+
+
+def mentions(text, word):
+    """word stands in text on its own, not as part of a longer word."""
+    return re.search(r"(?<![\w#])%s(?![\w#])" % re.escape(word), text, re.IGNORECASE) is not None
+
+
+class ReadmeTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with open(README, "rb") as f:
+            cls.data = f.read()
+        with open(PARSER, encoding="ascii") as f:
+            cls.source = f.read()
+        cls.text = cls.data.decode("ascii", errors="replace")
+
+    def test_ascii_only(self):
+        for number, line in enumerate(self.data.split(b"\r\n"), 1):
+            bad = [b for b in line if b >= 0x7F or b < 0x20]
+            self.assertEqual(bad, [], "line %d has bytes other than printable ASCII" % number)
+
+    def test_cr_lf_line_ends_only(self):
+        self.assertTrue(self.data.endswith(b"\r\n"), "the last line ends with CR LF")
+        for number, line in enumerate(self.data.split(b"\r\n"), 1):
+            self.assertNotIn(b"\n", line, "line %d has an LF without CR" % number)
+            self.assertNotIn(b"\r", line, "line %d has a CR without LF" % number)
+
+    def test_lines_fit_the_screen(self):
+        for number, line in enumerate(self.data.split(b"\r\n"), 1):
+            self.assertLessEqual(len(line), WIDTH, "line %d: %r" % (number, line))
+
+    def test_git_keeps_the_line_ends(self):
+        with open(os.path.join(ROOT, ".gitattributes")) as f:
+            rules = [line.split() for line in f]
+        self.assertIn(["README.TXT", "-text"], rules)
+
+    def test_every_ini_keyword(self):
+        found = keywords(self.source)
+        self.assertGreater(len(found), 30, "the keyword table was not found")
+        for keyword in found:
+            with self.subTest(keyword=keyword):
+                if keyword == "#":
+                    self.assertIn('"#"', self.text)
+                else:
+                    self.assertTrue(mentions(self.text, keyword), keyword)
+
+    def test_every_button_name_with_its_code(self):
+        for table in ("buttonNamesA", "buttonNamesB"):
+            names = button_names(self.source, table)
+            self.assertGreater(len(names), 30, table + " was not found")
+            for name, code in names:
+                with self.subTest(table=table, name=name):
+                    # In the tables of README.TXT: the name, blanks, the code.
+                    found = re.search(r"(?<!\w)%s +%d(?!\d)" % (name, code), self.text)
+                    self.assertTrue(found, "%s with code %d is not in README.TXT" % (name, code))
+
+
+if __name__ == "__main__":
+    unittest.main()
