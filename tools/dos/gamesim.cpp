@@ -138,8 +138,8 @@ void ReadBlock(uint8_t* to)
 
 uint32_t BlockLong(unsigned at)
 {
-    return (uint32_t)FarWord(blockSegment, (uint16_t)(blockOffset + at)) |
-           (uint32_t)FarWord(blockSegment, (uint16_t)(blockOffset + at + 2)) << 16;
+    return (uint32_t)PeekFarWord(blockSegment, (uint16_t)(blockOffset + at)) |
+           (uint32_t)PeekFarWord(blockSegment, (uint16_t)(blockOffset + at + 2)) << 16;
 }
 
 // A request that must change nothing in the block.

@@ -8,22 +8,9 @@
 // vector, and set up which vectors look free.
 #include "console.h"
 #include "platform.h"
+#include "toolio.h"
 
 namespace {
-
-// INT 21h with AX, BX, CX, DX; returns AX, or -1 on carry.
-int Dos(uint16_t ax, uint16_t* bx, uint16_t cx, uint16_t dx)
-{
-    uint16_t b = bx ? *bx : 0;
-    uint8_t failed;
-    __asm__ volatile("int $0x21\n\tsetc %1"
-                     : "+a"(ax), "=qm"(failed), "+b"(b), "+c"(cx), "+d"(dx)
-                     :
-                     : "memory", "cc");
-    if (bx)
-        *bx = b;
-    return failed ? -1 : ax;
-}
 
 int HexDigit(char c)
 {
@@ -45,14 +32,6 @@ const char* ReadHex(const char* text, uint32_t* value)
     return text;
 }
 
-int SameStart(const char* text, const char* start)
-{
-    while (*start)
-        if (*text++ != *start++)
-            return 0;
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,7 +43,7 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; i++) {
         uint32_t vector, segment, offset;
         const char* p = argv[i];
-        if (!SameStart(p, "/SET:"))
+        if (!StartsNoCase(p, "/SET:"))
             continue;
         p = ReadHex(p + 5, &vector);
         if (*p++ != '=')
@@ -75,8 +54,8 @@ int main(int argc, char** argv)
         ReadHex(p, &offset);
         SetVector((uint8_t)vector, segment << 16 | (offset & 0xFFFF));
     }
-    uint16_t paragraphs = 0xFFFF;
-    Dos(0x4800, &paragraphs, 0, 0);   // fails, telling the largest block
+    uint16_t paragraphs = 0;
+    Int21(0x4800, 0xFFFF, 0, 0, &paragraphs);   // fails, telling the largest block
     char line[160];
     int n = FormatString(line, sizeof line, "free=%04x", paragraphs);
     for (int v = 0x60; v <= 0x66; v++) {
@@ -85,18 +64,15 @@ int main(int argc, char** argv)
                           (unsigned)(entry >> 16), (unsigned)(entry & 0xFFFF));
     }
     n += FormatString(line + n, sizeof line - (size_t)n, "\r\n");
-    int handle = Dos(0x3D01, nullptr, 0, (uint16_t)(uintptr_t)argv[1]);   // open for writing
-    if (handle < 0)
-        handle = Dos(0x3C00, nullptr, 0, (uint16_t)(uintptr_t)argv[1]);   // or create
-    if (handle < 0) {
+    int handle = Int21(0x3D01, 0, 0, (uint16_t)(uintptr_t)argv[1]);   // open for writing
+    if (handle >= 0)
+        Int21(0x4202, (uint16_t)handle, 0, 0);                         // at its end
+    else
+        handle = CreateFile(argv[1]);
+    if (handle < 0 || WriteRaw(handle, line, (unsigned)n) != 0) {
         PrintErr("PROBE: cannot write %s\n", argv[1]);
         return 1;
     }
-    uint16_t h = (uint16_t)handle;
-    Dos(0x4202, &h, 0, 0);   // to the end
-    h = (uint16_t)handle;
-    Dos(0x4000, &h, (uint16_t)n, (uint16_t)(uintptr_t)line);
-    h = (uint16_t)handle;
-    Dos(0x3E00, &h, 0, 0);
+    CloseFile(handle);
     return 0;
 }

@@ -1,4 +1,5 @@
 // Helpers shared by the DOS test tools.
+#include "dos.h"
 #include "toolio.h"
 #include "console.h"
 #include "platform.h"
@@ -108,26 +109,6 @@ void Hex4(char* out, uint16_t value)
     out[4] = '\0';
 }
 
-uint8_t FarByte(uint16_t segment, uint16_t offset)
-{
-    uint8_t value;
-    __asm__ volatile("pushw %%fs\n\tmov %w1, %%fs\n\tmovb %%fs:(%w2), %0\n\tpopw %%fs"
-                     : "=q"(value)
-                     : "r"(segment), "b"(offset)
-                     : "memory");
-    return value;
-}
-
-uint16_t FarWord(uint16_t segment, uint16_t offset)
-{
-    uint16_t value;
-    __asm__ volatile("pushw %%fs\n\tmov %w1, %%fs\n\tmovw %%fs:(%w2), %0\n\tpopw %%fs"
-                     : "=r"(value)
-                     : "r"(segment), "b"(offset)
-                     : "memory");
-    return value;
-}
-
 void SetFarByte(uint16_t segment, uint16_t offset, uint8_t value)
 {
     __asm__ volatile("pushw %%fs\n\tmov %w0, %%fs\n\tmovb %2, %%fs:(%w1)\n\tpopw %%fs"
@@ -148,7 +129,7 @@ void ReadFar(uint16_t segment, uint16_t offset, void* to, unsigned n)
 {
     uint8_t* out = (uint8_t*)to;
     for (unsigned i = 0; i < n; i++)
-        out[i] = FarByte(segment, (uint16_t)(offset + i));
+        out[i] = PeekFarByte(segment, (uint16_t)(offset + i));
 }
 
 unsigned TailLength()

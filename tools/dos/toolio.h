@@ -30,8 +30,7 @@ int ParseHex(const char* text, uint32_t* value);
 void Hex4(char* out, uint16_t value);
 
 // ---- far memory ----------------------------------------------------------
-uint8_t FarByte(uint16_t segment, uint16_t offset);
-uint16_t FarWord(uint16_t segment, uint16_t offset);
+// (Reads: PeekFarByte and PeekFarWord of dos.h.)
 void SetFarByte(uint16_t segment, uint16_t offset, uint8_t value);
 void SetFarWord(uint16_t segment, uint16_t offset, uint16_t value);
 void ReadFar(uint16_t segment, uint16_t offset, void* to, unsigned n);

@@ -115,7 +115,7 @@ void ConsumeKey()
 // never comes half old, half new.
 uint16_t TickWord()
 {
-    return FarWord(BIOS_SEGMENT, TICK_COUNT_AT);
+    return PeekFarWord(BIOS_SEGMENT, TICK_COUNT_AT);
 }
 
 // Lets the timer and keyboard interrupts in and waits for the next one:
