@@ -31,13 +31,12 @@ class DistTest(unittest.TestCase):
         self.assertEqual(set(files), CONTENTS)
         for name in ("ZAVIFENN.INI", "HASKZAVI.INI", "README.TXT", "NOD.TRC"):
             self.assertNotIn(b"\n", files[name].replace(b"\r\n", b""), name + " has CR LF")
-        polls = sum(1 for line in dosrun.text(files["NOD.TRC"]).splitlines()
-                    if line.strip() and not line.startswith("#"))
         # KEYFEED stands in for the user pressing a key at the prompt.
         files["KEYFEED.COM"] = os.path.join(DOS, "KEYFEED.COM")
+        # The session of README.TXT, with the packaged INI file.
         out = dosrun.run(files, ["TRACKSIM /ID:60 /TRACE:NOD.TRC > NUL",
                                  "KEYFEED ENTER",
-                                 "ZAVIFENN -launch GAMESIM.COM /N:%d > OUT.TXT" % polls],
+                                 "ZAVIFENN -launch GAMESIM.COM /N:20 > OUT.TXT"],
                          timeout=30)
         self.assertEqual(dosrun.text(out["OUT.TXT"]),
                          "ATTENTION: FACE Forward and Press any key\n")
@@ -49,7 +48,9 @@ class DistTest(unittest.TestCase):
                                      os.path.join(work, "ZAVIFENN.INI"),
                                      os.path.join(work, "NOD.TRC")],
                                     check=True, capture_output=True, stdin=subprocess.DEVNULL)
-        self.assertEqual(dosrun.text(out["GAME.CSV"]), replay.stdout.decode())
+        expected = replay.stdout.decode().splitlines(keepends=True)[:21]   # header, 20 polls
+        self.assertEqual(dosrun.text(out["GAME.CSV"]), "".join(expected))
+        self.assertIn("-launch GAMESIM.COM /N:20", dosrun.text(files["README.TXT"]))
         self.assertEqual(dosrun.text(out["GAME.REG"]).split()[-1], "ok")
 
 
