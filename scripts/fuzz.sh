@@ -37,7 +37,18 @@ for f in $HOST; do SOURCES="$SOURCES $ROOT/src/host/$f"; done
 { printf 'A'; cat "$ROOT/zavifenn.ini"; } > "$OUT/seeds/zavifenn"
 { printf 'B'; cat "$ROOT/haskzavi.ini"; } > "$OUT/seeds/haskzavi"
 
+# The fuzzer's progress lines go to a log; the summary, and on a failure
+# the end of the log with the report, go to the terminal.
 cd "$OUT"
-exec ./parse_fuzz -max_total_time="$SECONDS_TO_RUN" -timeout=10 -print_final_stats=1 \
+echo "fuzzing the INI reader and parser for $SECONDS_TO_RUN s (log: $OUT/fuzz.log)"
+status=0
+./parse_fuzz -max_total_time="$SECONDS_TO_RUN" -timeout=10 -print_final_stats=1 \
     -dict="$ROOT/fuzz/parse_fuzz.dict" -artifact_prefix="$OUT/crashes/" \
-    "$OUT/corpus" "$OUT/seeds"
+    "$OUT/corpus" "$OUT/seeds" > "$OUT/fuzz.log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+    tail -n 60 "$OUT/fuzz.log"
+    echo "fuzzing failed (status $status)"
+    exit "$status"
+fi
+grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$OUT/fuzz.log" || true
+echo "fuzzing: no crash and no sanitizer report"
