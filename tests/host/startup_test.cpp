@@ -46,7 +46,7 @@ protected:
         argv.push_back(nullptr);
         return RunBridge((int)args.size(), argv.data());
     }
-    // The command tail handed to the interpreter for arguments `tailArgs`.
+    // The command tail the interpreter gets for this application and arguments.
     std::string ExpectedTail(const std::string& application, const std::string& arguments)
     {
         return "/C " + application + " -control " + std::to_string(LinearAddress(&control)) + " " +
