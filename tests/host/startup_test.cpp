@@ -70,7 +70,7 @@ TEST_F(StartupTest, NoDriverPreparesTheBlockAndStops)
     WriteFile("zavifenn.ini", "");
     hostDriver.present = 0;
     hostKeys = {'x'};
-    EXPECT_NE(Run({}), 0);
+    EXPECT_EQ(Run({}), 2);
     EXPECT_EQ(hostStdout, "ZAVI.COM not loaded.\n");
     EXPECT_EQ(hostStderr, "");
     EXPECT_EQ(control.id, 0xDEAD);
@@ -131,7 +131,7 @@ TEST_F(StartupTest, DebugPromptShowsTheCommandLineAndEscapeAborts)
 {
     WriteFile("zavifenn.ini", "debug on\nargs = -x  y\n");
     hostKeys = {'x', 27};
-    EXPECT_NE(Run({}), 1);
+    EXPECT_EQ(Run({}), 0);
     std::string line = ExpectedTail("fenn.exe", "-x  y").substr(3);
     EXPECT_EQ(hostStdout, std::string("Debugging lines are ON.\n") +
                               "Application args have been set to -x  y\n" + FACING + line + "\n" +
@@ -207,7 +207,7 @@ TEST_P(RefusalTest, SaysSoAndLaunchesNothing)
     const REFUSALCASE& c = GetParam();
     WriteFile("zavifenn.ini", c.ini);
     hostKeys = {'x'};
-    EXPECT_NE(Run(c.args), 0);
+    EXPECT_EQ(Run(c.args), 2);
     EXPECT_EQ(hostChild.runs, 0);
     std::string out = hostStdout;
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
@@ -243,7 +243,7 @@ TEST_F(StartupTest, NoStackMeansNoLaunch)
     WriteFile("zavifenn.ini", "");
     hostKeys = {'x'};
     hostHeapFails = 1;
-    EXPECT_NE(Run({}), 0);
+    EXPECT_EQ(Run({}), 2);
     EXPECT_EQ(hostChild.runs, 0);
     EXPECT_EQ(hostStdout, std::string(FACING) +
                               "Not enough memory for the control interrupt's stack; the game is not started.\n");
