@@ -7,18 +7,12 @@
 #include "bridge.h"
 #include "host.h"
 
-extern const GAMEPROFILE profileA;
-extern const GAMEPROFILE profileB;
-
 enum { READING_CYCLE = 256 };
 
 inline void SetUpPolls(char which)
 {
-    HostReset();
+    HostStartProfile(which == 'B' ? 'B' : 'A');
     hostCapture = 1;
-    profile = which == 'B' ? profileB : profileA;
-    DefaultConfig();
-    ResetDeviceInput();
     ClearControl();
     hostDriver.present = 1;
     hostDriver.id = 0x60;

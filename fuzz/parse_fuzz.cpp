@@ -17,8 +17,6 @@
 #include "host.h"
 #include "parseini.h"
 
-extern const GAMEPROFILE profileA;
-extern const GAMEPROFILE profileB;
 
 namespace {
 
@@ -60,10 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pwrite(fileDescriptor, text, length, 0) != (ssize_t)length)
         __builtin_trap();
 
-    HostReset();            // no keys queued: "pause" gets Enter at once
-    hostCapture = 1;        // output goes nowhere
-    profile = (selector & 1) ? profileA : profileB;
-    DefaultConfig();
+    HostStartProfile((selector & 1) ? 'A' : 'B');   // no keys queued: "pause" gets Enter at once
+    hostCapture = 1;                                 // output goes nowhere
     if (selector & 0x80)
         hostReadFailAt = (long)((selector >> 1) & 0x3F) * 4;
 

@@ -58,6 +58,9 @@ struct GAMEPROFILE {
 };
 
 extern GAMEPROFILE profile;
+// The two deliverables' profiles, each defined by its main module.
+extern const GAMEPROFILE profileA;   // ZAVIFENN, "fenn.exe"
+extern const GAMEPROFILE profileB;   // HASKZAVI, "hask.exe"
 
 enum { NO_FUNCTION = 127 };
 

@@ -2,7 +2,6 @@
 #include "bridge.h"
 #include "parseini.h"
 
-extern const GAMEPROFILE profileB;
 const GAMEPROFILE profileB = {
     "hask.exe",
     "haskzavi.ini",

@@ -2,7 +2,6 @@
 #include "bridge.h"
 #include "parseini.h"
 
-extern const GAMEPROFILE profileA;
 const GAMEPROFILE profileA = {
     "fenn.exe",
     "zavifenn.ini",

@@ -78,5 +78,8 @@ extern std::string hostStdout, hostStderr;
 
 // Puts every stand-in back to its start state.
 void HostReset();
+// HostReset, then a run's start as the deliverable of profile 'A' or 'B'
+// begins it: its profile, the default settings, no earlier head readings.
+void HostStartProfile(char which);
 
 #endif

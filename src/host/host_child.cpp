@@ -54,3 +54,11 @@ void HostReset()
     hostStdout.clear();
     hostStderr.clear();
 }
+
+void HostStartProfile(char which)
+{
+    HostReset();
+    profile = which == 'A' ? profileA : profileB;
+    DefaultConfig();
+    ResetDeviceInput();
+}

@@ -7,16 +7,10 @@
 #include "bridge.h"
 #include "host.h"
 
-extern const GAMEPROFILE profileA;
-extern const GAMEPROFILE profileB;
-
 inline void SelectProfile(char which)
 {
-    HostReset();
+    HostStartProfile(which);
     hostCapture = 1;
-    profile = which == 'A' ? profileA : profileB;
-    DefaultConfig();
-    ResetDeviceInput();
     functionMask = 0;
     control_started = 0;
 }

@@ -27,8 +27,6 @@
 #include "parseini.h"
 #include "zaviregs.h"
 
-extern const GAMEPROFILE profileA;
-extern const GAMEPROFILE profileB;
 
 namespace {
 
@@ -324,10 +322,7 @@ bool ReadTrace(const std::string& path, std::vector<HOSTREADING>& readings, std:
 // with a message when the INI file cannot be opened.
 bool Replay(const OPTIONS& o, RUN& run, std::ostream& err, std::string& error)
 {
-    HostReset();
-    profile = o.profile == 'A' ? profileA : profileB;
-    DefaultConfig();
-    ResetDeviceInput();
+    HostStartProfile(o.profile);
 
     if (o.haveIni) {
         // "pause" waits for one byte of standard input; at its end it goes on.
