@@ -30,8 +30,12 @@
 // input requests answered during that many timer ticks, through the
 // control vector and through a handler that only returns:
 // "bench ticks=T bridge=N null=M".
+//
+// /SHOW runs the live view of gameshow.cpp instead of the requests above,
+// after name.TXT and name.BLK as far as "intnum=".
 #include "console.h"
 #include "dos.h"
+#include "gameshow.h"
 #include "platform.h"
 #include "toolio.h"
 
@@ -305,6 +309,11 @@ int main(int argc, char** argv)
         return EXIT_NO_VECTOR;
     }
     checkVector = vector;
+    if (ShowRequested(argc, argv)) {
+        int status = ShowLive(text, name, blockSegment, blockOffset, vector, argc, argv);
+        CloseFile(text);
+        return status;
+    }
 
     int csv = OpenOutput(name, "CSV");
     if (csv < 0)

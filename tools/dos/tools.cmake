@@ -4,7 +4,8 @@
 set(TOOL_COMMON tools/dos/toolio.cpp)
 add_dos_tool(errto_com ERRTO.COM ${TOOL_COMMON} tools/dos/errto.cpp)
 add_dos_tool(keyfeed_com KEYFEED.COM ${TOOL_COMMON} tools/dos/keyfeed.cpp)
-add_dos_tool(gamesim_com GAMESIM.COM ${TOOL_COMMON} tools/dos/gamesim.cpp tools/dos/gamesim_int.S)
+add_dos_tool(gamesim_com GAMESIM.COM ${TOOL_COMMON} tools/dos/gamesim.cpp tools/dos/gamesim_int.S
+  tools/dos/gameshow.cpp src/core/parseini.cpp)
 # tracksim_isr.S comes last: its resident data must be the last of the
 # resident area, because only the part of it in use is kept in memory.
 add_dos_tool(tracksim_com TRACKSIM.COM ${TOOL_COMMON} tools/dos/tracksim.cpp tools/dos/tracksim_isr.S)
