@@ -17,8 +17,8 @@ from test_serve import TRACE, replay, tool
 INI = b"headrollthresh = 100\r\npuckrollthresh = 100\r\n"
 MARKER = "the screen before the view"
 ROWS, COLUMNS = 25, 80
-CENTRE = 46
-SLOT_ROWS, SLOT_WIDTH = 11, 27
+CENTRE, CELLS = 38, 24
+SLOT_ROWS, SLOT_WIDTH = 11, 25
 
 
 def names(table):
@@ -47,14 +47,14 @@ def report(data):
 
 
 def view(rows):
-    """What a view shows: requests, axes as (value, marks left, marks
-    right), buttonstate and {slot: (set, code, name)}."""
+    """What a view shows: requests, axes as (value, text left of the
+    centre, text right of it), buttonstate and {slot: (set, code, name)}."""
     requests = int(re.match(r"^ requests (\d+) ", rows[1]).group(1))
     axes = []
     for axis in range(6):
         row = rows[4 + axis]
         number, value = row[:13].split()
-        axes.append((int(value), row[14:CENTRE].count("#"), row[CENTRE + 1:].count("#")))
+        axes.append((int(value), row[CENTRE - CELLS:CENTRE], row[CENTRE + 1:]))
         assert int(number) == axis and row[CENTRE] == "|", row
     state = int(re.match(r"^buttonstate ([0-9a-f]{8}) ", rows[11]).group(1), 16)
     slots = {}
@@ -94,8 +94,11 @@ class ShowTest(unittest.TestCase):
         for axis, (value, left, right) in enumerate(axes):
             with self.subTest(axis=axis):
                 self.assertEqual(value, row[1 + axis])
-                marks = abs(value).bit_length()
-                self.assertEqual((left, right), (marks, 0) if value < 0 else (0, marks))
+                # One mark per bit of the magnitude, on the value's side.
+                bar = "#" * abs(value).bit_length()
+                self.assertLessEqual(len(bar), CELLS)
+                self.assertEqual((left, right.rstrip()), (bar.rjust(CELLS), "") if value < 0
+                                 else (" " * CELLS, bar))
         self.assertEqual(state, row[7])
         table_names = names(table)
         for slot, (pressed, code, name) in slots.items():

@@ -44,14 +44,16 @@ enum {
     AXES = 6,
     SLOTS = 32,
     SLOT_ROWS = 11,
-    SLOT_WIDTH = 27,
+    SLOT_WIDTH = 25,
     // The always-on code that each game's profile puts in slot 7.
     ALWAYS_ON_SLOT = 7,
     ALWAYS_ON_A = 42,
     ALWAYS_ON_B = 46,
     // Bars: one cell per bit of the magnitude, left of the centre for
-    // negative values, right of it for positive ones.
-    BAR_CENTRE = 46,
+    // negative values, right of it for positive ones; a value of more
+    // bits than there are cells ends in an arrow.
+    BAR_CENTRE = 38,
+    BAR_CELLS = 24,
     ATTR_TEXT = 0x07,
     ATTR_BAR = 0x0F,
     ATTR_TITLE = 0x70,
@@ -234,22 +236,21 @@ const char* NameOf(char profile, uint8_t code)
     return "";
 }
 
-// The bars' scale: where the values 1, 256, 64K, 16M and 2G (and their
-// negatives) begin.
+// The bars' scale: where the values 1, 256 and 64K (and their negatives)
+// begin.
 void DrawScale(int row)
 {
-    static const char* const marks[] = {"1", "256", "64K", "16M", "2G"};
-    static const uint8_t bits[] = {1, 9, 17, 25, 32};
+    static const char* const marks[] = {"1", "256", "64K"};
+    static const uint8_t bits[] = {1, 9, 17};
     Put(row, 0, ATTR_TEXT, "axis");
     Put(row, 8, ATTR_TEXT, "value");
     Put(row, BAR_CENTRE, ATTR_TEXT, "|");
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < 3; i++) {
         char label[6];
         int n = FormatString(label, sizeof label, "-%s", marks[i]);
         Put(row, BAR_CENTRE - bits[i] - n + 1, ATTR_TEXT, label);
-    }
-    for (int i = 0; i < 5; i++)
         Put(row, BAR_CENTRE + bits[i], ATTR_TEXT, marks[i]);
+    }
 }
 
 uint32_t LongAt(const uint8_t* block, unsigned at)
@@ -280,8 +281,8 @@ void Draw(const SETTINGS& settings, const uint8_t* block, uint8_t vector, uint32
         uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
         int step = value < 0 ? -1 : 1;
         int n = (int)BitLength(magnitude);
-        for (int i = 1; i <= n; i++)
-            Put(row, BAR_CENTRE + step * i, ATTR_BAR, "#");
+        for (int i = 1; i <= n && i <= BAR_CELLS; i++)
+            Put(row, BAR_CENTRE + step * i, ATTR_BAR, i < BAR_CELLS || n == BAR_CELLS ? "#" : value < 0 ? "<" : ">");
     }
 
     PutFormat(11, 0, ATTR_TEXT, "buttonstate %08lx   slot, * when its bit is set, single-press code, name",
