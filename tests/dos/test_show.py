@@ -55,14 +55,16 @@ def view(rows):
         row = rows[4 + axis]
         number, value = row[:13].split()
         axes.append((int(value), row[CENTRE - CELLS:CENTRE], row[CENTRE + 1:]))
-        assert int(number) == axis and row[CENTRE] == "|", row
+        if int(number) != axis or row[CENTRE] != "|":
+            raise AssertionError("axis row %d: %r" % (axis, row))
     state = int(re.match(r"^buttonstate ([0-9a-f]{8}) ", rows[11]).group(1), 16)
     slots = {}
     for slot in range(32):
         row, column = 12 + slot % SLOT_ROWS, slot // SLOT_ROWS * SLOT_WIDTH
         cell = rows[row][column:column + SLOT_WIDTH - 1]
         found = re.match(r"^ *(\d+) ([* ]) +(\d+) ?(\w*) *$", cell)
-        assert found and int(found.group(1)) == slot, cell
+        if not found or int(found.group(1)) != slot:
+            raise AssertionError("slot %d: %r" % (slot, cell))
         slots[slot] = (found.group(2) == "*", int(found.group(3)), found.group(4))
     return requests, axes, state, slots
 
@@ -89,8 +91,11 @@ class ShowTest(unittest.TestCase):
         csv, block = replay(profile, INI, TRACE)
         row = [int(v) for v in csv.splitlines()[poll].split(",")]
         self.assertEqual(row[0], poll)
-        requests, axes, state, slots = view(screen_text(dump))
+        rows = screen_text(dump)
+        requests, axes, state, slots = view(rows)
         self.assertEqual(requests, poll)
+        self.assertIn(" profile %s " % table[-1], rows[0])
+        self.assertIn(" interrupt 60h", rows[0])
         for axis, (value, left, right) in enumerate(axes):
             with self.subTest(axis=axis):
                 self.assertEqual(value, row[1 + axis])
@@ -112,8 +117,10 @@ class ShowTest(unittest.TestCase):
         # Per program: the view after poll requests, ended by the typed-ahead
         # key A; then a second view, which must find the screen as the first
         # one found it and end on the next key, B.
-        cases = [("ZAVIFENN.COM", "ZAVIFENN.INI", "A", "buttonNamesA", 3, {5: "jump", 7: "mouseaim"}),
-                 ("HASKZAVI.COM", "HASKZAVI.INI", "B", "buttonNamesB", 5, {0: "fire", 7: ""})]
+        cases = [("ZAVIFENN.COM", "ZAVIFENN.INI", "A", "buttonNamesA", 3,
+                  {5: "jump", 7: "mouseaim"}),
+                 ("HASKZAVI.COM", "HASKZAVI.INI", "B", "buttonNamesB", 5,
+                  {0: "fire", 7: ""})]
         for program, ini_name, profile, table, poll, spot in cases:
             with self.subTest(program=program):
                 out = run(program, ini_name, "X A Y B",
@@ -160,6 +167,7 @@ class ShowTest(unittest.TestCase):
         self.assertIn(" %d.%d per second " % (tenths // 10, tenths % 10),
                       screen_text(out["GAME.SCR"])[1])
         self.assertIn("bad option\n", dosrun.text(out["BAD.TXT"]))
+        self.assertIn("GAMESIM: bad option /PROFILE:C\n", dosrun.text(out["OUT2.TXT"]))
         self.assertNotIn("show", report(out["BAD.TXT"]))
         self.assertNotIn("BAD.SCR", out)
 

@@ -90,7 +90,10 @@ uint16_t Int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
                uint16_t* bxOut = nullptr, uint16_t* cxOut = nullptr, uint16_t* dxOut = nullptr)
 {
     // Some video BIOSes do not keep SI and DI.
-    __asm__ volatile("int $0x10" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "si", "di", "memory", "cc");
+    __asm__ volatile("int $0x10"
+                     : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                     :
+                     : "si", "di", "memory", "cc");
     if (bxOut)
         *bxOut = bx;
     if (cxOut)
@@ -281,13 +284,16 @@ void Draw(const SETTINGS& settings, const uint8_t* block, uint8_t vector, uint32
         uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
         int step = value < 0 ? -1 : 1;
         int n = (int)BitLength(magnitude);
+        const char* arrow = value < 0 ? "<" : ">";
         for (int i = 1; i <= n && i <= BAR_CELLS; i++)
-            Put(row, BAR_CENTRE + step * i, ATTR_BAR, i < BAR_CELLS || n == BAR_CELLS ? "#" : value < 0 ? "<" : ">");
+            Put(row, BAR_CENTRE + step * i, ATTR_BAR,
+                i < BAR_CELLS || n == BAR_CELLS ? "#" : arrow);
     }
 
-    PutFormat(11, 0, ATTR_TEXT, "buttonstate %08lx   slot, * when its bit is set, single-press code, name",
-              (unsigned long)LongAt(block, AT_BUTTONSTATE));
     uint32_t state = LongAt(block, AT_BUTTONSTATE);
+    PutFormat(11, 0, ATTR_TEXT,
+              "buttonstate %08lx   slot, * when its bit is set, single-press code, name",
+              (unsigned long)state);
     for (int slot = 0; slot < SLOTS; slot++) {
         int row = 12 + slot % SLOT_ROWS, column = slot / SLOT_ROWS * SLOT_WIDTH;
         int set = (int)(state >> slot & 1);
