@@ -36,11 +36,6 @@ enum {
     ROWS = 25,
     COLUMNS = 80,
     CELLS = ROWS * COLUMNS,
-    BLOCK_SIZE = 116,
-    AT_AXES = 4,
-    AT_BUTTONSTATE = 28,
-    AT_BUTTONMAP = 32,
-    AT_COMMAND = 102,
     AXES = 6,
     SLOTS = 32,
     SLOT_ROWS = 11,
@@ -185,7 +180,8 @@ void Idle()
 // interrupts off, far call to the handler the vector holds.
 void RequestInput(uint16_t segment, uint16_t offset, uint8_t vector)
 {
-    SetFarWord(segment, (uint16_t)(offset + AT_COMMAND), 1);
+    SetFarWord(segment, (uint16_t)(offset + offsetof(ExternalControlInfo, command)),
+               COMMAND_INPUT);
     handlerAddress = ReadVectorEntry(vector);
     __asm__ volatile("pushfw\n\tcli\n\tlcallw *%0"
                      :
@@ -256,13 +252,7 @@ void DrawScale(int row)
     }
 }
 
-uint32_t LongAt(const uint8_t* block, unsigned at)
-{
-    return (uint32_t)block[at] | (uint32_t)block[at + 1] << 8 | (uint32_t)block[at + 2] << 16 |
-           (uint32_t)block[at + 3] << 24;
-}
-
-void Draw(const SETTINGS& settings, const uint8_t* block, uint8_t vector, uint32_t address,
+void Draw(const SETTINGS& settings, const ExternalControlInfo& block, uint8_t vector, uint32_t address,
           uint32_t requests, uint32_t ticks)
 {
     Blank(0, 0, CELLS, ATTR_TEXT);
@@ -278,7 +268,7 @@ void Draw(const SETTINGS& settings, const uint8_t* block, uint8_t vector, uint32
     DrawScale(3);
     for (int axis = 0; axis < AXES; axis++) {
         int row = 4 + axis;
-        int32_t value = (int32_t)LongAt(block, AT_AXES + axis * 4);
+        int32_t value = block.axes[axis];
         PutFormat(row, 0, ATTR_TEXT, "%d %11ld", axis, (long)value);
         Put(row, BAR_CENTRE, ATTR_TEXT, "|");
         uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
@@ -290,14 +280,14 @@ void Draw(const SETTINGS& settings, const uint8_t* block, uint8_t vector, uint32
                 i < BAR_CELLS || n == BAR_CELLS ? "#" : arrow);
     }
 
-    uint32_t state = LongAt(block, AT_BUTTONSTATE);
+    uint32_t state = block.buttonstate;
     PutFormat(11, 0, ATTR_TEXT,
               "buttonstate %08lx   slot, * when its bit is set, single-press code, name",
               (unsigned long)state);
     for (int slot = 0; slot < SLOTS; slot++) {
         int row = 12 + slot % SLOT_ROWS, column = slot / SLOT_ROWS * SLOT_WIDTH;
         int set = (int)(state >> slot & 1);
-        uint8_t code = block[AT_BUTTONMAP + slot * 2];
+        uint8_t code = block.buttonmap[slot][0];
         uint8_t attr = set ? ATTR_SET : ATTR_TEXT;
         Blank(row, column, SLOT_WIDTH - 1, attr);
         PutFormat(row, column, attr, "%2d %c %3u %s", slot, set ? '*' : ' ', code,
@@ -369,10 +359,10 @@ int ShowLive(int report, const char* name, uint16_t segment, uint16_t offset, ui
         PrintOut("GAMESIM: vector %x not set\n", vector);
         return EXIT_NO_VECTOR;
     }
-    uint8_t block[BLOCK_SIZE];
-    ReadFar(segment, offset, block, BLOCK_SIZE);
+    ExternalControlInfo block;
+    ReadFar(segment, offset, &block, sizeof block);
     if (!settings.profile) {
-        uint8_t alwaysOn = block[AT_BUTTONMAP + ALWAYS_ON_SLOT * 2];
+        uint8_t alwaysOn = block.buttonmap[ALWAYS_ON_SLOT][0];
         settings.profile = alwaysOn == ALWAYS_ON_A ? 'A' : alwaysOn == ALWAYS_ON_B ? 'B' : '?';
     }
     uint32_t address = (uint32_t)segment * 16 + offset;
@@ -390,7 +380,7 @@ int ShowLive(int report, const char* name, uint16_t segment, uint16_t offset, ui
     for (;;) {
         RequestInput(segment, offset, vector);
         requests++;
-        ReadFar(segment, offset, block, BLOCK_SIZE);
+        ReadFar(segment, offset, &block, sizeof block);
         Draw(settings, block, vector, address, requests, ticks);
         CopyWords(screen.segment, screen.offset, CodeSegment(), Near(frame), CELLS);
         if (settings.limit && requests >= settings.limit)
