@@ -365,14 +365,22 @@ std::string BuildSvg(const OPTIONS& o, const RUN& run)
     Swatch(c, 602, legend, DOWN_COLOUR, "button slot bit down");
     c.y = 78;
 
-    std::vector<int32_t> series[5];
-    for (const HOSTREADING& r : run.readings) {
-        series[0].push_back(r.headyaw);
-        series[1].push_back(r.headpitch);
-        series[2].push_back(r.headroll);
-        series[3].push_back(r.puckpitch);
-        series[4].push_back(r.puckroll);
-    }
+    // One series at a time, each dropped once drawn, so that a long
+    // trace needs room for one only.
+    auto Reading = [&](int16_t HOSTREADING::*field) {
+        std::vector<int32_t> values;
+        values.reserve(run.readings.size());
+        for (const HOSTREADING& r : run.readings)
+            values.push_back(r.*field);
+        return values;
+    };
+    auto Axis = [&](int a) {
+        std::vector<int32_t> values;
+        values.reserve(run.results.size());
+        for (const POLLRESULT& r : run.results)
+            values.push_back(r.axes[a]);
+        return values;
+    };
     const std::string pm = PLUSMINUS;
     std::string headOff = config.headset == 1 ? "" : " (headset off: not read)";
     std::string puckOff = config.puck == 1 ? "" : " (puck off: not read)";
@@ -388,41 +396,37 @@ std::string BuildSvg(const OPTIONS& o, const RUN& run)
         yawNotes.push_back("used rounded toward zero to a multiple of 64");
     if (config.headmoves != 1)
         yawNotes.push_back("headmoveslegs off: drives nothing");
-    Panel(c, "head-yaw", "head yaw" + headOff, yawNotes, series[0], config.headyawthresh, READING_COLOUR);
+    Panel(c, "head-yaw", "head yaw" + headOff, yawNotes, Reading(&HOSTREADING::headyaw), config.headyawthresh, READING_COLOUR);
     Panel(c, "head-pitch", "head pitch" + headOff,
           {"dead band " + pm + std::to_string(config.headpitchthresh) + " on the change;",
            "the level band is the same " + pm + std::to_string(config.headpitchthresh),
            "used clamped to -4500..4700"},
-          series[1], config.headpitchthresh, READING_COLOUR);
+          Reading(&HOSTREADING::headpitch), config.headpitchthresh, READING_COLOUR);
     Panel(c, "head-roll", "head roll" + headOff, {"dead band " + pm + std::to_string(config.headrollthresh)},
-          series[2], config.headrollthresh, READING_COLOUR);
+          Reading(&HOSTREADING::headroll), config.headrollthresh, READING_COLOUR);
     Panel(c, "puck-pitch", "puck pitch" + puckOff,
           {"dead band " + pm + std::to_string(config.puckpitchthresh),
            "beyond it axis 3 is " + pm + "2000"},
-          series[3], config.puckpitchthresh, READING_COLOUR);
+          Reading(&HOSTREADING::puckpitch), config.puckpitchthresh, READING_COLOUR);
     std::vector<std::string> rollNotes = {"dead band " + pm + std::to_string(config.puckrollthresh),
                                           "beyond it adds to axis 0"};
     if (config.puckmoves != 1)
         rollNotes.back() = "puckmoveslegs off: drives nothing";
-    Panel(c, "puck-roll", "puck roll" + puckOff, rollNotes, series[4], config.puckrollthresh,
+    Panel(c, "puck-roll", "puck roll" + puckOff, rollNotes, Reading(&HOSTREADING::puckroll), config.puckrollthresh,
           READING_COLOUR);
     PuckButtons(c, run, puckOff);
     PollTicks(c);
 
-    std::vector<int32_t> axes[4];
-    for (const POLLRESULT& r : run.results)
-        for (int a = 0; a < 4; a++)
-            axes[a].push_back(r.axes[a]);
     Heading(c, "Axes the game receives");
     Panel(c, "axis0", "axis 0",
           {"head yaw change &lt;&lt; " + std::to_string(config.headyawdiv),
            "+ puck roll &gt;&gt; " + std::to_string(config.puckrolldiv)},
-          axes[0], -1, AXIS_COLOUR);
+          Axis(0), -1, AXIS_COLOUR);
     Panel(c, "axis1", "axis 1", {"head pitch change &lt;&lt; " + std::to_string(config.headpitchdiv)},
-          axes[1], -1, AXIS_COLOUR);
-    Panel(c, "axis2", "axis 2", {"head roll &gt;&gt; " + std::to_string(config.headrolldiv)}, axes[2], -1,
+          Axis(1), -1, AXIS_COLOUR);
+    Panel(c, "axis2", "axis 2", {"head roll &gt;&gt; " + std::to_string(config.headrolldiv)}, Axis(2), -1,
           AXIS_COLOUR);
-    Panel(c, "axis3", "axis 3", {"puck pitch as -2000, 0 or +2000"}, axes[3], -1, AXIS_COLOUR);
+    Panel(c, "axis3", "axis 3", {"puck pitch as -2000, 0 or +2000"}, Axis(3), -1, AXIS_COLOUR);
     c.y -= PANEL_GAP - 2;
     PollTicks(c);
 

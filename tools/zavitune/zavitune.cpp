@@ -243,6 +243,7 @@ bool Replay(const OPTIONS& o, RUN& run, std::ostream& err, std::string& error)
     hostDriver.readings = run.readings;
     hostDriver.headNext = hostDriver.puckNext = 0;
     run.results.clear();
+    run.results.reserve(run.readings.size());
     for (size_t i = 0; i < run.readings.size(); i++) {
         control.command = COMMAND_INPUT;
         ServeControlRequest();
@@ -305,7 +306,7 @@ int ZaviTune(int argc, const char* const* argv, std::ostream& out, std::ostream&
     std::string csv = BuildCsv(run);
     std::vector<OUTPUT> files;
     if (o.haveCsv)
-        files.push_back({"--csv", o.csv, csv});
+        files.push_back({"--csv", o.csv, std::move(csv)});
     if (o.haveBlock)
         files.push_back({"--block", o.block, std::string(run.block.begin(), run.block.end())});
     if (o.haveSvg)
