@@ -5,7 +5,8 @@
 //
 // Input layout: the first byte selects the run, the rest is split at NUL
 // bytes: the INI file (under the profile's own name in the working
-// folder), then the program's arguments (at most 16).
+// folder), then the program's arguments (at most 16; a '/' in the first
+// becomes '_').
 //   bit 0  profile: 1 = A, 0 = B
 //   bit 1  the driver answers
 //   bit 2  Escape at the facing prompt (else a letter)
@@ -98,6 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     hostVectors[0x62] = 0;                               // ... but one
     uint32_t before[256];
     memcpy(before, hostVectors, sizeof before);
+
+    // An INI file named on the command line stays inside the fuzzer's
+    // folder: the machine's other files (devices that never end among
+    // them) are not what is tried here.
+    if (pieces.size() > 1)
+        for (char& c : pieces[1])
+            if (c == '/')
+                c = '_';
 
     std::vector<char*> argv;
     std::string name = (selector & 1) ? "ZAVIFENN.COM" : "HASKZAVI.COM";
