@@ -191,9 +191,8 @@ bool ReadTrace(const std::string& path, std::vector<HOSTREADING>& readings, std:
         got = std::fread(chunk, 1, sizeof chunk, f);
         if (got == 0)
             break;
-        for (size_t i = 0; i < got && step != TRACE_FAILED && step != TRACE_ENDED; i++) {
+        for (size_t i = 0; i < got && step != TRACE_FAILED && step != TRACE_ENDED; i++)
             step = Keep(ReadTraceByte(&reader, chunk[i]));
-        }
     }
     bool failed = got == 0 && std::ferror(f) != 0;
     int readErrno = errno;
@@ -317,9 +316,9 @@ int ZaviTune(int argc, const char* const* argv, std::ostream& out, std::ostream&
     std::vector<INPUT> inputs = {{"the trace", run.traceName}};
     if (o.haveIni)
         inputs.push_back({"the INI file", o.ini});
-    // Standard output goes last before the files are put in place: when
-    // it fails, no file is changed either.
-    // The INI file's lines went there too.
+    // Standard output (the CSV, and the INI file's lines before it) is
+    // settled last before the files are put in place: when it fails, no
+    // file is changed either.
     auto StandardOutputDone = [&](std::string& message) {
         bool ok = (o.haveCsv || WriteStandardOutput(out, csv)) && !hostWriteFailed;
         if (!ok)
