@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +132,20 @@ bool WriteTemporary(const OUTPUT& output, const TARGET& t, std::string& temp, st
     return true;
 }
 
+// A second name (a hard link) for an existing file, next to it; empty
+// when the file system allows none: that file then cannot be put back.
+std::string KeepOld(const std::string& path)
+{
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::string name = path + ".old." + std::to_string(getpid()) + "." + std::to_string(attempt);
+        if (link(path.c_str(), name.c_str()) == 0)
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return "";
+}
+
 } // namespace
 
 bool WriteOutputs(const std::vector<OUTPUT>& outputs, const std::vector<INPUT>& inputs,
@@ -154,23 +169,39 @@ bool WriteOutputs(const std::vector<OUTPUT>& outputs, const std::vector<INPUT>& 
         }
     }
 
-    std::vector<std::string> temps(outputs.size());
+    std::vector<std::string> temps(outputs.size()), keeps(outputs.size());
     bool ok = true;
     for (size_t i = 0; i < outputs.size() && ok; i++)
         ok = WriteTemporary(outputs[i], targets[i], temps[i], error);
     if (ok && beforeCommit)
         ok = beforeCommit(error);
-    for (size_t i = 0; i < outputs.size() && ok; i++) {
-        if (std::rename(temps[i].c_str(), targets[i].path.c_str()) != 0) {
-            error = "cannot write " + outputs[i].option + " " + outputs[i].path + ": " +
+    // Each file to be replaced keeps a second name until all are in
+    // place, so that a rename failing half-way can put back the ones
+    // already replaced.
+    for (size_t i = 0; i < outputs.size() && ok; i++)
+        if (targets[i].exists)
+            keeps[i] = KeepOld(targets[i].path);
+    size_t done = 0;
+    for (; done < outputs.size() && ok; done++) {
+        if (std::rename(temps[done].c_str(), targets[done].path.c_str()) != 0) {
+            error = "cannot write " + outputs[done].option + " " + outputs[done].path + ": " +
                     std::strerror(errno);
             ok = false;
-        } else {
-            temps[i].clear();
+            break;
         }
+        temps[done].clear();
     }
-    for (const std::string& temp : temps)
-        if (!temp.empty())
-            unlink(temp.c_str());
+    for (size_t i = 0; !ok && i < done; i++) {
+        if (!keeps[i].empty() && std::rename(keeps[i].c_str(), targets[i].path.c_str()) == 0)
+            keeps[i].clear();
+        else if (!targets[i].exists)
+            unlink(targets[i].path.c_str());
+    }
+    for (size_t i = 0; i < outputs.size(); i++) {
+        if (!temps[i].empty())
+            unlink(temps[i].c_str());
+        if (!keeps[i].empty())
+            unlink(keeps[i].c_str());
+    }
     return ok;
 }

@@ -21,9 +21,10 @@ struct INPUT {
 // symbolic link counts as the file it leads to), not one of the inputs
 // and not another output. Then writes each to a temporary file next to
 // it and, once all are complete and beforeCommit (when given) has
-// succeeded, renames them into place. On any failure returns false with
-// a message (beforeCommit sets its own); the temporaries are removed and
-// no existing file has been changed.
+// succeeded, renames them into place; should one of those renames fail,
+// the files already replaced are put back. On any failure returns false
+// with a message (beforeCommit sets its own); the temporaries are removed
+// and no existing file has been changed.
 bool WriteOutputs(const std::vector<OUTPUT>& outputs, const std::vector<INPUT>& inputs,
                   std::string& error,
                   const std::function<bool(std::string&)>& beforeCommit = nullptr);

@@ -4,6 +4,7 @@
 // poll by poll, in the comments next to them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "host.h"
+#include "outputs.h"
 #include "zavitune.h"
 
 namespace {
@@ -436,6 +438,29 @@ TEST_F(ToolTest, LinkedOutputReplacesItsFileAndStaysALink)
     EXPECT_EQ(s.st_mode & 07777, 0640u) << "the replaced file keeps its mode";
     std::vector<std::string> files = Files();
     EXPECT_EQ(files.size(), 3u) << "no temporary left";
+}
+
+// A rename that fails half-way through (the second output became a
+// directory after the checks) puts back the file already replaced and
+// removes the one already created.
+TEST_F(ToolTest, FailedCommitPutsBackWhatItReplaced)
+{
+    Write("a.csv", "old a\n");
+    Write("b.svg", "old b\n");
+    std::vector<OUTPUT> outputs = {{"--csv", Path("a.csv"), "new a\n"},
+                                   {"--block", Path("new.bin"), "new\n"},
+                                   {"--svg", Path("b.svg"), "new b\n"}};
+    std::string error;
+    auto Spoil = [&](std::string&) {
+        unlink(Path("b.svg").c_str());
+        return mkdir(Path("b.svg").c_str(), 0755) == 0;
+    };
+    EXPECT_FALSE(WriteOutputs(outputs, {}, error, Spoil));
+    EXPECT_NE(error.find("cannot write --svg " + Path("b.svg")), std::string::npos) << error;
+    EXPECT_EQ(Read("a.csv"), "old a\n");
+    std::vector<std::string> files = Files();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"a.csv", "b.svg"})) << "no temporary, no second name";
 }
 
 // A stream whose every write fails, as standard output on a full disk.
