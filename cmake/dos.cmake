@@ -44,7 +44,7 @@ function(dos_object SOURCE OUT)
   if(SOURCE MATCHES "\\.S$")
     set(cmd ${CMAKE_CXX_COMPILER} ${DOS_ASFLAGS} ${CMAKE_SOURCE_DIR}/${SOURCE} -o ${obj})
   else()
-    set(cmd ${CMAKE_CXX_COMPILER} ${DOS_CXXFLAGS} -I${CMAKE_SOURCE_DIR}/src/core
+    set(cmd ${CMAKE_CXX_COMPILER} ${DOS_CXXFLAGS} -I${CMAKE_SOURCE_DIR}/src/core -I${CMAKE_SOURCE_DIR}/src/trace
             -I${CMAKE_SOURCE_DIR}/src/dos -MD -MF ${obj}.d -c ${CMAKE_SOURCE_DIR}/${SOURCE} -o ${obj})
   endif()
   add_custom_command(OUTPUT ${obj}

@@ -1,12 +1,15 @@
 #!/bin/sh
-# Builds the INI parser fuzzer with clang and runs it.
+# Builds the fuzzers with clang and runs them, one after the other, within
+# the time given in total.
 #
 #   scripts/fuzz.sh SECONDS
 #
-# Everything goes to build-fuzz/ at the top of the tree: the fuzzer, the
-# seeds (the two sample INI files, each behind its profile byte), the
-# corpus it grows, and a crash file if one is found. Exits non-zero on a
-# failed build, a crash or any sanitizer report.
+# parse_fuzz: the INI reader and parser; trace_fuzz: the trace reader;
+# start_fuzz: the start-up sequence (arguments, -launch, the game's command
+# line). Everything goes to build-fuzz/ at the top of the tree: the
+# fuzzers, their seeds and the corpora they grow (seeds-NAME, corpus-NAME),
+# a log each, and a crash file if one is found. Exits non-zero on a failed
+# build, a crash or any sanitizer report.
 set -eu
 
 SECONDS_TO_RUN=${1:-60}
@@ -17,7 +20,9 @@ esac
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=$ROOT/build-fuzz
 CXX=${FUZZ_CXX:-clang++}
-mkdir -p "$OUT/seeds" "$OUT/corpus" "$OUT/crashes"
+FUZZERS="parse_fuzz trace_fuzz start_fuzz"
+mkdir -p "$OUT/crashes"
+for name in $FUZZERS; do mkdir -p "$OUT/seeds-$name" "$OUT/corpus-$name"; done
 
 CORE="bridge.cpp bridge_input.cpp bridge_vector.cpp bridge_start.cpp console.cpp
       parseini.cpp text.cpp textfile.cpp zaviregs.cpp zavifenn.cpp haskzavi.cpp"
@@ -27,28 +32,58 @@ SOURCES=
 for f in $CORE; do SOURCES="$SOURCES $ROOT/src/core/$f"; done
 for f in $HOST; do SOURCES="$SOURCES $ROOT/src/host/$f"; done
 
-# shellcheck disable=SC2086
-"$CXX" -std=c++17 -g -O1 -fno-omit-frame-pointer \
-    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -DZAVI_NO_ENTRY -I"$ROOT/src/core" -I"$ROOT/src/host" \
-    $SOURCES "$ROOT/fuzz/parse_fuzz.cpp" -o "$OUT/parse_fuzz"
+# The three builds side by side.
+pids=
+for name in $FUZZERS; do
+    # shellcheck disable=SC2086
+    "$CXX" -std=c++17 -g -O1 -fno-omit-frame-pointer \
+        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+        -DZAVI_NO_ENTRY -I"$ROOT/src/core" -I"$ROOT/src/host" -I"$ROOT/src/trace" \
+        $SOURCES "$ROOT/src/trace/trace.cpp" "$ROOT/fuzz/$name.cpp" -o "$OUT/$name" &
+    pids="$pids $!"
+done
+for pid in $pids; do wait "$pid"; done
 
-# The first byte picks the profile: 'A' (odd) or 'B' (even).
-{ printf 'A'; cat "$ROOT/zavifenn.ini"; } > "$OUT/seeds/zavifenn"
-{ printf 'B'; cat "$ROOT/haskzavi.ini"; } > "$OUT/seeds/haskzavi"
+# parse_fuzz: the first byte picks the profile, 'A' (odd) or 'B' (even).
+{ printf 'A'; cat "$ROOT/zavifenn.ini"; } > "$OUT/seeds-parse_fuzz/zavifenn"
+{ printf 'B'; cat "$ROOT/haskzavi.ini"; } > "$OUT/seeds-parse_fuzz/haskzavi"
+# trace_fuzz: the example traces.
+cp "$ROOT"/examples/*.trc "$OUT/seeds-trace_fuzz/"
+# start_fuzz: the selector (0x13: profile A, the driver, letters at the
+# prompts, COMSPEC; 0x33 and 0x32 with the game's requests, 0x32 for
+# profile B), then the INI file and the arguments, each behind a NUL byte.
+printf '\023' > "$OUT/seeds-start_fuzz/plain"
+{ printf '\023'; cat "$ROOT/zavifenn.ini"; } > "$OUT/seeds-start_fuzz/sample"
+printf '\063debug = 1\000-launch\000GAME.EXE\000/X\000y' > "$OUT/seeds-start_fuzz/launch"
+printf '\062args = -f\000other.ini' > "$OUT/seeds-start_fuzz/other"
 
-# The fuzzer's progress lines go to a log; the summary, and on a failure
-# the end of the log with the report, go to the terminal.
+# The time is shared out: each fuzzer gets its part, the first the rest
+# of the division; none runs for less than a second.
+count=0
+for name in $FUZZERS; do count=$((count + 1)); done
+share=$((SECONDS_TO_RUN / count))
+first=$((SECONDS_TO_RUN - share * (count - 1)))
+[ "$share" -ge 1 ] || share=1
+[ "$first" -ge 1 ] || first=1
+
+# The fuzzers' progress lines go to their logs; the summary, and on a
+# failure the end of the log with the report, go to the terminal.
 cd "$OUT"
-echo "fuzzing the INI reader and parser for $SECONDS_TO_RUN s (log: $OUT/fuzz.log)"
-status=0
-./parse_fuzz -max_total_time="$SECONDS_TO_RUN" -timeout=10 -print_final_stats=1 \
-    -dict="$ROOT/fuzz/parse_fuzz.dict" -artifact_prefix="$OUT/crashes/" \
-    "$OUT/corpus" "$OUT/seeds" > "$OUT/fuzz.log" 2>&1 || status=$?
-if [ "$status" -ne 0 ]; then
-    tail -n 60 "$OUT/fuzz.log"
-    echo "fuzzing failed (status $status)"
-    exit "$status"
-fi
-grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$OUT/fuzz.log" || true
+seconds=$first
+for name in $FUZZERS; do
+    dict=-dict="$ROOT/fuzz/$name.dict"
+    log=$OUT/$name.log
+    echo "$name: fuzzing for $seconds s (log: $log)"
+    status=0
+    "./$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "$dict" \
+        -artifact_prefix="$OUT/crashes/$name-" \
+        "$OUT/corpus-$name" "$OUT/seeds-$name" > "$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        tail -n 60 "$log"
+        echo "$name: fuzzing failed (status $status)"
+        exit "$status"
+    fi
+    grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$log" || true
+    seconds=$share
+done
 echo "fuzzing: no crash and no sanitizer report"

@@ -75,6 +75,8 @@ extern HOSTCHILD hostChild;
 // (tests), else written to the real file descriptors.
 extern int hostCapture;
 extern std::string hostStdout, hostStderr;
+// Set when a write to a real file descriptor failed or wrote nothing.
+extern int hostWriteFailed;
 
 // Puts every stand-in back to its start state.
 void HostReset();

@@ -53,6 +53,7 @@ void HostReset()
     hostChild = HOSTCHILD();
     hostStdout.clear();
     hostStderr.clear();
+    hostWriteFailed = 0;
 }
 
 void HostStartProfile(char which)

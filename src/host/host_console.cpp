@@ -4,6 +4,7 @@
 
 int hostCapture;
 std::string hostStdout, hostStderr;
+int hostWriteFailed;
 
 void WriteHandle(int handle, const char* text, unsigned n)
 {
@@ -13,8 +14,10 @@ void WriteHandle(int handle, const char* text, unsigned n)
     }
     while (n > 0) {
         ssize_t done = write(handle, text, n);
-        if (done <= 0)
+        if (done <= 0) {
+            hostWriteFailed = 1;
             return;
+        }
         text += done;
         n -= (unsigned)done;
     }

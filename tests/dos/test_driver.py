@@ -182,6 +182,36 @@ class StandIns(unittest.TestCase):
         self.assertIn("line 2", output(files, "TSR.TXT"))
         self.assertNotEqual(dosrun.lines(files["CALL.TXT"])[0][:4], "7F6A")
 
+    def test_tracksim_reads_traces_as_zavitune_does(self):
+        # (trace, exit status, text of TRACKSIM's line). A Ctrl-Z ends the
+        # trace; bad text is quoted with its control characters shown and
+        # cut; values are checked against their ranges.
+        cases = [
+            (b"# ZAVIREC trace\r\n1 2 3 4 5 6\r\n7 8 9 10 11 1\r\n\x1a\x00 junk\r\n1 2\r\n", 0,
+             "ID 6a, 2 polls"),
+            (b"1 2 3 4 5 6\r\n7 8 9 10 11 1\x1a", 0, "ID 6a, 2 polls"),
+            (b"1 2 3 4 5 6\r\n1 2 \x1b[2J 4 5 6\r\n", 2, "T2.TRC line 2: '^[[2J' is not a number"),
+            (b"0 40000 0 0 0 0\r\n", 2, "T3.TRC line 1: head pitch 40000 is out of range -32768..32767"),
+            (b"1 " + b"9" * 10000 + b" 3 4 5 6\r\n", 2,
+             "T4.TRC line 1: head pitch 999999999999999999999999... is out of range"),
+        ]
+        batch, files = [], {}
+        for i, (trace, status, _) in enumerate(cases):
+            files["T%d.TRC" % i] = trace
+            batch += dosrun.status_lines("TRACKSIM /ID:6A /TRACE:T%d.TRC > TSR%d.TXT" % (i, i))
+            if status == 0:
+                batch += ["TRACKSIM /CALL 6A70 0301 >> CALLS%d.TXT" % i] * 3
+                batch += ["TRACKSIM /U > NUL"]
+        out = run(batch, files)
+        self.assertEqual(dosrun.statuses(out), [status for _, status, _ in cases])
+        for i, (_, status, message) in enumerate(cases):
+            self.assertIn(message, output(out, "TSR%d.TXT" % i))
+            self.assertEqual(len(dosrun.lines(out["TSR%d.TXT" % i])), 1)
+            if status == 0:
+                # The last poll before the Ctrl-Z repeats: nothing after it was read.
+                self.assertEqual(dosrun.lines(out["CALLS%d.TXT" % i]),
+                                 ["0000 0001 0002 0003", "0000 0007 0008 0009", "0000 0007 0008 0009"])
+
     def test_gamesim_served_by_the_bridge(self):
         # The whole chain: key, driver with a trace, bridge, game stand-in.
         # Only the exchange is checked here, not the translated values.

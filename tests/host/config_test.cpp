@@ -44,7 +44,10 @@ TEST_P(DefaultConfigTest, EqualsTheProfileColumn)
 INSTANTIATE_TEST_SUITE_P(
     Profiles, DefaultConfigTest,
     ::testing::Values(EXPECTEDDEFAULTS{'A', "fenn.exe", {0, 13, 12, 8, 44, 127, 9, 4}},
-                      EXPECTEDDEFAULTS{'B', "hask.exe", {0, 5, 6, 9, 50, 127, 10, 36}}));
+                      EXPECTEDDEFAULTS{'B', "hask.exe", {0, 5, 6, 9, 50, 127, 10, 36}}),
+    [](const ::testing::TestParamInfo<EXPECTEDDEFAULTS>& info) {
+        return std::string("Profile") + info.param.profile;
+    });
 
 TEST(ProfileConstants, DifferAsTheGamesNeed)
 {

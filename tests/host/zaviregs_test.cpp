@@ -26,7 +26,13 @@ TEST_P(SenseStatusTest, ScansUpToTheDriversIdentifier)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Identifiers, SenseStatusTest, ::testing::Values(0x60, 0x6A, 0x70, 0));
+INSTANTIATE_TEST_SUITE_P(Identifiers, SenseStatusTest, ::testing::Values(0x60, 0x6A, 0x70, 0),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             static const char digits[] = "0123456789ABCDEF";
+                             int id = info.param;
+                             return id ? std::string("Id") + digits[id >> 4] + digits[id & 15]
+                                       : std::string("NoDriver");
+                         });
 
 TEST(SenseStatus, NothingOnTheInterruptMeansNoDriver)
 {

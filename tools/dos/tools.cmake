@@ -8,7 +8,8 @@ add_dos_tool(gamesim_com GAMESIM.COM ${TOOL_COMMON} tools/dos/gamesim.cpp tools/
   tools/dos/gameshow.cpp src/core/parseini.cpp)
 # tracksim_isr.S comes last: its resident data must be the last of the
 # resident area, because only the part of it in use is kept in memory.
-add_dos_tool(tracksim_com TRACKSIM.COM ${TOOL_COMMON} tools/dos/tracksim.cpp tools/dos/tracksim_isr.S)
+add_dos_tool(tracksim_com TRACKSIM.COM ${TOOL_COMMON} src/trace/trace.cpp tools/dos/tracksim.cpp
+  tools/dos/tracksim_isr.S)
 add_dos_tool(probe_com PROBE.COM ${TOOL_COMMON} tools/dos/probe.cpp)
 
 add_dos_tool(zavirec_com ZAVIREC.COM ${TOOL_COMMON} src/core/zaviregs.cpp tools/dos/zavirec.cpp)

@@ -4,9 +4,9 @@
 //       installs it on INT 33h under identifier hh (hex, default 6A).
 //       /CHANGE91 makes code 91h change AX (default: AX unchanged).
 //       /TRACE:FILE gives the readings, one poll per line: head yaw, head
-//       pitch, head roll, puck pitch, puck roll, puck buttons, separated by
-//       blanks, tabs or commas; blank lines and lines starting with # are
-//       skipped. Without a trace every reading is 0.
+//       pitch, head roll, puck pitch, puck roll, puck buttons, in the trace
+//       format of trace.h (as ZAVIREC writes it). Without a trace every
+//       reading is 0.
 //       /CALLS:n sets how many calls the log holds (default 512).
 //   TRACKSIM /LOG FILE   writes the resident copy's call log to FILE, one
 //       call per line: AX BX CX DX SI DI DS ES on entry, in hex.
@@ -19,7 +19,7 @@
 // request, 2 for a usage or trace file error.
 #include "console.h"
 #include "platform.h"
-#include "textfile.h"
+#include "trace.h"
 #include "dos.h"
 #include "toolio.h"
 
@@ -47,6 +47,7 @@ struct TRACKHEADER {
 
 static_assert(sizeof(TRACKSTATE) == 32, "TRACKSTATE must match tracksim_isr.S");
 static_assert(sizeof(TRACKHEADER) == 16, "TRACKHEADER must match tracksim_isr.S");
+static_assert(sizeof(TRACEPOLL) == 12, "a poll is six words in TrackArea, as tracksim_isr.S reads them");
 
 enum {
     EXIT_OK = 0,
@@ -58,7 +59,6 @@ enum {
     LOG_ENTRY = 16,
     DEFAULT_CALLS = 512,
     DEFAULT_ID = 0x6A,
-    LINE_SIZE = 200,
 };
 
 } // namespace
@@ -96,86 +96,44 @@ int FindResident(uint16_t* segment, uint16_t* state)
     return 1;
 }
 
-// Reads one signed number (decimal, taken modulo 2^16) at *p.
-int ReadNumber(const char** p, int16_t* value)
-{
-    const char* s = *p;
-    int negative = 0;
-    if (*s == '-' || *s == '+')
-        negative = *s++ == '-';
-    if (*s < '0' || *s > '9')
-        return 0;
-    uint32_t v = 0;
-    while (*s >= '0' && *s <= '9') {
-        v = v * 10 + (uint32_t)(*s++ - '0');
-        if (v > 65535)
-            return 0;
-    }
-    *value = (int16_t)(uint16_t)(negative ? 0u - v : v);
-    *p = s;
-    return 1;
-}
-
-int IsSeparator(char c)
-{
-    return c == ' ' || c == '\t' || c == ',';
-}
-
 // Loads the trace into TrackArea, at most capacity polls. Returns the
 // number of polls, or -1 after printing what is wrong.
 int LoadTrace(const char* path, unsigned capacity)
 {
-    TEXTFILE file;
-    if (OpenText(&file, path) != 0) {
+    int file = OpenFile(path);
+    if (file < 0) {
         PrintOut("TRACKSIM: cannot open %s\n", path);
         return -1;
     }
-    int16_t* polls = (int16_t*)TrackArea;
-    unsigned count = 0, lineNumber = 0;
-    char line[LINE_SIZE];
-    int result = 0;
-    while (ReadTextLine(line, sizeof line, &file)) {
-        lineNumber++;
-        unsigned n = strlen(line);
-        if (line[n - 1] != '\n' && !TextAtEnd(&file)) {
-            PrintOut("TRACKSIM: %s line %u is too long\n", path, lineNumber);
-            result = -1;
+    TRACEPOLL* polls = (TRACEPOLL*)TrackArea;
+    unsigned count = 0;
+    TRACEREADER reader;
+    StartTrace(&reader);
+    int step = TRACE_MORE, failed = 0;
+    char chunk[128];
+    while (!failed && step != TRACE_FAILED && step != TRACE_ENDED) {
+        int got = ReadFile(file, chunk, sizeof chunk);
+        if (got < 0) {
+            PrintOut("TRACKSIM: cannot read %s\n", path);
+            failed = 1;
             break;
         }
-        const char* p = line;
-        while (IsSeparator(*p))
-            p++;
-        if (*p == '\n' || *p == '\0' || *p == '#')
-            continue;
-        if (count >= capacity) {
-            PrintOut("TRACKSIM: %s has more than %u polls\n", path, capacity);
-            result = -1;
-            break;
-        }
-        int16_t values[POLL_WORDS];
-        int ok = 1;
-        for (int i = 0; i < POLL_WORDS && ok; i++) {
-            while (IsSeparator(*p))
-                p++;
-            ok = ReadNumber(&p, &values[i]);
-        }
-        while (ok && IsSeparator(*p))
-            p++;
-        if (!ok || (*p != '\n' && *p != '\0')) {
-            PrintOut("TRACKSIM: %s line %u: expected six numbers\n", path, lineNumber);
-            result = -1;
-            break;
-        }
-        for (int i = 0; i < POLL_WORDS; i++)
-            polls[count * POLL_WORDS + i] = values[i];
-        count++;
+        // Each byte in turn; a read of nothing is the end of the file.
+        int i = 0;
+        do {
+            step = got > 0 ? ReadTraceByte(&reader, chunk[i]) : EndTrace(&reader);
+            if (step == TRACE_POLL && count >= capacity) {
+                PrintOut("TRACKSIM: %s has more than %u polls\n", path, capacity);
+                failed = 1;
+            } else if (step == TRACE_POLL) {
+                polls[count++] = reader.poll;
+            }
+        } while (++i < got && !failed && step != TRACE_FAILED && step != TRACE_ENDED);
     }
-    if (result == 0 && TextFailed(&file)) {
-        PrintOut("TRACKSIM: cannot read %s\n", path);
-        result = -1;
-    }
-    CloseText(&file);
-    return result < 0 ? -1 : (int)count;
+    if (step == TRACE_FAILED)
+        PrintOut("TRACKSIM: %s line %lu: %s\n", path, (unsigned long)reader.lineNumber, reader.message);
+    CloseFile(file);
+    return failed || step == TRACE_FAILED ? -1 : (int)count;
 }
 
 int WriteLog(const char* path)

@@ -1,4 +1,5 @@
 // zavitune: see zavitune.h.
+#include <cstdio>
 #include <iostream>
 #include "host.h"
 #include "zavitune.h"
@@ -9,6 +10,13 @@ int main(int argc, char** argv)
     // bridge does.
     hostCapture = 0;
     int status = ZaviTune(argc, argv, std::cout, std::cerr);
+    // Output lost on its way (a full disk, a closed pipe) is a failure,
+    // whichever part wrote it.
     std::cout.flush();
+    if (status == 0 && (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) ||
+                        hostWriteFailed)) {
+        std::cerr << "zavitune: cannot write standard output\n";
+        status = 2;
+    }
     return status;
 }

@@ -10,8 +10,9 @@
 // err. The INI parser's own lines and the "pause" key go through the host
 // stand-ins (hostCapture decides where its lines end up; the tool itself
 // leaves it as the caller set it). Returns the exit status: 0 on success,
-// 2 on bad arguments, bad trace input or a file that cannot be read or
-// written.
+// 2 on bad arguments, bad trace input, a file that cannot be read or
+// written, an output it refuses or standard output that fails; then no
+// output file has been changed.
 int ZaviTune(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 #endif

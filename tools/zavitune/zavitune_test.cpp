@@ -4,15 +4,20 @@
 // poll by poll, in the comments next to them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
 #include "host.h"
+#include "outputs.h"
 #include "zavitune.h"
 
 namespace {
@@ -33,12 +38,20 @@ protected:
 
     void TearDown() override
     {
-        for (const std::string& f : Files())
-            unlink((dir + "/" + f).c_str());
-        rmdir(dir.c_str());
+        std::string command = "rm -rf '" + dir + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
     }
 
     std::string Path(const std::string& name) const { return dir + "/" + name; }
+
+    // The text with "@" standing for the scratch directory.
+    std::string Here(std::string text) const
+    {
+        size_t at = text.find('@');
+        if (at != std::string::npos)
+            text.replace(at, 1, dir);
+        return text;
+    }
 
     void Write(const std::string& name, const std::string& text) const
     {
@@ -69,13 +82,24 @@ protected:
 
     int Run(std::vector<std::string> args)
     {
+        std::ostringstream o;
+        int status = RunTo(o, args);
+        out = o.str();
+        return status;
+    }
+
+    // Runs with standard output going to o; "@" in an argument stands
+    // for the scratch directory.
+    int RunTo(std::ostream& o, std::vector<std::string> args)
+    {
+        for (std::string& a : args)
+            a = Here(a);
         args.insert(args.begin(), "zavitune");
         std::vector<const char*> argv;
         for (const std::string& a : args)
             argv.push_back(a.c_str());
-        std::ostringstream o, e;
+        std::ostringstream e;
         int status = ZaviTune((int)argv.size(), argv.data(), o, e);
-        out = o.str();
         err = e.str();
         return status;
     }
@@ -99,17 +123,9 @@ TEST_P(ToolErrorTest, ExitsTwoWithOneLineAndNoOutputFiles)
         Write("t.trc", c.trace);
     std::vector<std::string> args = {"--csv", Path("out.csv"), "--svg", Path("out.svg"),
                                      "--block", Path("out.bin")};
-    for (std::string a : c.args) {
-        size_t at = a.find('@');
-        if (at != std::string::npos)
-            a.replace(at, 1, dir);
-        args.push_back(a);
-    }
+    args.insert(args.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(Run(args), 2);
-    std::string message = c.message;
-    size_t at = message.find('@');
-    if (at != std::string::npos)
-        message.replace(at, 1, dir);
+    std::string message = Here(c.message);
     EXPECT_EQ(err.rfind("zavitune: ", 0), 0u) << err;
     EXPECT_NE(err.find(message), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
@@ -122,6 +138,8 @@ TEST_P(ToolErrorTest, ExitsTwoWithOneLineAndNoOutputFiles)
 }
 
 const char GOOD[] = "0 0 0 0 0 0\n";
+const std::string HUGE_NUMBER = "0 " + std::string(10000, '9') + " 0 0 0 0\n";
+const std::string LONG_WORD = std::string(10000, 'x') + " 0 0 0 0 0\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ToolErrorTest,
@@ -153,7 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "@/t.trc:1: '12abc' is not a number"},
         ERRORCASE{"EmptyField", {"--profile", "A", "@/t.trc"}, "0,0,,0,0,0\n", "@/t.trc:1: number 3 is missing"},
         ERRORCASE{"HugeNumber", {"--profile", "A", "@/t.trc"}, "99999999999999999999 0 0 0 0 0\n",
-                  "@/t.trc:1: head yaw 99999999999999999999 is out of range"}),
+                  "@/t.trc:1: head yaw 99999999999999999999 is out of range"},
+        ERRORCASE{"ControlCharactersShown", {"--profile", "A", "@/t.trc"}, "0 0 \x1b[2J\x07 0 0 0\n",
+                  "@/t.trc:1: '^[[2J^G' is not a number"},
+        ERRORCASE{"LongNumberCut", {"--profile", "A", "@/t.trc"}, HUGE_NUMBER.c_str(),
+                  "@/t.trc:1: head pitch 999999999999999999999999... is out of range -32768..32767"},
+        ERRORCASE{"LongWordCut", {"--profile", "A", "@/t.trc"}, LONG_WORD.c_str(),
+                  "@/t.trc:1: 'xxxxxxxxxxxxxxxxxxxxxxxx...' is not a number"}),
     [](const ::testing::TestParamInfo<ERRORCASE>& info) { return std::string(info.param.what); });
 
 // ---- replays ---------------------------------------------------------------
@@ -295,6 +319,203 @@ TEST_F(ToolTest, Help)
     EXPECT_NE(out.find("usage: zavitune --profile A|B"), std::string::npos);
     EXPECT_NE(out.find("intnum"), std::string::npos);
     EXPECT_EQ(err, "");
+}
+
+TEST_F(ToolTest, CtrlZEndsTheTrace)
+{
+    Write("t.trc", "# as a DOS editor saves it\r\n100 0 0 0 0 1\r\n\x1a\x1a\0garbage\r\n");
+    ASSERT_EQ(Run({"--profile", "B", Path("t.trc")}), 0) << err;
+    EXPECT_EQ(out, "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n"
+                   "1,-100,0,0,0,0,0,129\n");
+}
+
+// ---- output files ----------------------------------------------------------
+
+// What a scratch directory holds: per name its kind, mode and content (a
+// link's target).
+std::map<std::string, std::string> Snapshot(const std::string& dir)
+{
+    std::map<std::string, std::string> result;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = d ? readdir(d) : nullptr) {
+        std::string name = e->d_name, path = dir + "/" + name;
+        struct stat s;
+        if (name == "." || name == ".." || lstat(path.c_str(), &s) != 0)
+            continue;
+        std::string entry = std::to_string(s.st_mode) + " ";
+        if (S_ISLNK(s.st_mode)) {
+            char target[256];
+            ssize_t n = readlink(path.c_str(), target, sizeof target);
+            entry += std::string(target, n > 0 ? (size_t)n : 0);
+        } else if (S_ISREG(s.st_mode)) {
+            std::ifstream f(path, std::ios::binary);
+            std::stringstream text;
+            text << f.rdbuf();
+            entry += text.str();
+        }
+        result[name] = entry;
+    }
+    if (d)
+        closedir(d);
+    return result;
+}
+
+struct OUTPUTCASE {
+    const char* name;
+    std::vector<std::string> args;   // before the trace @/t.trc
+    const char* message;
+};
+
+class OutputRefusedTest : public ToolTest, public ::testing::WithParamInterface<OUTPUTCASE> {
+protected:
+    // Old outputs, a directory, a FIFO, links and a second name of the trace.
+    void SetUp() override
+    {
+        ToolTest::SetUp();
+        Write("t.trc", GOOD);
+        Write("t.ini", "");
+        Write("old.csv", "old csv\n");
+        Write("old.svg", "old svg\n");
+        ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
+        ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+        ASSERT_EQ(symlink("none.csv", Path("dangling").c_str()), 0);
+        ASSERT_EQ(symlink("t.trc", Path("tracelink").c_str()), 0);
+        ASSERT_EQ(link(Path("t.trc").c_str(), Path("hard.trc").c_str()), 0);
+        // A device of its own (the null device's numbers), where allowed.
+        mknod(Path("device").c_str(), S_IFCHR | 0666, makedev(1, 3));
+    }
+};
+
+TEST_P(OutputRefusedTest, ChangesNoFile)
+{
+    const OUTPUTCASE& c = GetParam();
+    if (c.args[1] == "@/device" && access(Path("device").c_str(), F_OK) != 0)
+        GTEST_SKIP() << "no device files can be made here";
+    std::map<std::string, std::string> before = Snapshot(dir);
+    std::vector<std::string> args = {"--profile", "A"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("@/t.trc");
+    EXPECT_EQ(Run(args), 2);
+    EXPECT_NE(err.find(Here(c.message)), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Snapshot(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputRefusedTest,
+    ::testing::Values(
+        OUTPUTCASE{"SvgIsADirectory", {"--csv", "@/old.csv", "--svg", "@/sub"},
+                   "cannot write --svg @/sub: not a regular file"},
+        OUTPUTCASE{"SvgInNoDirectory", {"--csv", "@/old.csv", "--svg", "@/none/x.svg"},
+                   "cannot write --svg @/none/x.svg: no such directory"},
+        OUTPUTCASE{"BlockIsAFifo", {"--csv", "@/old.csv", "--block", "@/fifo"},
+                   "cannot write --block @/fifo: not a regular file"},
+        OUTPUTCASE{"CsvIsADevice", {"--csv", "@/device", "--svg", "@/old.svg"},
+                   "cannot write --csv @/device: not a regular file"},
+        OUTPUTCASE{"LinkToNothing", {"--csv", "@/dangling"}, "a symbolic link that leads to no file"},
+        OUTPUTCASE{"CsvIsTheTrace", {"--svg", "@/old.svg", "--csv", "@/t.trc"},
+                   "cannot write --csv @/t.trc: it is the trace"},
+        OUTPUTCASE{"TraceByAnotherName", {"--svg", "@/hard.trc"}, "it is the trace"},
+        OUTPUTCASE{"TraceThroughALink", {"--block", "@/tracelink"}, "it is the trace"},
+        OUTPUTCASE{"BlockIsTheIni", {"--ini", "@/t.ini", "--block", "@/./t.ini"}, "it is the INI file"},
+        OUTPUTCASE{"OneFileTwice", {"--csv", "@/new.csv", "--svg", "@/./new.csv"},
+                   "cannot write --svg @/./new.csv: it is also the --csv file"}),
+    [](const ::testing::TestParamInfo<OUTPUTCASE>& info) { return std::string(info.param.name); });
+
+TEST_F(ToolTest, LinkedOutputReplacesItsFileAndStaysALink)
+{
+    Write("t.trc", GOOD);
+    Write("old.csv", "old csv\n");
+    ASSERT_EQ(chmod(Path("old.csv").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("old.csv", Path("link.csv").c_str()), 0);
+    ASSERT_EQ(Run({"--profile", "A", "--csv", Path("link.csv"), Path("t.trc")}), 0) << err;
+    struct stat s;
+    ASSERT_EQ(lstat(Path("link.csv").c_str(), &s), 0);
+    EXPECT_TRUE(S_ISLNK(s.st_mode));
+    EXPECT_EQ(Read("old.csv"), "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n1,0,0,0,0,0,0,128\n");
+    ASSERT_EQ(stat(Path("old.csv").c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 07777, 0640u) << "the replaced file keeps its mode";
+    std::vector<std::string> files = Files();
+    EXPECT_EQ(files.size(), 3u) << "no temporary left";
+}
+
+// A rename that fails half-way through (the second output became a
+// directory after the checks) puts back the file already replaced and
+// removes the one already created.
+TEST_F(ToolTest, FailedCommitPutsBackWhatItReplaced)
+{
+    Write("a.csv", "old a\n");
+    Write("b.svg", "old b\n");
+    std::vector<OUTPUT> outputs = {{"--csv", Path("a.csv"), "new a\n"},
+                                   {"--block", Path("new.bin"), "new\n"},
+                                   {"--svg", Path("b.svg"), "new b\n"}};
+    std::string error;
+    auto Spoil = [&](std::string&) {
+        unlink(Path("b.svg").c_str());
+        return mkdir(Path("b.svg").c_str(), 0755) == 0;
+    };
+    EXPECT_FALSE(WriteOutputs(outputs, {}, error, Spoil));
+    EXPECT_NE(error.find("cannot write --svg " + Path("b.svg")), std::string::npos) << error;
+    EXPECT_EQ(Read("a.csv"), "old a\n");
+    std::vector<std::string> files = Files();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"a.csv", "b.svg"})) << "no temporary, no second name";
+}
+
+// A stream whose every write fails, as standard output on a full disk.
+class FullBuffer : public std::streambuf {
+protected:
+    int overflow(int) override { return traits_type::eof(); }
+};
+
+TEST_F(ToolTest, FailedStandardOutputIsAnError)
+{
+    Write("t.trc", GOOD);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--profile", "A", "@/t.trc"}, std::vector<std::string>{"--help"}}) {
+        FullBuffer full;
+        std::ostream o(&full);
+        EXPECT_EQ(RunTo(o, args), 2) << args[0];
+        EXPECT_EQ(err, "zavitune: cannot write standard output\n");
+    }
+}
+
+// ---- long traces -----------------------------------------------------------
+
+TEST_F(ToolTest, LongTraceChartStaysSmall)
+{
+    // 20,000 polls: head yaw flat but for one spike, button 1 toggling at
+    // each poll.
+    const int POLLS = 20000;
+    std::string trace;
+    for (int p = 0; p < POLLS; p++)
+        trace += std::string(p == 12345 ? "30000" : "0") + " 0 0 0 0 " + std::to_string(p % 2) + "\n";
+    Write("t.trc", trace);
+    ASSERT_EQ(Run({"--profile", "A", "--svg", Path("t.svg"), "--csv", Path("t.csv"), Path("t.trc")}), 0)
+        << err;
+    std::string svg = Read("t.svg");
+    EXPECT_LT(svg.size(), 300000u);
+    EXPECT_NE(svg.find("about 29 polls"), std::string::npos) << "the chart says it summarises";
+    // Every strip is down across the whole plot: one run each.
+    size_t slot0 = svg.find("<g id=\"slot0\">"), end = svg.find("</g>", slot0);
+    ASSERT_NE(slot0, std::string::npos);
+    std::string strip = svg.substr(slot0, end - slot0);
+    size_t rects = 0;
+    for (size_t at = strip.find("<rect"); at != std::string::npos; at = strip.find("<rect", at + 1))
+        rects++;
+    EXPECT_EQ(rects, 2u) << strip;   // the background and one run
+    // The spike survives: the head yaw envelope spans most of its panel.
+    size_t yaw = svg.find("<g id=\"head-yaw\">");
+    size_t points = svg.find("points=\"", yaw) + 8;
+    std::istringstream list(svg.substr(points, svg.find('"', points) - points));
+    double low = 1e9, high = -1e9, x, y;
+    char comma;
+    while (list >> x >> comma >> y) {
+        low = std::min(low, y);
+        high = std::max(high, y);
+    }
+    EXPECT_GT(high - low, 25.0) << "a 30000 spike in a panel scaled to 40000";
 }
 
 } // namespace
