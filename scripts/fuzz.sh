@@ -20,7 +20,7 @@ CXX=${FUZZ_CXX:-clang++}
 mkdir -p "$OUT/seeds" "$OUT/corpus" "$OUT/crashes"
 
 CORE="bridge.cpp bridge_input.cpp bridge_vector.cpp bridge_start.cpp console.cpp
-      parseini.cpp text.cpp textfile.cpp zaviregs.cpp zavifenn.cpp haskzavi.cpp"
+      keys.cpp parseini.cpp text.cpp textfile.cpp zaviregs.cpp zavifenn.cpp haskzavi.cpp"
 HOST="host_child.cpp host_console.cpp host_driver.cpp host_files.cpp host_keys.cpp
       host_system.cpp host_vectors.cpp"
 SOURCES=
