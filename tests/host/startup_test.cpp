@@ -160,7 +160,12 @@ struct ARGSCASE {
     const char* application;        // as the game is started
     const char* arguments;
     const char* notice;             // the missing-INI line's path, or null
+    std::string printed = "";       // what the INI file's lines print
 };
+
+const char* const CUT_NAME = "Application name cut to 19 characters: abcdefghijklmnopqrs\n";
+const char* const CUT_ARGUMENTS =
+    "Application args cut to 49 characters: 0123456789012345678901234567890123456789-tooLONGt\n";
 
 class ArgumentsTest : public StartupTest, public ::testing::WithParamInterface<ARGSCASE> {};
 
@@ -175,7 +180,7 @@ TEST_P(ArgumentsTest, ReachTheGame)
     std::string expected = c.notice ? std::string("Couldn't open ") + c.notice +
                                           " -- using programmed defaults.\n"
                                     : "";
-    EXPECT_EQ(hostStdout, expected + FACING);
+    EXPECT_EQ(hostStdout, expected + c.printed + FACING);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,7 +200,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"my.ini", "-launch", "x"}, "fenn.exe", "a", nullptr},
         // A device never ends: it is a file that could not be opened.
         ARGSCASE{"DeviceAsIniFile", "application = def.exe\n", "zavifenn.ini", {"/dev/zero"},
-                 "fenn.exe", "", "/dev/zero"}),
+                 "fenn.exe", "", "/dev/zero"},
+        // A setting cut to fit is not used once a later one replaces it.
+        ARGSCASE{"CutNameSetAgain", "application = abcdefghijklmnopqrstu.exe\napplication = ok.exe\n",
+                 "zavifenn.ini", {}, "ok.exe", "", nullptr, CUT_NAME},
+        ARGSCASE{"CutArgumentsSetAgain", "args = 0123456789012345678901234567890123456789-tooLONGtooLONG\nargs\n",
+                 "zavifenn.ini", {}, "fenn.exe", "", nullptr, CUT_ARGUMENTS},
+        ARGSCASE{"CutNameReplacedByLaunch", "application = abcdefghijklmnopqrstu.exe\n", "zavifenn.ini",
+                 {"-launch", "b.exe"}, "b.exe", "", nullptr, CUT_NAME}),
     [](const ::testing::TestParamInfo<ARGSCASE>& info) { return std::string(info.param.name); });
 
 struct REFUSALCASE {
@@ -293,36 +305,6 @@ INSTANTIATE_TEST_SUITE_P(
                       VECTORCASE{"NegativeWithUsableLowByte", "int = -2\n", 0xFFFE, 0xFE},
                       VECTORCASE{"ScanStaysAsItWas", "int = 33\nint = -1\n", 0x62, 0x62}),
     [](const ::testing::TestParamInfo<VECTORCASE>& info) { return std::string(info.param.name); });
-
-// A cut setting that is not the one used starts the game.
-struct CUTCASE {
-    const char* name;
-    const char* ini;
-    std::vector<std::string> args;
-    const char* application;
-};
-
-class UnusedCutTest : public StartupTest, public ::testing::WithParamInterface<CUTCASE> {};
-
-TEST_P(UnusedCutTest, Launches)
-{
-    const CUTCASE& c = GetParam();
-    WriteFile("zavifenn.ini", c.ini);
-    hostKeys = {'x'};
-    EXPECT_EQ(Run(c.args), 0);
-    EXPECT_EQ(hostChild.runs, 1);
-    EXPECT_EQ(hostChild.tail, ExpectedTail(c.application, ""));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnusedCutTest,
-    ::testing::Values(CUTCASE{"NameSetAgain", "application = abcdefghijklmnopqrstu.exe\napplication = ok.exe\n",
-                              {}, "ok.exe"},
-                      CUTCASE{"ArgumentsSetAgain",
-                              "args = 0123456789012345678901234567890123456789-tooLONGtooLONG\nargs\n", {}, "fenn.exe"},
-                      CUTCASE{"NameGivenAfterLaunch", "application = abcdefghijklmnopqrstu.exe\n",
-                              {"-launch", "b.exe"}, "b.exe"}),
-    [](const ::testing::TestParamInfo<CUTCASE>& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, CommandLineTooLongIsNotLaunched)
 {
