@@ -95,7 +95,8 @@ const char* MakeVisible(const char* word)
     unsigned columns = 0;
     for (const char* p = word; *p; p++)
         columns += IsControl((unsigned char)*p) ? 2 : 1;
-    unsigned room = columns > WORD_COLUMNS ? CUT_COLUMNS : WORD_COLUMNS;
+    int cut = columns > WORD_COLUMNS;
+    unsigned room = cut ? CUT_COLUMNS : WORD_COLUMNS;
     unsigned n = 0;
     for (const char* p = word; *p; p++) {
         unsigned char c = (unsigned char)*p;
@@ -108,7 +109,7 @@ const char* MakeVisible(const char* word)
         }
         shownWord[n++] = (char)c;
     }
-    if (room == CUT_COLUMNS)
+    if (cut)
         for (int i = 0; i < 3; i++)
             shownWord[n++] = '.';
     shownWord[n] = '\0';
