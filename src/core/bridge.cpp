@@ -6,6 +6,7 @@
 RESIDENT_BSS DRVCONFIG config;
 RESIDENT_BSS GAMEPROFILE profile;
 RESIDENT_BSS ExternalControlInfo control;
+CONFIGCUT configCut;
 
 namespace {
 
@@ -18,6 +19,7 @@ void DefaultConfig()
 {
     CopyBounded(config.application, profile.application, sizeof config.application);
     config.arguments[0] = '\0';
+    configCut.application = configCut.arguments = 0;
     config.vector = -1;
     config.debug = 0;
     config.headset = 1;

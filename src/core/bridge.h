@@ -38,6 +38,15 @@ struct DRVCONFIG {
 
 extern DRVCONFIG config;
 
+// Set for the name or argument list of the game when a setting too long
+// for its field was cut to fit (a later setting that fits clears it);
+// such a field is never used to start the game. Cleared by DefaultConfig.
+struct CONFIGCUT {
+    int16_t application;
+    int16_t arguments;
+};
+extern CONFIGCUT configCut;
+
 // ---- game profile --------------------------------------------------------
 // The constants in which the two deliverables differ. Each main module
 // defines one and copies it into `profile` before anything else runs.
@@ -123,6 +132,9 @@ enum { CONTROL_STACK_SIZE = 2048 };
 
 void SetupVector();
 void ShutdownVector();
+// 1 for a vector the machine itself uses (below 60h, 67h, 70h..77h): a
+// configured vector there is refused.
+int VectorReserved(uint8_t vector);
 
 // ---- start-up sequence ---------------------------------------------------
 extern uint16_t functionMask;

@@ -61,6 +61,28 @@ int AppendArgument(const char* argument)
     return 1;
 }
 
+// The settings as they will be used: a game name or argument list the INI
+// file had cut short is never run (its notice has been printed), nor an
+// empty name, nor a configured vector the machine itself uses.
+int CheckSettings()
+{
+    if ((configCut.application && !spawned) || configCut.arguments)
+        return EXIT_NOT_RUN;
+    if (config.application[0] == '\0') {
+        PrintOut("application needs the program to start, as in: application = %s\n",
+                 profile.application);
+        return EXIT_NOT_RUN;
+    }
+    // Only the low byte selects the table entry that would be hooked.
+    uint8_t entry = (uint8_t)config.vector;
+    if (config.vector != -1 && VectorReserved(entry)) {
+        PrintOut("Vector %d (0x%02x) is used by the machine; use 96-102, 104-111 or 120-255.\n",
+                 config.vector, (unsigned)entry);
+        return EXIT_NOT_RUN;
+    }
+    return PREPARED;
+}
+
 // Steps 1 to 5: defaults, the INI file and the "-launch" arguments.
 int Configure(int argc, char** argv)
 {
@@ -79,7 +101,7 @@ int Configure(int argc, char** argv)
     if (!pathFits || ParseFile(inipath) == -1)
         PrintOut("Couldn't open %s -- using programmed defaults.\n", pathFits ? inipath : argv[1]);
     if (!spawned)
-        return PREPARED;
+        return CheckSettings();
     if (argc < 3 || argv[2][0] == '\0') {
         PrintOut("-launch needs the program to start, as in: -launch %s\n", profile.application);
         return EXIT_NOT_RUN;
@@ -95,7 +117,7 @@ int Configure(int argc, char** argv)
             return EXIT_NOT_RUN;
         }
     }
-    return PREPARED;
+    return CheckSettings();
 }
 
 // Everything up to the installed control interrupt. Returns PREPARED when
@@ -129,6 +151,18 @@ STARTUP int PrepareRun(int argc, char** argv)
     return PREPARED;
 }
 
+// 1 when path names a file that can be opened, not a device: the least a
+// program DOS is to start must be.
+int FileCanRun(const char* path)
+{
+    int handle = OpenFile(path);
+    if (handle < 0)
+        return 0;
+    int device = HandleIsDevice(handle);
+    CloseFile(handle);
+    return !device;
+}
+
 // Builds the game's command line, shows it with debug on, and finds the
 // command interpreter. Returns LAUNCH_GO when the game is to be started.
 enum { LAUNCH_GO, LAUNCH_CANCELLED, LAUNCH_REFUSED };
@@ -154,8 +188,21 @@ STARTUP int PrepareLaunch()
             return LAUNCH_CANCELLED;
         }
     }
-    if (!GetEnvironment("COMSPEC", comspecPath, sizeof comspecPath))
-        return LAUNCH_CANCELLED;
+    int found = GetEnvironment("COMSPEC", comspecPath, sizeof comspecPath);
+    if (found == 0) {
+        PrintOut("COMSPEC is not set; the game is not started.\n");
+        return LAUNCH_REFUSED;
+    }
+    // A cut path would start another program than the one named.
+    if (found < 0) {
+        PrintOut("COMSPEC is longer than %d characters; the game is not started.\n",
+                 COMSPEC_SIZE - 1);
+        return LAUNCH_REFUSED;
+    }
+    if (!FileCanRun(comspecPath)) {
+        PrintOut("Cannot start COMSPEC=%s; the game is not started.\n", comspecPath);
+        return LAUNCH_REFUSED;
+    }
     FormatString(launchTail, sizeof launchTail, "/C %s", commandLine);
     return LAUNCH_GO;
 }
@@ -170,7 +217,10 @@ RESIDENT void LaunchGame()
     // From here on only resident code runs: the game is loaded into the
     // memory the start-up half occupied.
     ReleaseStartupHalf();
-    RunProgram(comspecPath, launchTail);
+    // Nothing of the start-up half can report it any more; the exit status
+    // still does.
+    if (RunProgram(comspecPath, launchTail) != 0)
+        launchResult = LAUNCH_REFUSED;
 }
 
 RESIDENT int RunBridge(int argc, char** argv)

@@ -43,6 +43,14 @@ uint16_t ChooseVector()
 
 } // namespace
 
+int VectorReserved(uint8_t vector)
+{
+    // The processor, the BIOS and DOS own everything below 60h; 67h is the
+    // expanded memory manager's and 70h..77h carry the second interrupt
+    // controller's hardware interrupts.
+    return vector < FIRST_FREE_CANDIDATE || vector == 0x67 || (vector >= 0x70 && vector <= 0x77);
+}
+
 void SetupVector()
 {
     // A configured vector is taken as it stands; only its low byte selects

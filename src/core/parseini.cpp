@@ -78,6 +78,44 @@ char* CutToken(char** cursor, const char* delimiters)
     return token;
 }
 
+// A word from the file as an error line shows it: each control character
+// (00h..1Fh, 7Fh) in caret notation, ^A for 01h, ^[ for Escape, ^? for
+// 7Fh, so that no byte of the file reaches the terminal as a command; a
+// word wider than WORD_COLUMNS is cut and ends in "...".
+enum { WORD_COLUMNS = 40, CUT_COLUMNS = WORD_COLUMNS - 3 };
+char shownWord[WORD_COLUMNS + 1];
+
+int IsControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+const char* MakeVisible(const char* word)
+{
+    unsigned columns = 0;
+    for (const char* p = word; *p; p++)
+        columns += IsControl((unsigned char)*p) ? 2 : 1;
+    int cut = columns > WORD_COLUMNS;
+    unsigned room = cut ? CUT_COLUMNS : WORD_COLUMNS;
+    unsigned n = 0;
+    for (const char* p = word; *p; p++) {
+        unsigned char c = (unsigned char)*p;
+        int control = IsControl(c);
+        if (n + (control ? 2 : 1) > room)
+            break;
+        if (control) {
+            shownWord[n++] = '^';
+            c = c == 0x7F ? '?' : (unsigned char)(c + '@');
+        }
+        shownWord[n++] = (char)c;
+    }
+    if (cut)
+        for (int i = 0; i < 3; i++)
+            shownWord[n++] = '.';
+    shownWord[n] = '\0';
+    return shownWord;
+}
+
 // ---- keywords --------------------------------------------------------------
 enum ACTION {
     ACT_COMMENT,
@@ -240,9 +278,10 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
     }
     case ACT_APPLICATION: {
         int whole = CopyBounded(config.application, theArg, sizeof config.application);
+        configCut.application = !whole;
         Confirm(k->confirm, theArg);
-        // A name that does not fit is kept as far as it goes; the user is
-        // told, since the game will then most likely not be found.
+        // A name that does not fit is kept as far as it goes and the user
+        // is told; the start-up sequence then refuses to run it.
         if (!whole)
             PrintOut("Application name cut to %d characters: %s\n",
                      (int)sizeof config.application - 1, config.application);
@@ -250,6 +289,7 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
     }
     case ACT_ARGS: {
         int whole = CopyBounded(config.arguments, rawArg, sizeof config.arguments);
+        configCut.arguments = !whole;
         Confirm(k->confirm, rawArg);
         if (!whole)
             PrintOut("Application args cut to %d characters: %s\n",
@@ -306,6 +346,12 @@ int16_t ParseFile(const char* fileName)
     TEXTFILE file;
     if (OpenText(&file, fileName) < 0)
         return -1;
+    // A device (NUL, a terminal, /dev/zero) is no INI file: it may never
+    // end, so it counts as a file that could not be opened.
+    if (HandleIsDevice(file.handle)) {
+        CloseText(&file);
+        return -1;
+    }
     char line[LINE_SIZE];
     int16_t result = 0;
     while (!TextAtEnd(&file)) {
@@ -357,7 +403,7 @@ int16_t ParseLine(const char* theString)
             return 0;
         }
     }
-    PrintErr("Unknown command: %s\n", theCommand);
+    PrintErr("Unknown command: %s\n", MakeVisible(theCommand));
     return 0;
 }
 
@@ -370,6 +416,6 @@ int16_t ButtonFunction(const char* theSymbol)
         if (SameWord(theSymbol, profile.buttonnames[i].name))
             return profile.buttonnames[i].code;
     }
-    PrintOut("%s is not a valid button function\n", theSymbol);
+    PrintOut("%s is not a valid button function\n", MakeVisible(theSymbol));
     return 0;
 }

@@ -36,12 +36,19 @@ enum { HANDLE_STDOUT = 1, HANDLE_STDERR = 2 };
 void WriteHandle(int handle, const char* text, unsigned n);
 
 // ---- keys ----------------------------------------------------------------
-// Waits for one key, without echo and without break checking (Ctrl-C is
-// the ordinary code 3). A cursor or function key (0 or E0h prefix) is read
-// whole and comes back as KEY_EXTENDED plus its second code, so it can
-// never be taken for Escape.
+// Waits for one key code, without echo and without break checking (Ctrl-C
+// is the ordinary code 3). A cursor or function key comes as two codes: a
+// prefix (0, or E0h for a grey cursor key) and then its scan code.
+int ReadKeyCode();
+// One key, read through ReadKeyCode by the portable core (keys.cpp). A
+// cursor or function key is read whole and comes back as KEY_EXTENDED plus
+// its scan code, so it can never be taken for Escape. E0h is a prefix
+// only before a scan code a grey cursor key sends; before anything else
+// it is a character of its own (alpha in code page 437), and the code
+// after it is kept in pendingKeyCode as the next key (-1: none kept).
 enum { KEY_ESCAPE = 27, KEY_EXTENDED = 0x100 };
 int ReadKey();
+extern int pendingKeyCode;
 
 // ---- files ---------------------------------------------------------------
 // Raw byte access to a file opened for reading. OpenFile returns a handle
@@ -50,10 +57,14 @@ int ReadKey();
 int OpenFile(const char* path);
 int ReadFile(int handle, char* buffer, unsigned n);
 void CloseFile(int handle);
+// 1 when an open handle is a device or anything else that is not a plain
+// file (a device such as NUL can hand out bytes for ever), else 0.
+int HandleIsDevice(int handle);
 
 // ---- environment ---------------------------------------------------------
 // Copies the value of an environment variable into value (at most size-1
-// characters, always terminated). Returns 1 if the variable is set, else 0.
+// characters, always terminated). Returns 1 if the variable is set, 0 if
+// it is not, -1 if its value is longer than size-1 characters.
 int GetEnvironment(const char* name, char* value, unsigned size);
 
 // ---- near heap -----------------------------------------------------------

@@ -55,6 +55,19 @@ void CloseFile(int handle)
     CallDos(0x3E, 0, (uint16_t)handle, 0, 0);
 }
 
+int HandleIsDevice(int handle)
+{
+    // IOCTL get device information: bit 7 of DX is set for a device. A
+    // handle DOS cannot tell about is not taken for a file either.
+    uint16_t ax = 0x4400, bx = (uint16_t)handle, dx = 0;
+    uint8_t failed;
+    __asm__ volatile("int $0x21\n\tsetc %1"
+                     : "+a"(ax), "=qm"(failed), "+b"(bx), "+d"(dx)
+                     :
+                     : "memory", "cc");
+    return failed || (dx & 0x80) != 0;
+}
+
 int GetEnvironment(const char* name, char* value, unsigned size)
 {
     // The environment block: NAME=value strings, each zero-terminated, up
@@ -73,7 +86,7 @@ int GetEnvironment(const char* name, char* value, unsigned size)
             for (uint8_t c; n + 1 < size && (c = PeekFarByte(env, (uint16_t)(from + n))) != 0; n++)
                 value[n] = (char)c;
             value[n] = '\0';
-            return 1;
+            return PeekFarByte(env, (uint16_t)(from + n)) == 0 ? 1 : -1;
         }
         while (PeekFarByte(env, at) != 0)
             at++;

@@ -32,10 +32,12 @@ struct HOSTDRIVER {
 extern HOSTDRIVER hostDriver;
 
 // ---- keys ----------------------------------------------------------------
-// Keys handed out by ReadKey, first in first out. When they run out,
-// ReadKey reads standard input if hostKeysFromInput is set (one byte one
-// key; at the end of input it returns Enter), else it reports
-// hostKeysExhausted and returns Enter.
+// Key codes handed out by ReadKeyCode, first in first out: DOS's codes
+// (0 or E0h and a scan code for a cursor key) or whole keys
+// (KEY_EXTENDED | scan). When they run out, ReadKeyCode reads standard
+// input if hostKeysFromInput is set (one byte one code, a terminal's
+// cursor key sequence one whole key; at the end of input it returns
+// Enter), else it reports hostKeysExhausted and returns Enter.
 extern std::vector<int> hostKeys;
 extern int hostKeysFromInput;
 extern int hostKeysExhausted;

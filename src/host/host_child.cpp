@@ -40,6 +40,7 @@ void HostReset()
 {
     hostDriver = HOSTDRIVER();
     hostKeys.clear();
+    pendingKeyCode = -1;
     hostKeysFromInput = 0;
     hostKeysExhausted = 0;
     hostReadFailAt = -1;

@@ -2,6 +2,7 @@
 #include "host.h"
 #include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 long hostReadFailAt = -1;
@@ -12,7 +13,9 @@ std::map<int, long> bytesRead;
 
 int OpenFile(const char* path)
 {
-    int fd = open(path, O_RDONLY);
+    // Without O_NONBLOCK a FIFO would hold the open until a writer came;
+    // for a regular file the flag changes nothing.
+    int fd = open(path, O_RDONLY | O_NONBLOCK);
     if (fd >= 0)
         bytesRead[fd] = 0;
     return fd;
@@ -38,4 +41,10 @@ void CloseFile(int handle)
 {
     bytesRead.erase(handle);
     close(handle);
+}
+
+int HandleIsDevice(int handle)
+{
+    struct stat status;
+    return fstat(handle, &status) != 0 || !S_ISREG(status.st_mode);
 }

@@ -24,7 +24,7 @@ int ReadInputByte(int waitMs)
 
 } // namespace
 
-int ReadKey()
+int ReadKeyCode()
 {
     if (!hostKeys.empty()) {
         int key = hostKeys.front();

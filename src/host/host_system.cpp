@@ -11,11 +11,12 @@ int GetEnvironment(const char* name, char* value, unsigned size)
     if (!found)
         return 0;
     size_t n = strlen(found);
-    if (n > size - 1)
+    int whole = n <= size - 1;
+    if (!whole)
         n = size - 1;
     memcpy(value, found, n);
     value[n] = '\0';
-    return 1;
+    return whole ? 1 : -1;
 }
 
 void* NearAlloc(unsigned size)

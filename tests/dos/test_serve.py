@@ -125,10 +125,13 @@ class ServeTest(unittest.TestCase):
                                  game_files=game)
                 console = dosrun.text(out["OUT.TXT"])
                 self.assertTrue(console.startswith(FACING), console)
-                self.assertEqual(status(out), [0])
+                self.assertEqual(status(out), [2 if name == "no interpreter" else 0])
                 if name == "missing":
                     # The interpreter says so; the bridge itself adds nothing.
                     self.assertEqual(console[len(FACING):], "Illegal command: nosuch.com.\n")
+                elif name == "no interpreter":
+                    self.assertEqual(console[len(FACING):],
+                                     "COMSPEC is not set; the game is not started.\n")
                 else:
                     self.assertEqual(console, FACING)
                 if name == "fails":

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <string>
@@ -180,9 +181,9 @@ TEST(ParseLine, SplitsKeywordAndArgument)
         {'*', {"puck\n"}, "", "", "puck expected ON or OFF\n"},
         // A tab is no delimiter: it stays in the argument or the keyword.
         {'*', {"puck =\ton"}, "", "", "puck expected ON or OFF\n"},
-        {'*', {"puck\toff"}, "", "", "Unknown command: puck\toff\n"},
-        {'*', {"\tpuck = off"}, "", "", "Unknown command: \tpuck\n"},
-        {'*', {"puck\t= off"}, "", "", "Unknown command: puck\t\n"},
+        {'*', {"puck\toff"}, "", "", "Unknown command: puck^Ioff\n"},
+        {'*', {"\tpuck = off"}, "", "", "Unknown command: ^Ipuck\n"},
+        {'*', {"puck\t= off"}, "", "", "Unknown command: puck^I\n"},
         {'*', {"headrollsense =\t3"}, "headrolldiv=3", "", ""},
         // Lines without a keyword do nothing.
         {'*', {""}, "", "", ""},
@@ -206,7 +207,7 @@ TEST(ParseLine, MatchesWholeKeywordsInAnyCase)
         {'*', {"doublebutton = 5"}, "", "", "Unknown command: doublebutton\n"},
         {'*', {"vectors = 5"}, "", "", "Unknown command: vectors\n"},
         // Only A to Z are folded: 11h is not "1" in another case.
-        {'*', {"button\x11 = 5"}, "", "", "Unknown command: button\x11\n"},
+        {'*', {"button\x11 = 5"}, "", "", "Unknown command: button^Q\n"},
         {'*', {"Unknown command: %s %d"}, "", "", "Unknown command: Unknown\n"},
         {'*', {"%s%s%s%n = 1"}, "", "", "Unknown command: %s%s%s%n\n"},
     });
@@ -222,7 +223,7 @@ TEST(ParseLine, Comments)
         {'*', {"#=puck off"}, "", "", ""},
         {'*', {"   # indented"}, "", "", ""},
         {'*', {"#comment"}, "", "", "Unknown command: #comment\n"},
-        {'*', {"#\tcomment"}, "", "", "Unknown command: #\tcomment\n"},
+        {'*', {"#\tcomment"}, "", "", "Unknown command: #^Icomment\n"},
         {'*', {"rem puck off"}, "", "", ""},
         {'*', {"REM"}, "", "", ""},
         {'*', {"Rem=x"}, "", "", ""},
@@ -398,14 +399,41 @@ TEST(ParseLine, ApplicationAndArguments)
 
 TEST(ParseLine, LongLinesStayInTheirBuffers)
 {
-    const std::string x69(69, 'x'), x71(71, 'x');
+    const std::string x37(37, 'x'), x69(69, 'x'), x71(71, 'x');
     RunTable({
         // The argument word is kept to 69 characters.
         {'*', {"debug on", "button1=" + x71}, "debug=1;buttons[1]=0",
-         D + x69 + " is not a valid button function\nButton1=" + x69 + "\n", ""},
+         D + x37 + "... is not a valid button function\nButton1=" + x69 + "\n", ""},
         // A line handed over whole is read to its 79th character.
         {'*', {"echo " + std::string(100, 'a')}, "", std::string(74, 'a') + "\n", ""},
-        {'*', {std::string(120, 'q')}, "", "", "Unknown command: " + std::string(79, 'q') + "\n"},
+        {'*', {std::string(120, 'q')}, "", "", "Unknown command: " + std::string(37, 'q') + "...\n"},
+    });
+}
+
+// The two error lines that quote a word of the file show its control
+// characters in caret notation and cut it after 40 columns; echo and pause
+// hand the text over as it stands.
+TEST(ParseLine, ErrorLinesShowControlCharactersAndCutLongWords)
+{
+    const std::string w40(40, 'w'), w41(41, 'w'), w37(37, 'w');
+    const std::string controls(30, '\x1b');
+    std::string carets;
+    for (int i = 0; i < 18; i++)
+        carets += "^[";
+    RunTable({
+        {'*', {"\x1b[2J = 1"}, "", "", "Unknown command: ^[[2J\n"},
+        {'*', {"a\x01\x02\x1f\x7f"}, "", "", "Unknown command: a^A^B^_^?\n"},
+        {'*', {"\x80\xe0\xff"}, "", "", "Unknown command: \x80\xe0\xff\n"},
+        {'*', {"^A"}, "", "", "Unknown command: ^A\n"},
+        {'*', {w40}, "", "", "Unknown command: " + w40 + "\n"},
+        {'*', {w41}, "", "", "Unknown command: " + w37 + "...\n"},
+        {'*', {controls}, "", "", "Unknown command: " + carets + "...\n"},
+        {'*', {"w" + std::string(20, '\x07') + "w"}, "", "",
+         "Unknown command: w" + [] { std::string t; for (int i = 0; i < 18; i++) t += "^G"; return t; }() + "...\n"},
+        {'*', {"button1 = \x1b[31mred"}, "buttons[1]=0", "^[[31mred is not a valid button function\n", ""},
+        {'*', {"button2 = " + w41}, "buttons[2]=0", w37 + "... is not a valid button function\n", ""},
+        {'*', {"echo \x1b[1m\x07" "bold"}, "", "\x1b[1m\x07" "bold\n", ""},
+        {'*', {"pause \x1b[5m\x01"}, "", "\x1b[5m\x01\n", "", "x"},
     });
 }
 
@@ -420,7 +448,7 @@ TEST(ParseLine, EchoAndPause)
         {'*', {"ECHO   two  words  "}, "", "two  words  \n", ""},
         {'*', {"echo  =  = x = y"}, "", "x = y\n", ""},
         {'*', {"echo = 100% %s %d %n"}, "", "100% %s %d %n\n", ""},
-        {'*', {"echo\thello"}, "", "", "Unknown command: echo\thello\n"},
+        {'*', {"echo\thello"}, "", "", "Unknown command: echo^Ihello\n"},
         {'*', {"debug on", "echo text"}, "debug=1", D + "text\n", ""},
         {'*', {"pause Press a key"}, "", "Press a key\n", "", "x"},
         {'*', {"pause"}, "", "\n", "", "\r"},
@@ -483,7 +511,7 @@ TEST(ParseLine, ButtonNamesAndNumbers)
         {'*', {"button13 = warp"}, "buttons[5]=0", "warp is not a valid button function\n", ""},
         {'*', {"button13 = 0"}, "buttons[5]=0", "0 is not a valid button function\n", ""},
         {'*', {"button13 = 65536"}, "buttons[5]=0", "65536 is not a valid button function\n", ""},
-        {'*', {"button13 =\tfire"}, "buttons[5]=0", "\tfire is not a valid button function\n", ""},
+        {'*', {"button13 =\tfire"}, "buttons[5]=0", "^Ifire is not a valid button function\n", ""},
         {'*', {"button2"}, "buttons[2]=0", " is not a valid button function\n", ""},
         {'*', {"debug on", "button2"}, "debug=1;buttons[2]=0",
          D + " is not a valid button function\nButton2=\n", ""},
@@ -535,7 +563,7 @@ TEST(ButtonFunction, LooksUpTheProfilesNames)
         {'A', "map", 0, "map is not a valid button function\n"},
         {'A', "inventory", 0, "inventory is not a valid button function\n"},
         {'A', "weapon11", 0, "weapon11 is not a valid button function\n"},
-        {'A', "weapon\x11", 0, "weapon\x11 is not a valid button function\n"},
+        {'A', "weapon\x11", 0, "weapon^Q is not a valid button function\n"},
         {'A', "fir", 0, "fir is not a valid button function\n"},
         {'A', "firex", 0, "firex is not a valid button function\n"},
         {'B', "fire", 5, ""}, {'B', "FIRE", 5, ""}, {'B', "jetpack", 33, ""}, {'B', "JetPack", 33, ""},
@@ -684,7 +712,7 @@ TEST(ParseFile, LongLinesAreReadInPieces)
         {"echo " + std::string(74, 'b') + "\r\nheadset off\r\n", -1, 0, "headset=0",
          std::string(74, 'b') + "\n", ""},
         {"echo " + std::string(74 + 79 + 3, 'c') + "\n", -1, 0, "", std::string(74, 'c') + "\n",
-         "Unknown command: " + std::string(79, 'c') + "\nUnknown command: ccc\n"},
+         "Unknown command: " + std::string(37, 'c') + "...\nUnknown command: ccc\n"},
     });
 }
 
@@ -722,6 +750,29 @@ TEST(ParseFile, MissingFile)
         EXPECT_EQ(hostStdout, "");
         EXPECT_EQ(hostStderr, "");
     }
+}
+
+// Anything that is not a regular file counts as a file that cannot be
+// opened: a device may hand out bytes for ever, a FIFO waits for a writer.
+TEST(ParseFile, NotARegularFile)
+{
+    char folder[] = "/tmp/zavi-notfile-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string fifo = std::string(folder) + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (std::string path : {std::string("/dev/zero"), std::string("/dev/null"), std::string(folder), fifo}) {
+        SCOPED_TRACE(path);
+        SelectProfile('A');
+        DRVCONFIG expected = config;
+        int before = LowestFreeDescriptor();
+        EXPECT_EQ(ParseFile(path.c_str()), -1);
+        EXPECT_EQ(LowestFreeDescriptor(), before) << "the handle was left open";
+        ExpectConfig(expected);
+        EXPECT_EQ(hostStdout, "");
+        EXPECT_EQ(hostStderr, "");
+    }
+    unlink(fifo.c_str());
+    rmdir(folder);
 }
 
 // ---- the sample files shipped with the programs ----------------------------------

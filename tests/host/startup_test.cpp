@@ -19,7 +19,9 @@ protected:
         dir = pattern;
         ASSERT_EQ(getcwd(home, sizeof home), home);
         ASSERT_EQ(chdir(dir.c_str()), 0);
+        // The interpreter must be a file the bridge can open.
         setenv("COMSPEC", "C:\\COMMAND.COM", 1);
+        WriteFile("C:\\COMMAND.COM", "");
         hostDriver.present = 1;
         hostDriver.id = 0x60;
         for (int v = 0; v < 256; v++)
@@ -158,7 +160,12 @@ struct ARGSCASE {
     const char* application;        // as the game is started
     const char* arguments;
     const char* notice;             // the missing-INI line's path, or null
+    std::string printed = "";       // what the INI file's lines print
 };
+
+const char* const CUT_NAME = "Application name cut to 19 characters: abcdefghijklmnopqrs\n";
+const char* const CUT_ARGUMENTS =
+    "Application args cut to 49 characters: 0123456789012345678901234567890123456789-tooLONGt\n";
 
 class ArgumentsTest : public StartupTest, public ::testing::WithParamInterface<ARGSCASE> {};
 
@@ -173,7 +180,7 @@ TEST_P(ArgumentsTest, ReachTheGame)
     std::string expected = c.notice ? std::string("Couldn't open ") + c.notice +
                                           " -- using programmed defaults.\n"
                                     : "";
-    EXPECT_EQ(hostStdout, expected + FACING);
+    EXPECT_EQ(hostStdout, expected + c.printed + FACING);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,7 +197,17 @@ INSTANTIATE_TEST_SUITE_P(
         ARGSCASE{"UpperCaseLaunchIsAPath", "application = def.exe\n", "zavifenn.ini",
                  {"-LAUNCH", "x"}, "fenn.exe", "", "-LAUNCH"},
         ARGSCASE{"LaunchOnlyAsFirstArgument", "args = a\n", "my.ini",
-                 {"my.ini", "-launch", "x"}, "fenn.exe", "a", nullptr}),
+                 {"my.ini", "-launch", "x"}, "fenn.exe", "a", nullptr},
+        // A device never ends: it is a file that could not be opened.
+        ARGSCASE{"DeviceAsIniFile", "application = def.exe\n", "zavifenn.ini", {"/dev/zero"},
+                 "fenn.exe", "", "/dev/zero"},
+        // A setting cut to fit is not used once a later one replaces it.
+        ARGSCASE{"CutNameSetAgain", "application = abcdefghijklmnopqrstu.exe\napplication = ok.exe\n",
+                 "zavifenn.ini", {}, "ok.exe", "", nullptr, CUT_NAME},
+        ARGSCASE{"CutArgumentsSetAgain", "args = 0123456789012345678901234567890123456789-tooLONGtooLONG\nargs\n",
+                 "zavifenn.ini", {}, "fenn.exe", "", nullptr, CUT_ARGUMENTS},
+        ARGSCASE{"CutNameReplacedByLaunch", "application = abcdefghijklmnopqrstu.exe\n", "zavifenn.ini",
+                 {"-launch", "b.exe"}, "b.exe", "", nullptr, CUT_NAME}),
     [](const ::testing::TestParamInfo<ARGSCASE>& info) { return std::string(info.param.name); });
 
 struct REFUSALCASE {
@@ -222,8 +239,72 @@ INSTANTIATE_TEST_SUITE_P(
         REFUSALCASE{"ProgramNameTooLong", "", {"-launch", "abcdefghijklmnopqrst.exe"}, "Program name longer than 19"},
         REFUSALCASE{"ArgumentsTooLong", "",
                     {"-launch", "a.exe", "0123456789", "0123456789", "0123456789", "0123456789", "0123456789"},
-                    "Arguments for the game longer than 49"}),
+                    "Arguments for the game longer than 49"},
+        // A configured vector whose table entry the machine uses; values
+        // outside 0..255 hook the entry of their low byte.
+        REFUSALCASE{"VectorOfDos", "int = 33\n", {},
+                    "Vector 33 (0x21) is used by the machine; use 96-102, 104-111 or 120-255."},
+        REFUSALCASE{"VectorOfTheDriver", "int = 51\n", {}, "Vector 51 (0x33) is used by the machine"},
+        REFUSALCASE{"VectorOfTheTimerTick", "int = 28\n", {}, "Vector 28 (0x1c) is used by the machine"},
+        REFUSALCASE{"HexReadsAsZero", "int = 0x61\n", {}, "Vector 0 (0x00) is used by the machine"},
+        REFUSALCASE{"VectorKeyword", "vector = 0x66\n", {}, "Vector 0 (0x00) is used by the machine"},
+        REFUSALCASE{"LastBelow60h", "int = 95\n", {}, "Vector 95 (0x5f) is used by the machine"},
+        REFUSALCASE{"ExpandedMemory", "int = 103\n", {}, "Vector 103 (0x67) is used by the machine"},
+        REFUSALCASE{"FirstOfSecondController", "int = 112\n", {}, "Vector 112 (0x70) is used by the machine"},
+        REFUSALCASE{"LastOfSecondController", "int = 119\n", {}, "Vector 119 (0x77) is used by the machine"},
+        REFUSALCASE{"LowByteOfALargeValue", "int = 289\n", {}, "Vector 289 (0x21) is used by the machine"},
+        REFUSALCASE{"LowByteOfANegativeValue", "int = -65503\n", {}, "Vector 33 (0x21) is used by the machine"},
+        REFUSALCASE{"NegativeOtherThanScan", "int = -255\n", {}, "Vector -255 (0x01) is used by the machine"},
+        REFUSALCASE{"VectorAlsoWithLaunch", "int = 8\n", {"-launch", "a.exe"}, "Vector 8 (0x08) is used"},
+        // No program to start from the INI file, as after a bare -launch.
+        REFUSALCASE{"BareApplicationLine", "application\n", {},
+                    "application needs the program to start, as in: application = fenn.exe"},
+        REFUSALCASE{"ApplicationOnlyBlanks", "application =   \n", {}, "application needs the program"},
+        // A name or argument list the INI file had cut: its notice, nothing more.
+        REFUSALCASE{"ApplicationCut", "application = abcdefghijklmnopqrstu.exe\n", {},
+                    "Application name cut to 19 characters: abcdefghijklmnopqrs"},
+        REFUSALCASE{"ArgumentsCut", "args = 0123456789012345678901234567890123456789-tooLONGtooLONG\n", {},
+                    "Application args cut to 49 characters: "},
+        REFUSALCASE{"ArgumentsCutWithLaunch", "args = 0123456789012345678901234567890123456789-tooLONGtooLONG\n",
+                    {"-launch", "a.exe"}, "Application args cut to 49 characters: "}),
     [](const ::testing::TestParamInfo<REFUSALCASE>& info) { return std::string(info.param.name); });
+
+struct VECTORCASE {
+    const char* name;
+    const char* ini;
+    uint16_t intnum;   // what the game finds in the block
+    uint8_t entry;     // the table entry hooked
+};
+
+class UsableVectorTest : public StartupTest, public ::testing::WithParamInterface<VECTORCASE> {};
+
+TEST_P(UsableVectorTest, IsHookedAndServed)
+{
+    const VECTORCASE& c = GetParam();
+    WriteFile("zavifenn.ini", c.ini);
+    hostKeys = {'x'};
+    hostChild.commands = {1};
+    hostVectors[c.entry] = 0;
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(hostStdout, FACING);
+    ASSERT_EQ(hostChild.blocks.size(), 1u);
+    EXPECT_EQ(hostChild.firstBlock[2] | hostChild.firstBlock[3] << 8, c.intnum);
+    EXPECT_EQ(hostChild.blocks[0][28], 0x80) << "the request was answered on the entry hooked";
+    EXPECT_EQ(hostVectors[c.entry], 0u) << "given back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsableVectorTest,
+    ::testing::Values(VECTORCASE{"First", "int = 96\n", 96, 0x60},
+                      VECTORCASE{"LastOfScan", "int = 102\n", 102, 0x66},
+                      VECTORCASE{"AfterExpandedMemory", "int = 104\n", 104, 0x68},
+                      VECTORCASE{"BeforeSecondController", "int = 111\n", 111, 0x6F},
+                      VECTORCASE{"AfterSecondController", "int = 120\n", 120, 0x78},
+                      VECTORCASE{"Last", "int = 255\n", 255, 0xFF},
+                      VECTORCASE{"LargeValueWithUsableLowByte", "int = 353\n", 353, 0x61},
+                      VECTORCASE{"NegativeWithUsableLowByte", "int = -2\n", 0xFFFE, 0xFE},
+                      VECTORCASE{"ScanStaysAsItWas", "int = 33\nint = -1\n", 0x62, 0x62}),
+    [](const ::testing::TestParamInfo<VECTORCASE>& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, CommandLineTooLongIsNotLaunched)
 {
@@ -250,26 +331,86 @@ TEST_F(StartupTest, NoStackMeansNoLaunch)
     ExpectNothingHooked();
 }
 
-TEST_F(StartupTest, WithoutComspecNothingRunsAndTheVectorIsGivenBack)
+struct COMSPECCASE {
+    const char* name;
+    const char* comspec;    // null: not set
+    int exists;             // the file named is made
+    int startFails;         // DOS cannot start it after all
+    int status;
+    int runs;
+    std::string message;    // the line after the facing prompt
+};
+
+class ComspecTest : public StartupTest, public ::testing::WithParamInterface<COMSPECCASE> {};
+
+TEST_P(ComspecTest, IsCheckedAndTheVectorGivenBack)
 {
+    const COMSPECCASE& c = GetParam();
     WriteFile("zavifenn.ini", "");
     unsetenv("COMSPEC");
+    if (c.comspec)
+        setenv("COMSPEC", c.comspec, 1);
+    if (c.exists)
+        WriteFile(c.comspec, "");
     hostKeys = {'x'};
-    Run({});
-    EXPECT_EQ(hostChild.runs, 0);
-    EXPECT_EQ(hostStdout, FACING);
+    hostChild.fails = c.startFails;
+    EXPECT_EQ(Run({}), c.status);
+    EXPECT_EQ(hostChild.runs, c.runs);
+    if (c.runs)
+        EXPECT_EQ(hostChild.program, c.comspec);
+    EXPECT_EQ(hostStdout, FACING + c.message);
     ExpectNothingHooked();
 }
 
-TEST_F(StartupTest, AGameThatCannotStartStillGivesTheVectorBack)
+const std::string path79 = "C:\\" + std::string(72, 'C') + ".COM";
+const std::string path80 = "C:\\" + std::string(73, 'C') + ".COM";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComspecTest,
+    ::testing::Values(
+        COMSPECCASE{"NotSet", nullptr, 0, 0, 2, 0, "COMSPEC is not set; the game is not started.\n"},
+        COMSPECCASE{"LongestThatFits", path79.c_str(), 1, 0, 0, 1, ""},
+        COMSPECCASE{"TooLong", path80.c_str(), 1, 0, 2, 0,
+                    "COMSPEC is longer than 79 characters; the game is not started.\n"},
+        COMSPECCASE{"Missing", "C:\\NOSUCH.COM", 0, 0, 2, 0,
+                    "Cannot start COMSPEC=C:\\NOSUCH.COM; the game is not started.\n"},
+        COMSPECCASE{"Empty", "", 0, 0, 2, 0, "Cannot start COMSPEC=; the game is not started.\n"},
+        COMSPECCASE{"Device", "/dev/null", 0, 0, 2, 0,
+                    "Cannot start COMSPEC=/dev/null; the game is not started.\n"},
+        COMSPECCASE{"Directory", "/tmp", 0, 0, 2, 0, "Cannot start COMSPEC=/tmp; the game is not started.\n"},
+        COMSPECCASE{"StartFails", "C:\\COMMAND.COM", 1, 1, 2, 1, ""}),
+    [](const ::testing::TestParamInfo<COMSPECCASE>& info) { return std::string(info.param.name); });
+
+// E0h (alpha in code page 437) is a key of its own unless a grey cursor
+// key's scan code follows it.
+struct PROMPTKEYCASE {
+    const char* name;
+    std::vector<int> codes;
+    int runs;
+};
+
+class PromptKeyTest : public StartupTest, public ::testing::WithParamInterface<PROMPTKEYCASE> {};
+
+TEST_P(PromptKeyTest, AlphaIsAKeyOfItsOwn)
 {
-    WriteFile("zavifenn.ini", "");
-    hostKeys = {'x'};
-    hostChild.fails = 1;
-    Run({});
-    EXPECT_EQ(hostChild.runs, 1);
-    ExpectNothingHooked();
+    const PROMPTKEYCASE& c = GetParam();
+    WriteFile("zavifenn.ini", "debug on\n");
+    hostKeys = c.codes;
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(hostChild.runs, c.runs);
+    EXPECT_EQ(hostKeysExhausted, 0) << "a key too many was read";
+    const std::string prompt = "\nPress ESC to abort, or any other key to continue...";
+    std::string out = hostStdout;
+    EXPECT_EQ(out.substr(out.rfind(prompt)), prompt + (c.runs ? "" : "\n\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PromptKeyTest,
+    ::testing::Values(PROMPTKEYCASE{"AlphaThenEscape", {0xE0, 27}, 0},
+                      PROMPTKEYCASE{"AlphaThenLetter", {0xE0, 'x'}, 1},
+                      PROMPTKEYCASE{"GreyUpThenEscape", {0xE0, 0x48, 27}, 0},
+                      PROMPTKEYCASE{"EscapeAfterAlphaAtTheDebugPrompt", {'x', 0xE0, 27}, 1}),
+    [](const ::testing::TestParamInfo<PROMPTKEYCASE>& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, ConfiguredVectorReachesTheGame)
 {
