@@ -1,0 +1,122 @@
+"""The DOSBox-X back end of dosrun: the same scripted run, executed by
+dosboxx/run.mjs on the WebAssembly DOSBox-X of the npm package `emulators`
+(installed into dosboxx/node_modules by `npm ci`, see scripts/setup.sh).
+
+That build's shell does not end the emulator on `exit`: the batch writes a
+sentinel file last and the runner waits for it. A few runs in a hundred
+die inside the emulator's own code with a WebAssembly trap while a program
+exits; that exact failure is retried once, counted, and the count printed
+when the test process ends. Any other failure is an error at once.
+"""
+import atexit
+import base64
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RUNNER = os.path.join(HERE, "dosboxx", "run.mjs")
+PACKAGE = os.path.join(HERE, "dosboxx", "node_modules", "emulators", "package.json")
+NODE = shutil.which("node") or "/usr/bin/node"
+
+SENTINEL = "DOSRUN.END"
+TRAP = "RuntimeError: null function or function signature mismatch"
+
+# Serial ports stay disabled: INT 14h can bring the WebAssembly build down.
+CONFIG = """\
+[sdl]
+autolock=false
+[dosbox]
+machine=svga_s3
+memsize=16
+[cpu]
+core=normal
+cycles=max
+[mixer]
+nosound=true
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[joystick]
+joysticktype=none
+[serial]
+serial1=disabled
+serial2=disabled
+serial3=disabled
+serial4=disabled
+[dos]
+xms=true
+ems=true
+umb=true
+keyboardlayout=none
+[ipx]
+ipx=false
+[autoexec]
+mount c .
+c:
+RUN.BAT
+"""
+
+counts = {"runs": 0, "retried": 0}
+
+
+def print_counts():
+    if counts["runs"]:
+        sys.stderr.write("DOSBox-X: %d runs, %d retried after the emulator's own failure (%s)\n"
+                         % (counts["runs"], counts["retried"], TRAP))
+
+
+atexit.register(print_counts)
+
+
+def available():
+    return os.path.exists(NODE) and os.path.isfile(PACKAGE)
+
+
+def run(files, batch, timeout, keep, error):
+    """dosrun.run() on DOSBox-X: files {name: bytes or path}, batch lines;
+    returns {UPPERCASE_NAME: bytes} of C: after the run. error: the
+    exception class to raise."""
+    drive = {}
+    for name, content in files.items():
+        if not isinstance(content, bytes):
+            with open(content, "rb") as f:
+                content = f.read()
+        drive[name.replace(os.sep, "/")] = base64.b64encode(content).decode("ascii")
+    # Written last, to the root of C: whatever the batch did to the
+    # current drive and folder.
+    lines = list(batch) + ["ECHO %s>C:\\%s" % (SENTINEL, SENTINEL)]
+    drive["RUN.BAT"] = base64.b64encode(
+        ("@ECHO OFF\r\n" + "\r\n".join(lines) + "\r\n").encode("ascii")).decode("ascii")
+    job = json.dumps({"config": CONFIG, "files": drive, "sentinel": SENTINEL,
+                      "timeout": timeout}).encode("ascii")
+    counts["runs"] += 1
+    for attempt in (1, 2):
+        try:
+            result = subprocess.run(["timeout", str(timeout + 30), NODE, RUNNER], input=job,
+                                    capture_output=True, check=False, timeout=timeout + 40)
+        except subprocess.TimeoutExpired:
+            raise error("DOSBox-X did not finish")
+        message = result.stderr.decode("utf-8", "replace")
+        if result.returncode == 0:
+            break
+        if result.returncode == 3 and TRAP in message and attempt == 1:
+            counts["retried"] += 1
+            continue
+        raise error("DOSBox-X run failed (status %d): %s" % (result.returncode, message.strip()))
+    out = {name.upper().replace("/", os.sep): base64.b64decode(data)
+           for name, data in json.loads(result.stdout).items()}
+    if keep:
+        for name, data in out.items():
+            target = os.path.join(keep, name)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as f:
+                f.write(data)
+    return out
