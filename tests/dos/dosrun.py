@@ -84,7 +84,7 @@ def run(files, batch, timeout=60, keep=None):
     """files: {name: bytes or path}; batch: list of lines. Returns
     {UPPERCASE_NAME: bytes} of every file in C: after the run."""
     if BACKEND == "dosboxx":
-        return dosrunx.run(files, batch, timeout, keep, DosRunError)
+        return dosrunx.run(files, batch, timeout, keep, DosRunError, CONFIG)
     work = tempfile.mkdtemp(prefix="dosrun-")
     try:
         drive = os.path.join(work, "c")

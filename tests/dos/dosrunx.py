@@ -24,41 +24,10 @@ NODE = shutil.which("node") or "/usr/bin/node"
 SENTINEL = "DOSRUN.END"
 TRAP = "RuntimeError: null function or function signature mismatch"
 
-# Serial ports stay disabled: INT 14h can bring the WebAssembly build down.
-CONFIG = """\
-[sdl]
-autolock=false
-[dosbox]
-machine=svga_s3
-memsize=16
-[cpu]
-core=normal
-cycles=max
-[mixer]
-nosound=true
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[speaker]
-pcspeaker=false
-tandy=off
-disney=false
-[joystick]
-joysticktype=none
-[serial]
-serial1=disabled
-serial2=disabled
-serial3=disabled
-serial4=disabled
-[dos]
-xms=true
-ems=true
-umb=true
-keyboardlayout=none
-[ipx]
-ipx=false
-[autoexec]
+# What the autoexec of dosrun's configuration gets here: the bundle's files
+# become C:, and the batch runs. dosrun's configuration keeps the serial
+# ports disabled, as they must stay: INT 14h can bring this build down.
+AUTOEXEC = """\
 mount c .
 c:
 RUN.BAT
@@ -80,10 +49,11 @@ def available():
     return os.path.exists(NODE) and os.path.isfile(PACKAGE)
 
 
-def run(files, batch, timeout, keep, error):
+def run(files, batch, timeout, keep, error, config):
     """dosrun.run() on DOSBox-X: files {name: bytes or path}, batch lines;
     returns {UPPERCASE_NAME: bytes} of C: after the run. error: the
-    exception class to raise."""
+    exception class to raise; config: dosrun's DOSBox configuration, up to
+    its empty [autoexec] section."""
     drive = {}
     for name, content in files.items():
         if not isinstance(content, bytes):
@@ -95,7 +65,7 @@ def run(files, batch, timeout, keep, error):
     lines = list(batch) + ["ECHO %s>C:\\%s" % (SENTINEL, SENTINEL)]
     drive["RUN.BAT"] = base64.b64encode(
         ("@ECHO OFF\r\n" + "\r\n".join(lines) + "\r\n").encode("ascii")).decode("ascii")
-    job = json.dumps({"config": CONFIG, "files": drive, "sentinel": SENTINEL,
+    job = json.dumps({"config": config + AUTOEXEC, "files": drive, "sentinel": SENTINEL,
                       "timeout": timeout}).encode("ascii")
     counts["runs"] += 1
     for attempt in (1, 2):

@@ -26,7 +26,7 @@ class RetryTest(unittest.TestCase):
                     mock.patch.object(dosrunx, "RUNNER", FAKE):
                 try:
                     result = dosrunx.run({"A.TXT": b"a"}, ["ECHO x"], 5, None,
-                                         dosrun.DosRunError)
+                                         dosrun.DosRunError, dosrun.CONFIG)
                 except dosrun.DosRunError as e:
                     result = e
             with open(state) as f:
@@ -49,6 +49,9 @@ class RetryTest(unittest.TestCase):
                     self.assertEqual(result["A.TXT"], b"a")
                     batch = dosrun.lines(result["RUN.BAT"])
                     self.assertEqual(batch[-2:], ["ECHO x", "ECHO DOSRUN.END>C:\\DOSRUN.END"])
+                    config = dosrun.lines(result["DOSBOX.CNF"])
+                    self.assertIn("serial1=disabled", config)
+                    self.assertEqual(config[-4:], ["[autoexec]", "mount c .", "c:", "RUN.BAT"])
                 else:
                     self.assertIn("emulator failed", str(result))
 
