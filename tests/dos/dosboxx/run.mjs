@@ -17,6 +17,11 @@ import path from "node:path";
 
 const require = createRequire(import.meta.url);
 
+// Standard output carries the result alone: the emulator's own log lines go
+// to standard error.
+console.log = console.info = console.warn = console.debug =
+    (...parts) => process.stderr.write(parts.join(" ") + "\n");
+
 function Fail(code, message) {
     process.stderr.write("dosboxx: " + message + "\n");
     process.exit(code);
@@ -56,15 +61,15 @@ async function Main() {
         ([name, data]) => ({ path: name, contents: new Uint8Array(Buffer.from(data, "base64")) }));
     const ci = await emulators.dosboxXNode([{ dosboxConf: job.config, jsdosConf: { version: "8" } },
                                              ...entries]);
-    let console = "";
-    ci.events().onStdout((text) => { console = (console + text).slice(-2000); });
+    let screen = "";
+    ci.events().onStdout((text) => { screen = (screen + text).slice(-600); });
     const deadline = Date.now() + timeout * 1000;
     const expected = sentinel + "\r\n";
     let done = false;
     while (!done) {
         if (Date.now() > deadline) {
             Fail(2, "the batch did not finish in " + timeout + " s; the console ended with:\n" +
-                    console.replace(/\x1b\[[0-9;]*m/g, ""));
+                    screen.replace(/\x1b\[[0-9;]*m/g, ""));
         }
         await Sleep(40);
         const files = ListTreeFiles(await ci.fsTree(), "", []);
