@@ -3,10 +3,13 @@ dosboxx/run.mjs on the WebAssembly DOSBox-X of the npm package `emulators`
 (installed into dosboxx/node_modules by `npm ci`, see scripts/setup.sh).
 
 That build's shell does not end the emulator on `exit`: the batch writes a
-sentinel file last and the runner waits for it. A few runs in a hundred
-die inside the emulator's own code with a WebAssembly trap while a program
-exits; that exact failure is retried once, counted, and the count printed
-when the test process ends. Any other failure is an error at once.
+sentinel file last and the runner waits for it. The build can die inside
+its own code with a WebAssembly trap while a program exits (seen when DOS
+closed a redirected file the program had written to; our programs close
+their standard handles themselves now); that exact failure is retried
+once, counted, and the count printed when the test process ends. Any
+other failure is an error at once, a batch that does not finish too
+(where DOSBox 0.74's run just ends at its timeout).
 """
 import atexit
 import base64
