@@ -22,6 +22,9 @@ test:
 	scripts/setup.sh test
 	$(MAKE) all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@awk '/^DOSBox-X: [0-9]+ runs, [0-9]+ retried/ {runs += $$2; retried += $$4} END {if (runs) \
+		print "DOSBox-X: " runs " runs, " retried " retried after the emulator trap"}' \
+		$(BUILD)/Testing/Temporary/LastTest.log
 	scripts/fuzz.sh $(FUZZ_SECONDS)
 
 bench:

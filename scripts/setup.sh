@@ -12,15 +12,34 @@ for what in "$@"; do
     esac
 done
 
+# The emulator tests also run on DOSBox-X, the npm package `emulators`
+# under Node (tests/dos/dosboxx); Node and npm come from Debian when the
+# commands are missing (a Node installed otherwise is used as it is).
+dosboxx_wanted=0
+for what in "$@"; do
+    if [ "$what" = test ]; then dosboxx_wanted=1; fi
+done
+if [ $dosboxx_wanted -eq 1 ] && ! { command -v node && command -v npm; } >/dev/null; then
+    packages+=(nodejs npm)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -ne 0 ]; then
+    echo "Installing: ${missing[*]}"
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
-echo "Installing: ${missing[*]}"
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# DOSBox-X itself: the version pinned in package-lock.json, fetched once;
+# nothing is fetched while the tests run.
+dosboxx="$(cd "$(dirname "$0")/.." && pwd)/tests/dos/dosboxx"
+if [ $dosboxx_wanted -eq 1 ] && [ ! -f "$dosboxx/node_modules/emulators/package.json" ]; then
+    echo "Installing DOSBox-X (npm package emulators) into $dosboxx/node_modules"
+    (cd "$dosboxx" && npm ci --no-audit --no-fund --loglevel=error)
+fi

@@ -93,6 +93,18 @@ _start:
     pushl startArgv
     pushl %eax
     calll main
+    /* Close the five standard handles before ending, as DOS would at the
+     * exit: DOSBox-X's WebAssembly build can fail inside its own code when
+     * the exit closes a redirected file the program wrote to. AL, the exit
+     * status, is kept in SI. */
+    mov %ax, %si
+    xor %bx, %bx
+4:  mov $0x3E, %ah
+    int $0x21
+    inc %bx
+    cmp $5, %bx
+    jb 4b
+    mov %si, %ax
     mov $0x4C, %ah
     int $0x21
 

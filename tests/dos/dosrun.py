@@ -10,9 +10,18 @@ import os
 import shutil
 import subprocess
 import tempfile
+import unittest
+
+import dosrunx
 
 DOSBOX = shutil.which("dosbox") or "/usr/bin/dosbox"
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The DOS the runs go to: "dosbox" (DOSBox 0.74) or "dosboxx" (DOSBox-X,
+# see dosrunx.py).
+BACKEND_VARIABLE = "ZAVI_DOS_BACKEND"
+BACKEND = os.environ.get(BACKEND_VARIABLE, "dosbox")
+if BACKEND not in ("dosbox", "dosboxx"):
+    raise ValueError("%s must be dosbox or dosboxx, not %r" % (BACKEND_VARIABLE, BACKEND))
 
 CONFIG = """\
 [sdl]
@@ -74,6 +83,8 @@ def status_lines(command, name="STATUS.TXT"):
 def run(files, batch, timeout=60, keep=None):
     """files: {name: bytes or path}; batch: list of lines. Returns
     {UPPERCASE_NAME: bytes} of every file in C: after the run."""
+    if BACKEND == "dosboxx":
+        return dosrunx.run(files, batch, timeout, keep, DosRunError, CONFIG)
     work = tempfile.mkdtemp(prefix="dosrun-")
     try:
         drive = os.path.join(work, "c")
@@ -124,7 +135,13 @@ DOS_DIR_VARIABLE = "ZAVI_DOS_DIR"
 
 
 def have_dosbox():
-    return os.path.exists(DOSBOX)
+    """The emulator of the chosen back end is there."""
+    return dosrunx.available() if BACKEND == "dosboxx" else os.path.exists(DOSBOX)
+
+
+def only_on(backend, reason):
+    """Skips a test or class on every back end but backend, giving reason."""
+    return unittest.skipUnless(BACKEND == backend, "%s only: %s" % (backend, reason))
 
 
 def dos_dir():

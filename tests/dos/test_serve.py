@@ -121,6 +121,10 @@ class ServeTest(unittest.TestCase):
         for name, ini, game in cases:
             with self.subTest(case=name):
                 before = ["SET COMSPEC="] if name == "no interpreter" else []
+                if name == "missing":
+                    # What the interpreter itself says about the missing
+                    # game, called as the bridge calls it.
+                    before = ["%COMSPEC% /C nosuch.com -control 1 > MISSING.TXT"]
                 out = run_bridge("ZAVIFENN.COM", "ZAVIFENN.INI", ini, "X", before=before,
                                  game_files=game)
                 console = dosrun.text(out["OUT.TXT"])
@@ -128,7 +132,9 @@ class ServeTest(unittest.TestCase):
                 self.assertEqual(status(out), [2 if name == "no interpreter" else 0])
                 if name == "missing":
                     # The interpreter says so; the bridge itself adds nothing.
-                    self.assertEqual(console[len(FACING):], "Illegal command: nosuch.com.\n")
+                    said = dosrun.text(out["MISSING.TXT"])
+                    self.assertIn("nosuch.com", said.lower())
+                    self.assertEqual(console[len(FACING):], said)
                 elif name == "no interpreter":
                     self.assertEqual(console[len(FACING):],
                                      "COMSPEC is not set; the game is not started.\n")
@@ -194,10 +200,13 @@ class ServeTest(unittest.TestCase):
                 self.assertRegex(tail, r"^\[ /C GAME\.EXE -control \d+ %s\]$" % arguments)
 
     def test_vector_choice(self):
-        taken = ["PROBE SET.TXT" + "".join(" /SET:%02x=F000:1060" % v for v in range(0x60, 0x66))]
+        # A taken vector points at the BIOS reset entry F000:FFF0, a far
+        # jump on every PC (not a bare IRET), whatever else the BIOS holds.
+        taken = ["PROBE SET.TXT" + "".join(" /SET:%02x=F000:FFF0" % v for v in range(0x60, 0x66))]
         ini = b"application = gamesim.com\r\nargs = /N:1\r\n"
-        # 60h..65h taken, 66h as DOSBox leaves it (in use): the warning.
-        out = run_bridge("ZAVIFENN.COM", "ZAVIFENN.INI", ini, "X Y", before=taken)
+        # 60h..66h taken: the warning.
+        out = run_bridge("ZAVIFENN.COM", "ZAVIFENN.INI", ini, "X Y",
+                         before=taken + ["PROBE SET.TXT /SET:66=F000:FFF0"])
         self.assertEqual(dosrun.text(out["OUT.TXT"]), FACING +
                          "Warning: no free interrupt vectors were found between 0x60 and 0x65.\n"
                          "You can specify a vector in the INI file with the vector = ?? command.\n"
