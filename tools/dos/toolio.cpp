@@ -165,3 +165,29 @@ void WaitForInterrupt()
 {
     __asm__ volatile("sti\n\thlt" : : : "memory");
 }
+
+int FreeSegment(uint16_t segment)
+{
+    uint16_t ax = 0x4900;
+    uint8_t failed;
+    __asm__ volatile("pushw %%es\n\tmov %w2, %%es\n\tint $0x21\n\tsetc %1\n\tpopw %%es"
+                     : "+a"(ax), "=qm"(failed)
+                     : "r"(segment)
+                     : "memory", "cc");
+    return failed ? -1 : 0;
+}
+
+[[noreturn]] void StayResident(uint16_t paragraphs)
+{
+    uint16_t env = *(volatile uint16_t*)(uintptr_t)0x2C;
+    if (env) {
+        FreeSegment(env);
+        *(volatile uint16_t*)(uintptr_t)0x2C = 0;
+    }
+    for (uint16_t handle = 0; handle <= 4; handle++)
+        CloseFile(handle);
+    uint16_t ax = 0x3100;
+    __asm__ volatile("int $0x21" : : "a"(ax), "d"(paragraphs) : "memory");
+    for (;;)
+        ;
+}

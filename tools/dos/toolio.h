@@ -48,6 +48,14 @@ uint16_t TicksBetween(uint16_t last, uint16_t now);
 // Lets interrupts in and idles until the next one arrives.
 void WaitForInterrupt();
 
+// Gives a memory block back to DOS (INT 21h AH=49h); returns 0, or -1.
+int FreeSegment(uint16_t segment);
+// Ends the program and keeps `paragraphs` of its memory resident, after
+// giving back its environment block and closing handles 0 to 4 (a handle
+// left open, a redirected output above all, would stay owned by the
+// resident copy and spoil the next program's output).
+[[noreturn]] void StayResident(uint16_t paragraphs);
+
 // The command tail as DOS gave it: PSP:80h (length), PSP:81h (text).
 unsigned TailLength();
 const char* TailText();
