@@ -10,11 +10,18 @@
  * The IRQ entry moves to a private stack, saves every register the
  * compiled code can touch, 32-bit halves and FS/GS included, and runs
  * ServeLink (zaviser.cpp) on the driver's own segment, which drains the
- * UART and sends the end of interrupt.
+ * UART and sends the end of interrupt. Its stack is the memory of the
+ * start-up stub (from 100h up to __startup_end) and below it the command
+ * tail of the program segment prefix (80h to FFh): neither is used again
+ * once the driver is installed (it never returns from main), and the
+ * resident copy keeps them anyway, so they cost nothing. The deepest
+ * path (the frame decoder and the echo under ServeLink, with the
+ * registers saved here) was measured at 184 bytes of the 372.
  *
- * A header of 16 bytes sits right before each entry, so that a later
- * ZAVISER can recognise the resident copy and find its state. The state
- * is linkState, a LINKSTATE (linkfeed.h; the offsets below mirror it). */
+ * A header of 16 bytes sits right before the INT 33h entry, so that a
+ * later ZAVISER can recognise the resident copy and find its state. The
+ * state is linkState, a LINKSTATE (linkfeed.h; the offsets below mirror
+ * it). */
 #include "driver_protocol.inc"
     .code16
 
@@ -37,7 +44,6 @@
     .set L_SERVEDANY, 58
     .set UART_IER, 1
     .set IER_RECEIVE_TRANSMIT, 3
-    .set IRQ_STACK, 224
 
     .set DRIVER_STATE, linkState
 
@@ -91,7 +97,7 @@
 .endm
 
     .section .text.resident, "ax"
-    .globl LinkHeader, LinkDriver, LinkIrqHeader, LinkIrq
+    .globl LinkHeader, LinkDriver, LinkIrq
 LinkHeader:
     .ascii "ZAVISER", "\0"
     .word 1                         /* layout version */
@@ -100,17 +106,13 @@ LinkHeader:
 LinkDriver:
     DRIVER_ENTRY
 
-LinkIrqHeader:
-    .ascii "ZAVISER", "\0"
-    .word 1
-    .word linkState
-    .word 0, 0
 LinkIrq:
     mov %ss, %cs:irqStackSegment
     mov %esp, %cs:irqStackPointer
     push %cs
     pop %ss                         /* POP SS holds interrupts for one instruction */
-    mov $irqStackTop, %esp
+    mov $__startup_end, %esp
+    and $0xFFFC, %sp
     pushal
     push %ds
     push %es
@@ -136,7 +138,3 @@ irqStackPointer:
     .skip 4
 irqStackSegment:
     .skip 2
-    .balign 4
-irqStack:
-    .skip IRQ_STACK
-irqStackTop:

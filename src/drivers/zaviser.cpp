@@ -21,7 +21,7 @@
 
 extern "C" {
 RESIDENT_BSS LINKSTATE linkState;
-extern const uint8_t LinkHeader[16], LinkIrqHeader[16];
+extern const uint8_t LinkHeader[16];
 void LinkDriver();
 void LinkIrq();
 extern uint8_t __resbss_end[];
