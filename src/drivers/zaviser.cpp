@@ -325,7 +325,7 @@ int Remove()
         return EXIT_RESIDENT;
     }
     if (GetVector(state.irqVector) != irq) {
-        PrintOut("ZAVISER cannot be removed: the IRQ %u vector (%xh) was taken after it; "
+        PrintOut("ZAVISER cannot be removed: the IRQ %u vector (%02xh) was taken after it; "
                  "remove that program first.\n",
                  state.irq, state.irqVector);
         return EXIT_RESIDENT;

@@ -172,9 +172,9 @@ class Readings(unittest.TestCase):
     def test_readings_zero_stale_and_removal(self):
         p1 = (16384, -8192, 100, (-300, 400, 5), LIVE | PUCK)
         p2 = (-30000, 20000, -32768)
-        batch = ["LINKCHK STATE VEC.TXT", "ZAVISER > LOAD.TXT"]
+        batch = ["LINKCHK STATE VEC.TXT", "TRACKSIM /CALL 0000 > MOUSE.TXT", "ZAVISER > LOAD.TXT"]
         batch += dosrun.status_lines("ZAVISER /COM:1 /ID:61 > LOAD2.TXT")
-        batch += ["LINKCHK STATE VEC.TXT",
+        batch += ["LINKCHK STATE VEC.TXT", "TRACKSIM /CALL 0000 >> MOUSE.TXT",
                   "TRACKSIM /CALL 6A7F > CALLS.TXT", "TRACKSIM /CALL 6A91 >> CALLS.TXT",
                   "TRACKSIM /CALL 6A70 0301 >> CALLS.TXT", "TRACKSIM /CALL 6A70 0401 >> CALLS.TXT",
                   "TRACKSIM /CALL 6A71 0301 0003 >> CALLS.TXT",
@@ -220,6 +220,10 @@ class Readings(unittest.TestCase):
             "0080 0301 0001 0000",      # video page
             "0007 0301 0000 0000",      # reset zero
         ])
+        # The mouse driver's calls go through untouched.
+        mouse = dosrun.lines(files["MOUSE.TXT"])
+        self.assertEqual(mouse[1], mouse[0])
+        self.assertEqual(mouse[0][:4], "FFFF")
         self.assertIn("Newest frame: none yet.", output(files, "S0.TXT"))
         self.assertIn("Head data: none yet, every reading is 0.", output(files, "S0.TXT"))
         self.assertEqual(dosrun.statuses(files, "W.TXT"), [0, 0, 1])
@@ -303,10 +307,17 @@ class Faults(unittest.TestCase):
         batch += ["TRACKSIM /CALL 6A7F > STILL.TXT", "TRACKSIM /U > TU.TXT"]
         batch += dosrun.status_lines("ZAVISER /U > U2.TXT")
         batch += ["LINKCHK STATE VEC.TXT"]
-        files, _ = feed(batch, lambda session, feeder: None)
+        # Another program on the IRQ vector: refused too, and it stays.
+        batch += ["ZAVISER > LOAD2.TXT", "PROBE P.TXT /SET:0B=F000:1060"]
+        batch += dosrun.status_lines("ZAVISER /U > U3.TXT")
+        batch += ["TRACKSIM /CALL 6A7F > STILL2.TXT"]
+        files, _ = feed(batch, lambda session, feeder: None, dosrun.programs("PROBE.COM"))
         self.assertEqual(output(files, "U1.TXT"), "ZAVISER cannot be removed: INT 33h was hooked "
                          "after it; remove that program first.\n")
-        self.assertEqual(dosrun.statuses(files), [1, 0])
+        self.assertEqual(dosrun.statuses(files), [1, 0, 1])
+        self.assertEqual(output(files, "U3.TXT"), "ZAVISER cannot be removed: the IRQ 3 vector "
+                         "(0bh) was taken after it; remove that program first.\n")
+        self.assertEqual(dosrun.lines(files["STILL2.TXT"]), ["7F6A 0000 0000 0000"])
         # Still there and still answering, through the driver above it.
         self.assertEqual(dosrun.lines(files["STILL.TXT"]), ["7F6A 0000 0000 0000"])
         self.assertEqual(output(files, "U2.TXT"), "ZAVISER removed.\n")
@@ -358,7 +369,7 @@ class WithTheBridge(unittest.TestCase):
         self.assertEqual(dosrun.statuses(files, "W.TXT"), [0])
         self.assertIn("ATTENTION: FACE Forward", output(files, "OUT.TXT"))
         report = dosrun.fields(files["GAME.TXT"])
-        self.assertNotEqual(int(report["intnum"]), 0x33)
+        self.assertEqual(int(report["intnum"]), 0x60)   # the first of 60h-66h was free
         self.assertEqual(dosrun.lines(files["GAME.REG"])[-1], "ok")
         # The zero request at the prompt made the first pose the zero; the
         # turn reached the game as a yaw change at some request.
