@@ -155,12 +155,31 @@ int IsOurHeader(uint16_t segment, uint16_t offset, const uint8_t* header)
     return 1;
 }
 
-// The resident copy of this ZAVISER: a memory block that holds a program
-// (its owner is itself) with our header where ours is. Found through the
-// DOS memory chain, so a copy is found even when other programs have
-// hooked its vectors since. Returns its segment, or 0.
+// The segment of a copy of ours that `vector` points at (its entry
+// `entry`, our header where ours is), or 0.
+uint16_t CopyOnVector(uint8_t vector, void (*entry)())
+{
+    uint32_t target = ReadVectorEntry(vector);
+    uint16_t segment = (uint16_t)(target >> 16);
+    if ((uint16_t)target != (uint16_t)(uintptr_t)entry || segment == CodeSegment() ||
+        !IsOurHeader(segment, (uint16_t)(uintptr_t)LinkHeader, LinkHeader))
+        return 0;
+    return segment;
+}
+
+// The resident copy of this ZAVISER: one that INT 33h or a COM IRQ vector
+// points at, or else a memory block of the DOS chain that holds a program
+// (its owner is itself) with our header where ours is, so a copy is found
+// even when other programs have hooked all its vectors since (and one
+// loaded high, outside the chain, while it is on a vector). Returns its
+// segment, or 0.
 uint16_t FindResident()
 {
+    uint16_t found = CopyOnVector(DRIVER_VECTOR, &LinkDriver);
+    for (uint8_t irq = 3; irq <= 4 && !found; irq++)
+        found = CopyOnVector((uint8_t)(8 + irq), &LinkIrq);
+    if (found)
+        return found;
     uint16_t listSegment, listOffset;
     __asm__ volatile("pushw %%es\n\tmov $0x52, %%ah\n\tint $0x21\n\tmov %%es, %0\n\tpopw %%es"
                      : "=r"(listSegment), "=b"(listOffset)
