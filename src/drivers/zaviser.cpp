@@ -327,15 +327,24 @@ int Install(int argc, char** argv)
     StayResident(paragraphs);
 }
 
-int Remove()
+// The resident copy's segment and a copy of its state; 0 after saying
+// that there is none.
+uint16_t OpenResident(LINKSTATE* state)
 {
     uint16_t segment = FindResident();
-    if (!segment) {
+    if (segment)
+        ReadResidentState(segment, state);
+    else
         PrintOut("ZAVISER is not resident.\n");
-        return EXIT_RESIDENT;
-    }
+    return segment;
+}
+
+int Remove()
+{
     LINKSTATE state;
-    ReadResidentState(segment, &state);
+    uint16_t segment = OpenResident(&state);
+    if (!segment)
+        return EXIT_RESIDENT;
     uint32_t driver = (uint32_t)segment << 16 | (uint16_t)(uintptr_t)&LinkDriver;
     uint32_t irq = (uint32_t)segment << 16 | (uint16_t)(uintptr_t)&LinkIrq;
     if (GetVector(DRIVER_VECTOR) != driver) {
@@ -373,13 +382,9 @@ int Remove()
 
 int ShowState()
 {
-    uint16_t segment = FindResident();
-    if (!segment) {
-        PrintOut("ZAVISER is not resident.\n");
-        return EXIT_RESIDENT;
-    }
     LINKSTATE state;
-    ReadResidentState(segment, &state);
+    if (!OpenResident(&state))
+        return EXIT_RESIDENT;
     uint32_t now = (uint32_t)PeekFarWord(0x40, 0x6C) | (uint32_t)PeekFarWord(0x40, 0x6E) << 16;
     PrintOut("ZAVISER on ");
     Describe(&state);
