@@ -43,16 +43,14 @@ enum {
     // UART registers, from the base address.
     UART_DATA = 0, UART_IER = 1, UART_IIR = 2, UART_FCR = 2, UART_LCR = 3, UART_MCR = 4,
     UART_LSR = 5, UART_MSR = 6, UART_SCRATCH = 7,
-    LSR_DATA = 0x01, LSR_THR_EMPTY = 0x20,
-    IIR_NONE = 0x01, IIR_REASON = 0x0E, IIR_FIFO = 0xC0,
+    LSR_DATA = 0x01,
+    IIR_FIFO = 0xC0,
     IER_RECEIVE = 0x01,
     LCR_8N1 = 0x03, LCR_DLAB = 0x80,
     FCR_ON_CLEAR_TRIGGER1 = 0x07, FCR_ON = 0x01,
     MCR_DTR_RTS_OUT2 = 0x0B,
-    FIFO_SIZE = 16,
-    PIC_COMMAND = 0x20, PIC_MASK = 0x21, PIC_EOI = 0x20,
-    // Bounds that keep a misbehaving UART from holding the handler.
-    SERVE_ROUNDS = 8, DRAIN_BYTES = 32,
+    PIC_MASK = 0x21,
+    DRAIN_BYTES = 32,
     // The IRQ handler's stack runs from the end of the start-up stub down
     // to the command tail (linkfeed_isr.S); its deepest use was measured
     // at 184 bytes.
@@ -64,80 +62,21 @@ const uint8_t comIrqs[4] = {4, 3, 4, 3};
 
 } // namespace
 
-// ---- resident: the IRQ handler's body -------------------------------------
-
 namespace {
 
-RESIDENT inline uint8_t In(uint16_t port)
+uint8_t In(uint16_t port)
 {
     uint8_t value;
     __asm__ volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
     return value;
 }
 
-RESIDENT inline void Out(uint16_t port, uint8_t value)
+void Out(uint16_t port, uint8_t value)
 {
     __asm__ volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
 }
 
-// The BIOS tick count at 0040:006C, read directly (no BIOS call in an
-// interrupt handler). Interrupts are off here, so the timer cannot change
-// it halfway.
-RESIDENT inline uint32_t BiosTicks()
-{
-    uint32_t ticks;
-    __asm__ volatile("mov %w1, %%fs\n\tmovl %%fs:0x6C, %0" : "=r"(ticks) : "r"((uint16_t)0x40));
-    return ticks;
-}
-
-// Sends the queued echo frame, or queues the pending one; turns the
-// transmitter's interrupt off once nothing is left to send.
-RESIDENT void SendEcho(LINKSTATE* state, uint8_t lsr)
-{
-    if (state->txNext >= state->txCount && state->echoPending) {
-        LINKFRAME echo;
-        echo.seq = state->echoSeq;
-        echo.flags = FRAME_ECHO;
-        echo.yaw = echo.pitch = echo.roll = echo.puckPitch = echo.puckRoll = 0;
-        echo.buttons = 0;
-        state->txCount = (uint8_t)EncodeFrame(&echo, state->txBuffer);
-        state->txNext = 0;
-        state->echoPending = 0;
-    }
-    if (state->txNext >= state->txCount) {
-        Out((uint16_t)(state->port + UART_IER), IER_RECEIVE);
-        return;
-    }
-    // An empty transmitter takes a whole FIFO.
-    if (lsr & LSR_THR_EMPTY)
-        for (unsigned n = 0; n < FIFO_SIZE && state->txNext < state->txCount; n++)
-            Out(state->port, state->txBuffer[state->txNext++]);
-}
-
 } // namespace
-
-// Called by LinkIrq: takes every byte the UART holds, answers its other
-// reasons, until it has nothing left to say, then ends the interrupt.
-extern "C" RESIDENT void ServeLink()
-{
-    LINKSTATE* state = &linkState;
-    uint16_t base = state->port;
-    for (unsigned round = 0; round < SERVE_ROUNDS; round++) {
-        uint8_t iir = In((uint16_t)(base + UART_IIR));
-        if (iir & IIR_NONE)
-            break;
-        uint8_t lsr = In((uint16_t)(base + UART_LSR));
-        for (unsigned n = 0; n < DRAIN_BYTES && (lsr & LSR_DATA); n++) {
-            TakeLinkByte(state, In(base), BiosTicks());
-            lsr = In((uint16_t)(base + UART_LSR));
-        }
-        if ((iir & IIR_REASON) == 0)
-            In((uint16_t)(base + UART_MSR));  // a modem status change: reading clears it
-        if (state->echo)
-            SendEcho(state, lsr);
-    }
-    Out(PIC_COMMAND, PIC_EOI);
-}
 
 // ---- start-up: loading, removing, showing ----------------------------------
 
@@ -297,6 +236,7 @@ int Install(int argc, char** argv)
     state->irq = comIrqs[com - 1];
     state->irqVector = (uint8_t)(8 + state->irq);
     ResetFrameDecoder(&state->decoder);
+    state->echoFrame.flags = FRAME_ECHO;
     state->oldDriver = GetVector(DRIVER_VECTOR);
     state->oldIrq = GetVector(state->irqVector);
 
