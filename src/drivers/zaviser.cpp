@@ -76,6 +76,20 @@ void Out(uint16_t port, uint8_t value)
     __asm__ volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
 }
 
+// Interrupts off; returns the flags to give back to RestoreFlags, so that
+// a caller that had them off keeps them off.
+uint32_t DisableInterrupts()
+{
+    uint32_t flags;
+    __asm__ volatile("pushfl\n\tpopl %0\n\tcli" : "=r"(flags) : : "memory");
+    return flags;
+}
+
+void RestoreFlags(uint32_t flags)
+{
+    __asm__ volatile("pushl %0\n\tpopfl" : : "r"(flags) : "memory", "cc");
+}
+
 } // namespace
 
 // ---- start-up: loading, removing, showing ----------------------------------
@@ -150,9 +164,9 @@ uint16_t FindResident()
 // A consistent copy of the resident copy's state.
 void ReadResidentState(uint16_t segment, LINKSTATE* state)
 {
-    __asm__ volatile("cli" ::: "memory");
+    uint32_t flags = DisableInterrupts();
     ReadFar(segment, (uint16_t)(uintptr_t)&linkState, state, sizeof *state);
-    __asm__ volatile("sti" ::: "memory");
+    RestoreFlags(flags);
 }
 
 void Describe(const LINKSTATE* state)
@@ -253,7 +267,7 @@ int Install(int argc, char** argv)
     state->oldMasked = (In(PIC_MASK) & bit) ? 1 : 0;
 
     SetVector(state->irqVector, FarAddress(&LinkIrq));
-    __asm__ volatile("cli" ::: "memory");
+    uint32_t flags = DisableInterrupts();
     Out((uint16_t)(base + UART_IER), 0);
     SetDivisor(base, 1, 0, LCR_8N1);  // 115200 baud
     Out((uint16_t)(base + UART_FCR), FCR_ON_CLEAR_TRIGGER1);
@@ -265,7 +279,7 @@ int Install(int argc, char** argv)
     In((uint16_t)(base + UART_IIR));
     Out((uint16_t)(base + UART_IER), IER_RECEIVE);
     Out(PIC_MASK, (uint8_t)(In(PIC_MASK) & ~bit));
-    __asm__ volatile("sti" ::: "memory");
+    RestoreFlags(flags);
     SetVector(DRIVER_VECTOR, FarAddress(&LinkDriver));
 
     uint16_t paragraphs = (uint16_t)(((uintptr_t)__resbss_end + 15) >> 4);
@@ -308,14 +322,14 @@ int Remove()
     }
     uint16_t base = state.port;
     uint8_t bit = (uint8_t)(1u << state.irq);
-    __asm__ volatile("cli" ::: "memory");
+    uint32_t flags = DisableInterrupts();
     Out(PIC_MASK, (uint8_t)(In(PIC_MASK) | bit));
     Out((uint16_t)(base + UART_IER), 0);
     Out((uint16_t)(base + UART_FCR), state.oldFifo ? FCR_ON : 0);
     SetDivisor(base, state.oldDll, state.oldDlm, state.oldLcr);
     Out((uint16_t)(base + UART_MCR), state.oldMcr);
     Out((uint16_t)(base + UART_IER), state.oldIer);
-    __asm__ volatile("sti" ::: "memory");
+    RestoreFlags(flags);
     SetVector(DRIVER_VECTOR, state.oldDriver);
     SetVector(state.irqVector, state.oldIrq);
     if (!state.oldMasked)
