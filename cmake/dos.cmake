@@ -15,6 +15,10 @@ set(DOS_CXXFLAGS
 set(DOS_ASFLAGS -m16 -march=i386 -c)
 set(DOS_LDSCRIPT ${CMAKE_SOURCE_DIR}/src/dos/com.ld)
 
+# The frame codec, the drivers and the tools' helpers, found by name.
+list(APPEND DOS_CXXFLAGS -I${CMAKE_SOURCE_DIR}/src/link -I${CMAKE_SOURCE_DIR}/src/drivers
+     -I${CMAKE_SOURCE_DIR}/tools/dos)
+
 # The runtime every DOS program of the project links: start-up, console,
 # files, keys, heap, vectors, the INT 33h call, and the portable console
 # and text-file code.
@@ -42,7 +46,8 @@ function(dos_object SOURCE OUT)
   endif()
   set_property(GLOBAL APPEND PROPERTY DOS_OBJECTS ${obj})
   if(SOURCE MATCHES "\\.S$")
-    set(cmd ${CMAKE_CXX_COMPILER} ${DOS_ASFLAGS} ${CMAKE_SOURCE_DIR}/${SOURCE} -o ${obj})
+    set(cmd ${CMAKE_CXX_COMPILER} ${DOS_ASFLAGS} -I${CMAKE_SOURCE_DIR}/src/dos
+            -I${CMAKE_SOURCE_DIR}/src/drivers -MD -MF ${obj}.d ${CMAKE_SOURCE_DIR}/${SOURCE} -o ${obj})
   else()
     set(cmd ${CMAKE_CXX_COMPILER} ${DOS_CXXFLAGS} -I${CMAKE_SOURCE_DIR}/src/core -I${CMAKE_SOURCE_DIR}/src/trace
             -I${CMAKE_SOURCE_DIR}/src/dos -MD -MF ${obj}.d -c ${CMAKE_SOURCE_DIR}/${SOURCE} -o ${obj})

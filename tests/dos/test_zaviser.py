@@ -1,0 +1,457 @@
+"""Emulator tests of ZAVISER, the serial-fed tracker driver: a feeder
+thread here encodes frames itself (COBS with a 0x00 delimiter, CRC-16 over
+the payload) and sends them through DOSBox's nullmodem line to the driver
+on COM2; TRACKSIM /CALL and LINKCHK read what a caller gets.
+
+Run by CTest with ZAVI_DOS_DIR pointing at the build's dos/ folder."""
+import os
+import re
+import struct
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dosrun  # noqa: E402
+
+TIMEOUT = 60
+TOOLS = ("ZAVISER.COM", "TRACKSIM.COM", "LINKCHK.COM")
+LIVE, PUCK, ECHO = 0x01, 0x02, 0x80
+
+
+def crc16(data):
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x1021) if crc & 0x8000 else crc << 1
+            crc &= 0xFFFF
+    return crc
+
+
+def cobs(data):
+    out, block = bytearray(), bytearray()
+    for byte in data:
+        if byte == 0:
+            out += bytes([len(block) + 1]) + block
+            block = bytearray()
+        else:
+            block.append(byte)
+    return bytes(out + bytes([len(block) + 1]) + block)
+
+
+def frame(seq, yaw=0, pitch=0, roll=0, puck=(0, 0, 0), flags=LIVE):
+    body = struct.pack("<HBhhhhhB", seq & 0xFFFF, flags, yaw, pitch, roll, puck[0], puck[1], puck[2])
+    payload = body + struct.pack("<H", crc16(body))
+    return cobs(payload) + b"\x00"
+
+
+def unframe(wire):
+    """The payloads of the valid frames in wire bytes (the driver's echo)."""
+    frames = []
+    for chunk in wire.split(b"\x00"):
+        if len(chunk) != 17:
+            continue
+        out, i = bytearray(), 0
+        while i < len(chunk):
+            code = chunk[i]
+            out += chunk[i + 1:i + code]
+            i += code
+            if i < len(chunk):
+                out.append(0)
+        if len(out) == 16 and crc16(out[:14]) == struct.unpack("<H", out[14:])[0]:
+            frames.append(struct.unpack("<HBhhhhhB", out[:14]))
+    return frames
+
+
+def count_frames(stream):
+    """(accepted, rejected) of a receiver that follows the frame rules, and
+    the last valid payload: the oracle for the driver's counts."""
+    accepted = rejected = 0
+    last = None
+    for chunk in stream.split(b"\x00")[:-1]:
+        if not chunk:
+            continue
+        payloads = unframe(chunk + b"\x00")
+        if payloads:
+            accepted += 1
+            last = payloads[0]
+        else:
+            rejected += 1
+    return accepted, rejected, last
+
+
+def hexword(v):
+    return "%04X" % (v & 0xFFFF)
+
+
+class Feeder(threading.Thread):
+    """Connects to the DOSBox serial port and sends whatever pose is set,
+    one frame every period seconds, and the bytes given to send(), until
+    stopped; collects what comes back."""
+
+    def __init__(self, session, port, period=0.01):
+        super().__init__(daemon=True)
+        self.session, self.port, self.period = session, port, period
+        self.pose = None          # (yaw, pitch, roll, puck, flags) or None: silent
+        self.seq = 0
+        self.raw = []             # byte strings to send once, before the next pose
+        self.lock = threading.Lock()
+        self.received = bytearray()
+        self.done = threading.Event()
+        self.error = None
+
+    def send(self, data):
+        with self.lock:
+            self.raw.append(data)
+
+    def run(self):
+        try:
+            sock = dosrun.connect(self.port, self.session)
+        except dosrun.DosRunError as e:
+            self.error = e
+            return
+        sock.setblocking(False)
+        with sock:
+            while not self.done.is_set() and self.session.running():
+                with self.lock:
+                    raw, self.raw = self.raw, []
+                pose = self.pose
+                wire = b"".join(raw)
+                if pose is not None:
+                    wire += frame(self.seq, *pose)
+                    self.seq += 1
+                try:
+                    sock.sendall(wire)
+                except OSError:
+                    break
+                if not self.collect(sock):
+                    break
+                time.sleep(self.period)
+            # What DOSBox sent before it closed the line.
+            sock.settimeout(2)
+            self.collect(sock)
+
+    def collect(self, sock):
+        """Takes what has come; False once the line is closed or broken."""
+        try:
+            while True:
+                data = sock.recv(4096)
+                if not data:
+                    return False
+                self.received += data
+        except BlockingIOError:
+            return True
+        except OSError:
+            return False
+
+
+def feed(batch, script, extra=None, com=2):
+    """Runs batch with COMn on a nullmodem line; script(session, feeder)
+    drives the feeder meanwhile. Returns (files, feeder)."""
+    port = dosrun.free_port()
+    files = dosrun.programs(*TOOLS)
+    files.update(extra or {})
+    line = {"serial%d" % com: dosrun.nullmodem(port)}
+    with dosrun.start(files, batch, timeout=TIMEOUT, **line) as session:
+        feeder = Feeder(session, port)
+        feeder.start()
+        try:
+            script(session, feeder)
+        finally:
+            out = session.wait()
+            feeder.done.set()
+            feeder.join(5)
+    return out, feeder
+
+
+def output(files, name):
+    return dosrun.text(files.get(name, b"<missing>"))
+
+
+def wait(ticks, ax, bx, *expected):
+    """A LINKCHK WAIT line: INT 33h until the readings come as expected."""
+    return "LINKCHK WAIT %d %s %s %s" % (ticks, ax, bx, " ".join(hexword(v) for v in expected))
+
+
+@unittest.skipUnless(dosrun.have_dosbox(), "DOSBox not installed")
+class Readings(unittest.TestCase):
+    def test_readings_zero_stale_and_removal(self):
+        p1 = (16384, -8192, 100, (-300, 400, 5), LIVE | PUCK)
+        p2 = (-30000, 20000, -32768)
+        batch = ["LINKCHK STATE VEC.TXT", "TRACKSIM /CALL 0000 > MOUSE.TXT", "ZAVISER > LOAD.TXT"]
+        batch += dosrun.status_lines("ZAVISER /COM:1 /ID:61 > LOAD2.TXT")
+        batch += ["LINKCHK STATE VEC.TXT", "TRACKSIM /CALL 0000 >> MOUSE.TXT",
+                  "TRACKSIM /CALL 6A7F > CALLS.TXT", "TRACKSIM /CALL 6A91 >> CALLS.TXT",
+                  "TRACKSIM /CALL 6A70 0301 >> CALLS.TXT", "TRACKSIM /CALL 6A70 0401 >> CALLS.TXT",
+                  "TRACKSIM /CALL 6A71 0301 0003 >> CALLS.TXT",
+                  "TRACKSIM /CALL 6A80 0301 0001 >> CALLS.TXT",
+                  "TRACKSIM /CALL 6A07 0301 >> CALLS.TXT",
+                  "ZAVISER /S > S0.TXT", "ECHO go> GO.TXT"]
+        batch += dosrun.status_lines(wait(200, "6A70", "0301", *p1[:3]), "W.TXT")
+        batch += ["TRACKSIM /CALL 6A70 0401 > PUCK.TXT", "ZAVISER /S > S1.TXT",
+                  "TRACKSIM /CALL 6A08 0301 > ZERO.TXT", "TRACKSIM /CALL 6A70 0301 >> ZERO.TXT",
+                  "ECHO z> NEXT.TXT"]
+        moved = [(p2[i] - p1[i]) & 0xFFFF for i in range(3)]
+        batch += dosrun.status_lines(wait(200, "6A70", "0301", *moved), "W.TXT")
+        batch += ["ECHO s> STOP.TXT"]
+        # About a second with no frame: longer than half a second.
+        batch += dosrun.status_lines(wait(18, "6A70", "0301", 1, 2, 3), "W.TXT")
+        batch += ["ZAVISER /S > S2.TXT", "TRACKSIM /CALL 6A70 0301 > HELD.TXT",
+                  "ZAVISER /U > U.TXT", "LINKCHK STATE VEC.TXT", "TRACKSIM /CALL 6A7F > GONE.TXT"]
+        batch += dosrun.status_lines("ZAVISER /S > S3.TXT", "ST3.TXT")
+
+        def script(session, feeder):
+            self.assertTrue(dosrun.wait_for_file(session, "GO.TXT", TIMEOUT))
+            feeder.pose = p1
+            self.assertTrue(dosrun.wait_for_file(session, "NEXT.TXT", TIMEOUT))
+            feeder.pose = p2 + ((0, 0, 0), LIVE)
+            self.assertTrue(dosrun.wait_for_file(session, "STOP.TXT", TIMEOUT))
+            feeder.pose = None
+
+        files, feeder = feed(batch, script)
+        self.assertIsNone(feeder.error)
+        self.assertRegex(output(files, "LOAD.TXT"),
+                         r"^ZAVISER installed on COM2 \(2f8h, IRQ 3\), ID 6ah, code 91h leaves AX, "
+                         r"echo off, \d+ bytes resident\.\n$")
+        self.assertEqual(output(files, "LOAD2.TXT"),
+                         "ZAVISER is already resident on COM2 (2f8h, IRQ 3), ID 6ah, code 91h "
+                         "leaves AX, echo off: nothing changed.\n")
+        self.assertEqual(dosrun.statuses(files), [1])
+        self.assertEqual(dosrun.lines(files["CALLS.TXT"]), [
+            "7F6A 0000 0000 0000",      # presence
+            "6A91 0000 0000 0000",      # 91h: AX unchanged
+            "0000 0000 0000 0000",      # head before the first frame
+            "0000 0000 0000 0000",      # puck before the first frame
+            "0071 0301 0003 0000",      # set video: accepted, nothing else
+            "0080 0301 0001 0000",      # video page
+            "0007 0301 0000 0000",      # reset zero
+        ])
+        # The mouse driver's calls go through untouched.
+        mouse = dosrun.lines(files["MOUSE.TXT"])
+        self.assertEqual(mouse[1], mouse[0])
+        self.assertEqual(mouse[0][:4], "FFFF")
+        self.assertIn("Newest frame: none yet.", output(files, "S0.TXT"))
+        self.assertIn("Head data: none yet, every reading is 0.", output(files, "S0.TXT"))
+        self.assertEqual(dosrun.statuses(files, "W.TXT"), [0, 0, 1])
+        self.assertEqual(dosrun.lines(files["PUCK.TXT"]), ["0005 0000 FED4 0190"])
+        s1 = output(files, "S1.TXT")
+        self.assertIn("Head data: live.", s1)
+        self.assertIn("Readings: yaw 16384, pitch -8192, roll 100; puck pitch -300, roll 400, "
+                      "buttons 5.", s1)
+        # (DOSBox drops bytes while the shell between two programs runs
+        # with interrupts off: the counts are checked where only one
+        # program runs, in Faults.)
+        self.assertRegex(s1, r"Frames: [1-9]\d* accepted, \d+ rejected\.")
+        self.assertEqual(dosrun.lines(files["ZERO.TXT"]), ["0008 0301 0000 0000", "0000 0000 0000 0000"])
+        s2 = output(files, "S2.TXT")
+        self.assertIn("Head data: stale, no frame for half a second; the last pose holds.", s2)
+        age = re.search(r"Newest frame: number (\d+), (\d+) ticks ago \((\d+) ms\)\.", s2)
+        self.assertIsNotNone(age, s2)
+        self.assertLess(int(age.group(1)), feeder.seq)
+        self.assertGreaterEqual(int(age.group(2)), 10)
+        self.assertEqual(int(age.group(3)), int(age.group(2)) * 2197 // 40)
+        # Without /ECHO nothing goes back on the line.
+        self.assertEqual(bytes(feeder.received), b"")
+        held = "0000 " + " ".join(hexword(v) for v in moved)
+        self.assertEqual(dosrun.lines(files["HELD.TXT"]), [held])
+        self.assertIn("Readings: yaw %d, pitch %d, roll %d;" % tuple(
+            v - 65536 if v > 32767 else v for v in moved), s2)
+        self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
+        self.assertNotEqual(dosrun.lines(files["GONE.TXT"])[0][:4], "7F6A")
+        self.assertEqual(output(files, "S3.TXT"), "ZAVISER is not resident.\n")
+        # Vectors, PIC mask, COM2's UART and the memory as before loading.
+        before, loaded, after = dosrun.lines(files["VEC.TXT"])
+        self.assertEqual(after, before)
+        self.assertNotEqual(loaded.split()[:2], before.split()[:2])
+
+    def test_first_port(self):
+        pose = (-1, 32767, -32768, (7, -7, 2), LIVE | PUCK)
+        batch = ["LINKCHK STATE VEC.TXT", "ZAVISER /COM:1 /ID:70 > LOAD.TXT", "ECHO go> GO.TXT"]
+        batch += dosrun.status_lines(wait(200, "7070", "0301", *pose[:3]), "W.TXT")
+        batch += ["TRACKSIM /CALL 7070 0401 > PUCK.TXT", "LINKCHK STATE VEC.TXT",
+                  "ZAVISER /U > U.TXT", "LINKCHK STATE VEC.TXT"]
+
+        def script(session, feeder):
+            self.assertTrue(dosrun.wait_for_file(session, "GO.TXT", TIMEOUT))
+            feeder.pose = pose
+
+        files, _ = feed(batch, script, com=1)
+        self.assertRegex(output(files, "LOAD.TXT"), r"^ZAVISER installed on COM1 \(3f8h, IRQ 4\), ID 70h,")
+        self.assertEqual(dosrun.statuses(files, "W.TXT"), [0])
+        self.assertEqual(dosrun.lines(files["PUCK.TXT"]), ["0002 0000 0007 FFF9"])
+        before, loaded, after = dosrun.lines(files["VEC.TXT"])
+        self.assertEqual(after, before)
+        # IRQ 4 is the one taken and unmasked; IRQ 3 and COM2 are left alone.
+        self.assertEqual(loaded.split()[1], before.split()[1])
+        self.assertNotEqual(loaded.split()[2], before.split()[2])
+        self.assertEqual(int(loaded.split()[3][4:], 16), int(before.split()[3][4:], 16) & ~0x10)
+
+
+    def test_echo_once_per_served_frame(self):
+        batch = ["ZAVISER /ECHO > LOAD.TXT", "TRACKSIM /CALL 6A70 0301 > A.TXT", "ECHO go> GO.TXT",
+                 wait(200, "6A70", "0301", 5, 6, 7), "TRACKSIM /CALL 6A70 0301 >> A.TXT",
+                 "TRACKSIM /CALL 6A70 0401 >> A.TXT", "ECHO n> NEXT.TXT",
+                 wait(200, "6A70", "0301", 8, 9, 10), "TRACKSIM /CALL 6A70 0401 >> A.TXT",
+                 # DOSBox holds what the guest sends for a few milliseconds
+                 # (txdelay) before it goes out: give it time to.
+                 "LINKCHK WAIT 4 6A70 0401 FFFF", "ECHO e> END.TXT", "ZAVISER /U > U.TXT"]
+
+        def script(session, feeder):
+            self.assertTrue(dosrun.wait_for_file(session, "GO.TXT", TIMEOUT))
+            feeder.send(frame(77, 5, 6, 7))
+            self.assertTrue(dosrun.wait_for_file(session, "NEXT.TXT", TIMEOUT))
+            feeder.send(frame(78, 8, 9, 10, puck=(1, 2, 3), flags=LIVE | PUCK))
+            self.assertTrue(dosrun.wait_for_file(session, "END.TXT", TIMEOUT))
+
+        files, feeder = feed(batch, script)
+        self.assertEqual(dosrun.lines(files["A.TXT"]), [
+            "0000 0000 0000 0000", "0000 0005 0006 0007", "0000 0000 0000 0000",
+            "0003 0000 0001 0002"])
+        # Each frame's number once, whether it was read once or many times;
+        # nothing for the reading before the first frame, nothing else. The
+        # last one went out on the transmitter's own interrupts, with
+        # nothing more coming in.
+        self.assertEqual(unframe(bytes(feeder.received)),
+                         [(77, ECHO, 0, 0, 0, 0, 0, 0), (78, ECHO, 0, 0, 0, 0, 0, 0)])
+        self.assertEqual(len(feeder.received), 2 * 18)
+
+
+def faulty_stream(final):
+    """Frames with every kind of damage a line can do, then one good frame
+    with the final pose."""
+    stream = bytearray()
+    for seq in range(40):
+        wire = bytearray(frame(seq, seq * 100, -seq, seq))
+        kind = seq % 8
+        if kind == 1:
+            del wire[5]                        # a byte lost
+        elif kind == 3:
+            wire[7] ^= 0x10 if wire[7] != 0x10 else 0x01   # a bit flipped (never into 0)
+        elif kind == 4:
+            stream += b"\x55\xaa\x13\x00"      # garbage between frames
+        elif kind == 5:
+            stream += b"\x00" * 5                # empty frames
+        elif kind == 6:
+            stream += b"\x42" * 40 + b"\x00"     # far too long
+        elif kind == 7 and seq == 15:
+            del wire[-1]                       # a delimiter lost: two frames run together
+        stream += wire
+    stream += frame(40, *final)
+    return bytes(stream)
+
+
+@unittest.skipUnless(dosrun.have_dosbox(), "DOSBox not installed")
+class Faults(unittest.TestCase):
+    def test_damaged_frames_cost_only_themselves(self):
+        final = (1234, -567, 89)
+        stream = faulty_stream(final)
+        accepted, rejected, last = count_frames(stream)
+        self.assertEqual(last[2:5], final)
+        batch = ["ZAVISER > LOAD.TXT", "ECHO go> GO.TXT"]
+        batch += dosrun.status_lines(wait(300, "6A70", "0301", *final), "W.TXT")
+        batch += ["ZAVISER /S > S.TXT", "ZAVISER /U > U.TXT"]
+
+        def script(session, feeder):
+            self.assertTrue(dosrun.wait_for_file(session, "GO.TXT", TIMEOUT))
+            # Let LINKCHK start: from then on one program runs, with
+            # interrupts on, until the final pose has come.
+            time.sleep(1.0)
+            feeder.send(stream)
+
+        files, feeder = feed(batch, script)
+        self.assertEqual(dosrun.statuses(files, "W.TXT"), [0])
+        status = output(files, "S.TXT")
+        self.assertIn("Frames: %d accepted, %d rejected." % (accepted, rejected), status)
+        self.assertIn("Newest frame: number 40,", status)
+        self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
+
+    def test_removal_refused_under_another_driver(self):
+        batch = ["LINKCHK STATE VEC.TXT", "ZAVISER > LOAD.TXT", "TRACKSIM /ID:61 > TSR.TXT"]
+        batch += dosrun.status_lines("ZAVISER /U > U1.TXT")
+        batch += ["TRACKSIM /CALL 6A7F > STILL.TXT", "TRACKSIM /U > TU.TXT"]
+        batch += dosrun.status_lines("ZAVISER /U > U2.TXT")
+        batch += ["LINKCHK STATE VEC.TXT"]
+        # Another program on the IRQ vector: refused too, and it stays.
+        batch += ["ZAVISER > LOAD2.TXT", "PROBE P.TXT /SET:0B=F000:1060"]
+        batch += dosrun.status_lines("ZAVISER /U > U3.TXT")
+        batch += ["TRACKSIM /CALL 6A7F > STILL2.TXT"]
+        files, _ = feed(batch, lambda session, feeder: None, dosrun.programs("PROBE.COM"))
+        self.assertEqual(output(files, "U1.TXT"), "ZAVISER cannot be removed: INT 33h was hooked "
+                         "after it; remove that program first.\n")
+        self.assertEqual(dosrun.statuses(files), [1, 0, 1])
+        self.assertEqual(output(files, "U3.TXT"), "ZAVISER cannot be removed: the IRQ 3 vector "
+                         "(0bh) was taken after it; remove that program first.\n")
+        self.assertEqual(dosrun.lines(files["STILL2.TXT"]), ["7F6A 0000 0000 0000"])
+        # Still there and still answering, through the driver above it.
+        self.assertEqual(dosrun.lines(files["STILL.TXT"]), ["7F6A 0000 0000 0000"])
+        self.assertEqual(output(files, "U2.TXT"), "ZAVISER removed.\n")
+        before, after = dosrun.lines(files["VEC.TXT"])
+        self.assertEqual(after, before)
+
+    def test_refusals(self):
+        batch = []
+        for i, command in enumerate(["ZAVISER /COM:5", "ZAVISER /ID:71", "ZAVISER /X",
+                                     "ZAVISER /COM:1", "ZAVISER /U", "ZAVISER /S"]):
+            batch += dosrun.status_lines("%s > R%d.TXT" % (command, i))
+        batch += ["TRACKSIM /CALL 6A7F > GONE.TXT"]
+        files, _ = feed(batch, lambda session, feeder: None)
+        self.assertEqual(dosrun.statuses(files), [2, 2, 2, 3, 1, 1])
+        self.assertEqual([output(files, "R%d.TXT" % i) for i in range(6)], [
+            "ZAVISER: bad COM port 5 (1 to 4)\n",
+            "ZAVISER: bad identifier 71 (60 to 70)\n",
+            "usage: ZAVISER [/COM:n] [/ID:hh] [/CHANGE91] [/ECHO] | /U | /S\n",
+            "ZAVISER: no serial port at COM1 (3f8h).\n",
+            "ZAVISER is not resident.\n",
+            "ZAVISER is not resident.\n",
+        ])
+        self.assertNotEqual(dosrun.lines(files["GONE.TXT"])[0][:4], "7F6A")
+
+
+@unittest.skipUnless(dosrun.have_dosbox(), "DOSBox not installed")
+class WithTheBridge(unittest.TestCase):
+    def test_bridge_finds_it_and_the_game_gets_the_turn(self):
+        # The bridge scans 60h-66h for its own vector and INT 33h for the
+        # driver: ZAVISER under 60h, with /CHANGE91 and echo, is found, and
+        # its vectors stay out of the bridge's range.
+        pose = (2000, -1000, 0)
+        batch = ["ZAVISER /ID:60 /CHANGE91 /ECHO > LOAD.TXT", "ECHO go> GO.TXT"]
+        batch += dosrun.status_lines(wait(200, "6070", "0301", *pose), "W.TXT")
+        batch += ["KEYFEED SPACE", dosrun.captured("ZAVIFENN.COM -launch GAMESIM.COM /N:12 /T:1"),
+                  "TRACKSIM /CALL 6091 > CHANGE.TXT", "ZAVISER /U > U.TXT"]
+        extra = dosrun.programs("ZAVIFENN.COM", "GAMESIM.COM", "KEYFEED.COM", "ERRTO.COM")
+        extra["ZAVIFENN.INI"] = b""
+
+        def script(session, feeder):
+            self.assertTrue(dosrun.wait_for_file(session, "GO.TXT", TIMEOUT))
+            feeder.pose = pose + ((0, 0, 0), LIVE)
+            # Once the game runs, the head turns on.
+            self.assertTrue(dosrun.wait_for_file(session, "GAME.TXT", TIMEOUT))
+            turned = (pose[0] + 3000, pose[1], pose[2])
+            feeder.pose = turned + ((0, 0, 0), LIVE)
+
+        files, feeder = feed(batch, script, extra)
+        self.assertEqual(dosrun.statuses(files, "W.TXT"), [0])
+        self.assertIn("ATTENTION: FACE Forward", output(files, "OUT.TXT"))
+        report = dosrun.fields(files["GAME.TXT"])
+        self.assertEqual(int(report["intnum"]), 0x60)   # the first of 60h-66h was free
+        self.assertEqual(dosrun.lines(files["GAME.REG"])[-1], "ok")
+        # The zero request at the prompt made the first pose the zero; the
+        # turn reached the game as a yaw change at some request.
+        rows = [line.split(",") for line in dosrun.lines(files["GAME.CSV"])[1:]]
+        self.assertEqual(len(rows), 12)
+        self.assertTrue(any(int(row[1]) != 0 for row in rows), rows)
+        self.assertNotEqual(dosrun.lines(files["CHANGE.TXT"])[0][:4], "6091")
+        self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
+        # Echo: every frame number that came back was sent, each once.
+        echoes = unframe(bytes(feeder.received))
+        echoed = [f[0] for f in echoes]
+        self.assertTrue(echoed)
+        self.assertEqual(len(echoed), len(set(echoed)))
+        self.assertEqual({f[1:] for f in echoes}, {(ECHO, 0, 0, 0, 0, 0, 0)})
+        self.assertTrue(all(0 <= n < feeder.seq for n in echoed))
+
+
+if __name__ == "__main__":
+    unittest.main()
