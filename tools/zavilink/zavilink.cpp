@@ -99,7 +99,7 @@ const char* UsageText()
            "DOSBox's serial line, for the ZAVISER driver.\n"
            "  --listen HOST:PORT  where poses arrive (UDP), default 127.0.0.1:4242\n"
            "  --dosbox HOST:PORT  DOSBox's nullmodem port (TCP), default 127.0.0.1:7333\n"
-           "  --rate HZ           most frames per second, 1 to 1000, default 250\n"
+           "  --rate HZ           most frames per second, 1 to 1000, default 500\n"
            "  --scale Y,P,R       factors for yaw, pitch and roll, default 1,1,1\n"
            "  --invert AXES       axes to turn around: yaw, pitch, roll, comma-separated\n"
            "  --quiet             no status line\n";
