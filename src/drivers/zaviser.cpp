@@ -43,11 +43,11 @@ enum {
     // UART registers, from the base address.
     UART_DATA = 0, UART_IER = 1, UART_IIR = 2, UART_FCR = 2, UART_LCR = 3, UART_MCR = 4,
     UART_LSR = 5, UART_MSR = 6, UART_SCRATCH = 7,
-    LSR_DATA = 0x01,
+    LSR_DATA = 0x01, LSR_SENT = 0x40,  // received data; transmitter empty
     IIR_FIFO = 0xC0,
     IER_RECEIVE = 0x01,
     LCR_8N1 = 0x03, LCR_DLAB = 0x80,
-    FCR_ON_CLEAR_TRIGGER1 = 0x07, FCR_ON = 0x01,
+    FCR_ON_CLEAR_TRIGGER8 = 0x87, FCR_ON = 0x01,
     MCR_DTR_RTS_OUT2 = 0x0B,
     PIC_MASK = 0x21,
     DRAIN_BYTES = 32,
@@ -270,7 +270,10 @@ int Install(int argc, char** argv)
     uint32_t flags = DisableInterrupts();
     Out((uint16_t)(base + UART_IER), 0);
     SetDivisor(base, 1, 0, LCR_8N1);  // 115200 baud
-    Out((uint16_t)(base + UART_FCR), FCR_ON_CLEAR_TRIGGER1);
+    // An interrupt at 8 bytes, or 4 byte times after the last: a frame
+    // (18 bytes) costs about three interrupts, and 8 bytes stay free for
+    // moments with interrupts off.
+    Out((uint16_t)(base + UART_FCR), FCR_ON_CLEAR_TRIGGER8);
     Out((uint16_t)(base + UART_MCR), MCR_DTR_RTS_OUT2);
     // Whatever the UART held or had to report from before goes.
     for (unsigned n = 0; n < DRAIN_BYTES && (In((uint16_t)(base + UART_LSR)) & LSR_DATA); n++)
@@ -287,6 +290,21 @@ int Install(int argc, char** argv)
     Describe(state);
     PrintOut(", %u bytes resident.\n", (unsigned)paragraphs * 16);
     StayResident(paragraphs);
+}
+
+// Lets an echo frame on its way go out, for up to three timer ticks:
+// putting the UART back as it was would cut it off.
+void FinishSending(uint16_t segment, uint16_t base)
+{
+    uint16_t start = TickWord();
+    while (TicksBetween(start, TickWord()) < 3) {
+        LINKSTATE now;
+        ReadResidentState(segment, &now);
+        if (now.txNext >= now.txCount && !now.echoPending &&
+            (In((uint16_t)(base + UART_LSR)) & LSR_SENT))
+            return;
+        WaitForInterrupt();
+    }
 }
 
 // The resident copy's segment and a copy of its state; 0 after saying
@@ -321,6 +339,8 @@ int Remove()
         return EXIT_RESIDENT;
     }
     uint16_t base = state.port;
+    if (state.echo)
+        FinishSending(segment, base);
     uint8_t bit = (uint8_t)(1u << state.irq);
     uint32_t flags = DisableInterrupts();
     Out(PIC_MASK, (uint8_t)(In(PIC_MASK) | bit));
