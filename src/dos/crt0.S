@@ -7,6 +7,15 @@
  * calls main. The exit path is resident: main returns here after the game
  * has run in the memory the start-up half occupied. */
     .code16
+/* The messages belong to the start-up half, which is moved into place only
+ * after the checks that print them: they are read where the file put them,
+ * at the start of that half. */
+    .section .startup.messages, "a"
+.Lmsg386:
+    .ascii "This program needs a 386 or later processor.\r\n$"
+.Lmsgmem:
+    .ascii "Not enough memory to run this program.\r\n$"
+
     .section .startup, "ax"
     .globl _start
 _start:
@@ -97,10 +106,10 @@ _start:
     int $0x21
 
 .Lno386:
-    mov $.Lmsg386, %dx
+    mov $__res_file_end, %dx
     jmp .Lfail
 .Lnomemory:
-    mov $.Lmsgmem, %dx
+    mov $(__res_file_end + (.Lmsgmem - .Lmsg386)), %dx
 .Lfail:
     push %bp
     popf
@@ -109,7 +118,3 @@ _start:
     mov $0x4CFF, %ax
     int $0x21
 
-.Lmsg386:
-    .ascii "This program needs a 386 or later processor.\r\n$"
-.Lmsgmem:
-    .ascii "Not enough memory to run this program.\r\n$"
