@@ -97,10 +97,10 @@ foreach(program zavifenn_com haskzavi_com)
             --allow PrepareRun --allow PrepareLaunch --allow StartArguments
             --allow startArgv --allow "^profile[AB]$" ${objects})
   # The stack kept under the game holds the resident path's deepest use
-  # twice over.
+  # twice over, and so does the start-up stack the start-up steps run on.
   add_test(NAME resident_stack_${program}
     COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-stack.py --margin 2
-            ${CMAKE_BINARY_DIR}/dos/${program}.elf)
+            --startup PrepareRun --startup PrepareLaunch ${CMAKE_BINARY_DIR}/dos/${program}.elf)
 endforeach()
 
 # add_dos_tool(TARGET FILE.COM source...): a DOS program of our own (the

@@ -13,7 +13,12 @@ kept. An indirect call or jump on the resident stack, an ESP change the
 walk cannot follow, or recursion is a failure: the figure would not be an
 upper bound.
 
-usage: check-stack.py [--margin N] PROGRAM.elf
+With --startup PATTERN (a regular expression searched in symbol names)
+the functions run on the start-up stack are measured the same way against
+that stack: each is entered with the switch's two arguments and a return
+address on it.
+
+usage: check-stack.py [--margin N] [--startup PATTERN]... PROGRAM.elf
 """
 import re
 import subprocess
@@ -176,6 +181,11 @@ class Walk:
                     raise Fault("%s: EBP holds no depth of the resident stack" % where)
                 depth = ebp - (0 if mnemonic == "mov" else 4 if mnemonic == "leavel" else 2)
                 nxt = [(after, depth, ebp, kept, True)]
+            elif mnemonic == "lea" and re.match(r"^-0x[0-9a-f]+\(%ebp\),%esp$", operand):
+                if ebp is None:
+                    raise Fault("%s: EBP holds no depth of the resident stack" % where)
+                depth = ebp + int(operand[3:operand.index("(")], 16)
+                nxt = [(after, depth, ebp, kept, True)]
             elif mnemonic == "mov" and re.match(r"^%e?sp,", operand) and "%" not in operand[5:].replace("%cs:", ""):
                 slot = operand.split(",", 1)[1]
                 nxt = [(after, depth, ebp, tuple(sorted(dict(kept, **{slot: depth}).items())), home)]
@@ -232,26 +242,44 @@ class Walk:
         return deepest
 
 
+STEP_ENTRY = 12   # the switch's two arguments and the return address
+
+
+def report(name, size, deepest, margin):
+    print("%s: %d bytes, deepest use %d bytes, %.2fx" % (name, size, deepest, size / deepest))
+    if size < margin * deepest:
+        print("%s: less than a %dx margin over the deepest use" % (name, margin))
+        return False
+    return True
+
+
 def main(argv):
-    margin, elf = 2, None
+    margin, elf, startup = 2, None, []
     it = iter(argv)
     for arg in it:
         if arg == "--margin":
             margin = int(next(it))
+        elif arg == "--startup":
+            startup.append(next(it))
         else:
             elf = arg
     walk = Walk(elf)
+    steps = [address for address, name in walk.code
+             if any(re.search(pattern, name) for pattern in startup)]
+    if len(steps) < len(startup):
+        print("start-up stack: not every --startup pattern names a function")
+        return 1
     try:
         deepest = walk.function(walk.values["_start"])
+        startup_deepest = max([STEP_ENTRY + walk.function(a) for a in steps] or [0])
     except Fault as fault:
-        print("resident stack: %s" % fault)
+        print("stack: %s" % fault)
         return 1
-    size = walk.top - walk.values["__stack_bottom"]
-    print("resident stack: %d bytes, deepest use %d bytes, %.2fx" % (size, deepest, size / deepest))
-    if size < margin * deepest:
-        print("resident stack: less than a %dx margin over the deepest use" % margin)
-        return 1
-    return 0
+    ok = report("resident stack", walk.top - walk.values["__stack_bottom"], deepest, margin)
+    if steps:
+        size = walk.values["__startup_stack_top"] - walk.values["__startup_stack_bottom"]
+        ok = report("start-up stack", size, startup_deepest, margin) and ok
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":

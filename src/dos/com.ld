@@ -69,6 +69,7 @@ SECTIONS
         *(.bss .bss.* COMMON)
         . = ALIGN(16);
         __bss_end = .;
+        __startup_stack_bottom = .;
         . += STARTUP_STACK_SIZE;
         . = ALIGN(16);
         __startup_stack_top = .;

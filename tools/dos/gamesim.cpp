@@ -29,11 +29,14 @@
 // and needs no control block; /BENCH:ticks adds to name.TXT the number of
 // input requests answered during that many timer ticks, through the
 // control vector and through a handler that only returns:
-// "bench ticks=T bridge=N null=M".
+// "bench ticks=T bridge=N null=M"; before it "bench pairs=P idle=I", the
+// pairs of the two driver calls of an input request made directly, and the
+// requests with command 0 (the handler's entry and exit), in as many ticks.
 #include "console.h"
 #include "dos.h"
 #include "platform.h"
 #include "toolio.h"
+#include "zaviregs.h"
 
 namespace {
 
@@ -52,6 +55,7 @@ extern REGCHECK checkIn, checkOut;
 extern uint8_t checkVector;
 void RaiseChecked();
 uint32_t CountRequests(uint32_t vector, uint32_t ticks);
+uint32_t CountDriverPairs(uint32_t function, uint32_t ticks);
 void ReturnAtOnce();
 }
 
@@ -72,6 +76,8 @@ enum {
     FLAG_CF = 0x0001,
     FLAG_DF = 0x0400,
     NAME_SIZE = 9,
+    DRIVER_STATUS = 0x7F,
+    BENCH_ROUNDS = 4,
 };
 
 enum {
@@ -192,6 +198,25 @@ uint16_t PoisonFreeMemory()
     return largest;
 }
 
+// The tracker driver's identifier * 256, asked for as the bridge asks
+// (status code 7Fh; the driver answers with the two bytes of AX swapped),
+// or 0 when none answers.
+uint16_t FindDriver()
+{
+    if (ReadVectorEntry(DRIVER_INTERRUPT) == 0)
+        return 0;
+    for (uint16_t id = DRIVER_FIRST_ID; id <= DRIVER_LAST_ID; id++) {
+        uint16_t ax = (uint16_t)(id << 8 | DRIVER_STATUS), bx = 0, cx = 0, dx = 0;
+        __asm__ volatile("int $0x33"
+                         : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                         :
+                         : "memory", "cc", "si", "di");
+        if (ax == (uint16_t)(DRIVER_STATUS << 8 | id))
+            return (uint16_t)(id << 8);
+    }
+    return 0;
+}
+
 // Requests per timer tick through the control vector and, on a free
 // vector of its own, through a handler that only returns.
 void Benchmark(int text, uint8_t vector, uint32_t ticks)
@@ -204,11 +229,27 @@ void Benchmark(int text, uint8_t vector, uint32_t ticks)
         FilePrint(text, "bench no spare vector\n");
         return;
     }
-    SetFarWord(blockSegment, (uint16_t)(blockOffset + AT_COMMAND), 1);
-    uint32_t bridge = CountRequests(vector, ticks);
-    SetVector(spare, (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&ReturnAtOnce);
-    uint32_t null = CountRequests(spare, ticks);
-    SetVector(spare, 0);
+    // The figures are taken in turns, a slice of the ticks each, so that
+    // the emulator's speed, which settles only after a while, weighs on all
+    // of them alike.
+    uint16_t function = FindDriver();
+    uint32_t slice = ticks / BENCH_ROUNDS ? ticks / BENCH_ROUNDS : 1;
+    uint32_t bridge = 0, null = 0, pairs = 0, idle = 0;
+    uint32_t returnAtOnce = (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&ReturnAtOnce;
+    for (int round = 0; round < BENCH_ROUNDS; round++) {
+        SetFarWord(blockSegment, (uint16_t)(blockOffset + AT_COMMAND), 1);
+        bridge += CountRequests(vector, slice);
+        // The floor of a request: the two driver calls it makes, made directly.
+        pairs += function ? CountDriverPairs(function, slice) : 0;
+        // The handler's own entry and exit: requests that ask for nothing.
+        SetFarWord(blockSegment, (uint16_t)(blockOffset + AT_COMMAND), 0);
+        idle += CountRequests(vector, slice);
+        SetVector(spare, returnAtOnce);
+        null += CountRequests(spare, slice);
+        SetVector(spare, 0);
+    }
+    ticks = slice * BENCH_ROUNDS;
+    FilePrint(text, "bench pairs=%lu idle=%lu\n", (unsigned long)pairs, (unsigned long)idle);
     FilePrint(text, "bench ticks=%lu bridge=%lu null=%lu\n", (unsigned long)ticks,
               (unsigned long)bridge, (unsigned long)null);
 }
