@@ -27,6 +27,7 @@ import sys
 PREFIXES = {"rep", "repz", "repe", "repnz", "repne", "lock", "cs", "ds", "es", "ss", "fs",
             "gs", "data32", "addr32", "data16", "addr16"}
 INTERRUPT_FRAME = 6
+CONSTRUCTOR_CALLER = "SettleImage"   # calls the constructor table's entries
 
 
 class Fault(Exception):
@@ -205,7 +206,7 @@ class Walk:
             elif re.search(r"%e?sp$", operand) and mnemonic not in ("cmp", "test"):
                 raise Fault("%s: ESP changed in a way the walk cannot follow" % where)
             elif mnemonic.startswith("call"):
-                if operand.startswith("*") and home and name == "_start":
+                if operand.startswith("*") and home and name == CONSTRUCTOR_CALLER:
                     for address in self.constructors:
                         deepest = max(deepest, depth + 4 + self.function(address))
                 elif operand.startswith("*"):

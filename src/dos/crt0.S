@@ -71,6 +71,33 @@ _start:
     rep movsb
     cld
 1:
+    /* The rest of the set-up runs from the start-up half, now in place. */
+    calll SettleImage
+    calll StartArguments        /* argc in EAX, argv in startArgv */
+    pushl startArgv
+    pushl %eax
+    calll main
+    mov $0x4C, %ah
+    int $0x21
+
+.Lno386:
+    mov $__res_file_end, %dx
+    jmp .Lfail
+.Lnomemory:
+    mov $(__res_file_end + (.Lmsgmem - .Lmsg386)), %dx
+.Lfail:
+    push %bp
+    popf
+    mov $0x09, %ah
+    int $0x21
+    mov $0x4CFF, %ax
+    int $0x21
+
+/* SettleImage: clears both uninitialised areas, puts back the flags DOS
+ * gave (kept in BP), gives back everything above the image and runs the
+ * constructors. Start-up half: called once, before main. */
+    .section .text.SettleImage, "ax"
+SettleImage:
     /* Clear both uninitialised areas. */
     xor %al, %al
     mov $__resbss_start, %di
@@ -97,24 +124,4 @@ _start:
     pop %si
     add $4, %si
     jmp 2b
-3:
-    calll StartArguments        /* argc in EAX, argv in startArgv */
-    pushl startArgv
-    pushl %eax
-    calll main
-    mov $0x4C, %ah
-    int $0x21
-
-.Lno386:
-    mov $__res_file_end, %dx
-    jmp .Lfail
-.Lnomemory:
-    mov $(__res_file_end + (.Lmsgmem - .Lmsg386)), %dx
-.Lfail:
-    push %bp
-    popf
-    mov $0x09, %ah
-    int $0x21
-    mov $0x4CFF, %ax
-    int $0x21
-
+3:  retl
