@@ -133,12 +133,7 @@ CountRequests:
     mov %al, %cs:.Lbenchvector
     jmp 1f
 1:  movl 26(%esp), %ecx           /* ticks */
-    mov $0x40, %ax
-    mov %ax, %fs
-    mov %fs:0x6C, %bx
-2:  cmp %fs:0x6C, %bx
-    je 2b
-    mov %fs:0x6C, %bx
+    callw WaitTickEdge
     xor %esi, %esi
 3:  .byte 0xCD                    /* INT imm8 */
 .Lbenchvector:
@@ -158,6 +153,18 @@ CountRequests:
     popl %ebx
     popl %ebp
     retl
+
+/* Waits for the BIOS timer count (0040:006Ch) to change and returns the
+ * new count in BX, with FS = 40h. Changes AX. */
+    .section .text.WaitTickEdge, "ax"
+WaitTickEdge:
+    mov $0x40, %ax
+    mov %ax, %fs
+    mov %fs:0x6C, %bx
+1:  cmp %fs:0x6C, %bx
+    je 1b
+    mov %fs:0x6C, %bx
+    retw
 
 /* A handler that only returns, to compare the bridge's cost against. */
     .section .text.ReturnAtOnce, "ax"
@@ -187,12 +194,7 @@ CountDriverPairs:
     movl 26(%esp), %ecx           /* ticks */
     mov %ecx, %cs:.Lpairticks
     movl $0, %cs:.Lpaircount
-    mov $0x40, %ax
-    mov %ax, %fs
-    mov %fs:0x6C, %bx
-1:  cmp %fs:0x6C, %bx
-    je 1b
-    mov %fs:0x6C, %bx
+    callw WaitTickEdge
     mov %bx, %cs:.Lpairstart
 2:  mov %cs:.Lpairfunction, %ax
     mov $0x0301, %bx
