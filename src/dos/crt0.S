@@ -16,6 +16,39 @@
 .Lmsgmem:
     .ascii "Not enough memory to run this program.\r\n$"
 
+/* SettleImage: clears both uninitialised areas, puts back the flags DOS
+ * gave (kept in BP), gives back everything above the image and runs the
+ * constructors. Start-up half: called once, before main. */
+    .section .text.SettleImage, "ax"
+SettleImage:
+    /* Clear both uninitialised areas. */
+    xor %al, %al
+    mov $__resbss_start, %di
+    mov $__resbss_size, %cx
+    rep stosb
+    mov $__bss_start, %di
+    mov $__bss_size, %cx
+    rep stosb
+    push %bp
+    popf
+    cld
+
+    /* Give back everything above the image. */
+    mov $0x4A, %ah
+    mov $__image_paragraphs, %bx
+    int $0x21
+
+    /* Constructors, if any. */
+    mov $__init_array_start, %si
+2:  cmp $__init_array_end, %si
+    jae 3f
+    push %si
+    calll *(%si)
+    pop %si
+    add $4, %si
+    jmp 2b
+3:  retl
+
     .section .startup, "ax"
     .globl _start
 _start:
@@ -92,36 +125,3 @@ _start:
     int $0x21
     mov $0x4CFF, %ax
     int $0x21
-
-/* SettleImage: clears both uninitialised areas, puts back the flags DOS
- * gave (kept in BP), gives back everything above the image and runs the
- * constructors. Start-up half: called once, before main. */
-    .section .text.SettleImage, "ax"
-SettleImage:
-    /* Clear both uninitialised areas. */
-    xor %al, %al
-    mov $__resbss_start, %di
-    mov $__resbss_size, %cx
-    rep stosb
-    mov $__bss_start, %di
-    mov $__bss_size, %cx
-    rep stosb
-    push %bp
-    popf
-    cld
-
-    /* Give back everything above the image. */
-    mov $0x4A, %ah
-    mov $__image_paragraphs, %bx
-    int $0x21
-
-    /* Constructors, if any. */
-    mov $__init_array_start, %si
-2:  cmp $__init_array_end, %si
-    jae 3f
-    push %si
-    calll *(%si)
-    pop %si
-    add $4, %si
-    jmp 2b
-3:  retl
