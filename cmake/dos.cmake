@@ -94,7 +94,7 @@ foreach(program zavifenn_com haskzavi_com)
   get_property(objects GLOBAL PROPERTY ${program}_OBJECTS)
   add_test(NAME resident_half_${program}
     COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-resident.py
-            --allow PrepareRun --allow PrepareLaunch --allow StartArguments --allow SettleImage
+            --allow PrepareRun --allow PrepareLaunch --allow StartArguments
             --allow startArgv --allow "^profile[AB]$" ${objects})
   # The stack kept under the game holds the resident path's deepest use
   # twice over, and so does the start-up stack the start-up steps run on.
