@@ -29,9 +29,7 @@
 // and needs no control block; /BENCH:ticks adds to name.TXT the number of
 // input requests answered during that many timer ticks, through the
 // control vector and through a handler that only returns:
-// "bench ticks=T bridge=N null=M"; before it "bench pairs=P idle=I", the
-// pairs of the two driver calls of an input request made directly, and the
-// requests with command 0 (the handler's entry and exit), in as many ticks.
+// "bench ticks=T bridge=N null=M".
 #include "console.h"
 #include "dos.h"
 #include "platform.h"
@@ -218,7 +216,10 @@ uint16_t FindDriver()
 }
 
 // Requests per timer tick through the control vector and, on a free
-// vector of its own, through a handler that only returns.
+// vector of its own, through a handler that only returns. Before those
+// figures name.TXT gets "bench pairs=P idle=I": the pairs of the two
+// driver calls of an input request made directly, and the requests with
+// command 0 (the handler's entry and exit), in as many ticks.
 void Benchmark(int text, uint8_t vector, uint32_t ticks)
 {
     uint8_t spare = 0;
