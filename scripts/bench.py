@@ -107,8 +107,8 @@ def main():
           "most %.1fx a pair of driver calls (vs pair): %s; under 150 instructions per poll: %s" % (
               SIZE_GOAL, met["size"], MEMORY_GOAL, met["kept"], PAIR_GOAL, met["pair"],
               met["instr"]))
-    print("(emulator rates depend on DOSBox's cycles=max and this machine; the ratios "
-          "are the figures to compare)")
+    print("(emulator rates depend on DOSBox's cycles=max and this machine; the ratio is "
+          "the figure to compare)")
     return 0
 
 
