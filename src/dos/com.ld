@@ -49,7 +49,7 @@ SECTIONS
 
     .text : AT(__res_file_end) {
         __trans_start = .;
-        *(.startup.messages)
+        KEEP(*(.startup.messages))
         *(.text .text.*)
         *(.rodata .rodata.*)
         . = ALIGN(4);
