@@ -19,6 +19,10 @@ REFUSED = ("Not enough memory to run this program.\n", 255)
 NOT_LOADED = ("", None)
 
 
+# DOSBox 0.74's LOADFIX starts the program in the memory it leaves; the one
+# of DOSBox-X (the other emulator the suites can run on) behaves otherwise.
+@unittest.skipIf(os.environ.get("ZAVI_DOS_BACKEND", "dosbox") != "dosbox",
+                 "needs DOSBox 0.74's LOADFIX")
 class StartMemoryTest(unittest.TestCase):
     def test_too_little_memory(self):
         for program in ("ZAVIFENN.COM", "HASKZAVI.COM"):
