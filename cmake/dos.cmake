@@ -11,6 +11,8 @@ set(DOS_CXXFLAGS
   # Resident code must not reach into the start-up half through a jump
   # table or a library call the compiler invents.
   -fno-jump-tables -fno-tree-loop-distribute-patterns
+  # Data aligned as the ABI asks, without padding large arrays to 32 bytes.
+  -malign-data=abi
   -Wall -Wextra -DZAVI_DOS)
 set(DOS_ASFLAGS -m16 -march=i386 -c)
 set(DOS_LDSCRIPT ${CMAKE_SOURCE_DIR}/src/dos/com.ld)
@@ -85,7 +87,8 @@ function(add_dos_program TARGET COMFILE)
 endfunction()
 
 # The bridge itself: the core, the runtime and the control interrupt's entry.
-set(DOS_CORE_SOURCES ${CORE_SOURCES} ${DOS_RUNTIME_SOURCES} src/dos/control_isr.S)
+set(DOS_CORE_SOURCES ${CORE_SOURCES} ${DOS_RUNTIME_SOURCES} src/dos/control_isr.S
+  src/dos/stacks.S)
 list(REMOVE_DUPLICATES DOS_CORE_SOURCES)
 add_dos_program(zavifenn_com ZAVIFENN.COM ${DOS_CORE_SOURCES} src/core/zavifenn.cpp)
 add_dos_program(haskzavi_com HASKZAVI.COM ${DOS_CORE_SOURCES} src/core/haskzavi.cpp)
@@ -98,6 +101,11 @@ foreach(program zavifenn_com haskzavi_com)
     COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-resident.py
             --allow PrepareRun --allow PrepareLaunch --allow StartArguments
             --allow startArgv --allow "^profile[AB]$" ${objects})
+  # The stack kept under the game holds the resident path's deepest use
+  # twice over, and so does the start-up stack the start-up steps run on.
+  add_test(NAME resident_stack_${program}
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-stack.py --margin 2
+            --startup PrepareRun --startup PrepareLaunch ${CMAKE_BINARY_DIR}/dos/${program}.elf)
 endforeach()
 
 # add_dos_tool(TARGET FILE.COM source...): a DOS program of our own (the

@@ -7,8 +7,9 @@ usage: bench.py BUILD_DIR [TICKS] [HOST_FIGURES]
 Memory kept: the stand-in game's largest free block when started directly
 through COMSPEC /C, minus the same when started by the bridge, in one
 emulator run. Cost per request: requests answered during TICKS timer ticks
-(18.2 a second) through the bridge's handler, against a handler that only
-returns, side by side in the same run. HOST_FIGURES is the output of
+(18.2 a second) through the bridge's handler, against the two driver calls
+every request makes, made directly by the stand-in game (the floor), and a
+handler that only returns, side by side in the same run. HOST_FIGURES is the output of
 scripts/bench-translate.sh, whose per-profile figures (time and
 instructions per poll of the translation on the host) join the table.
 """
@@ -21,7 +22,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
 import dosrun  # noqa: E402
 
 PROGRAMS = [("ZAVIFENN.COM", "ZAVIFENN.INI", "A"), ("HASKZAVI.COM", "HASKZAVI.INI", "B")]
-SIZE_GOAL, MEMORY_GOAL = 12 * 1024, 8 * 1024
+SIZE_GOAL, MEMORY_GOAL = 12 * 1024, 5 * 1024
+PAIR_GOAL = 1.5   # a request at most this many times a pair of driver calls
 
 
 def fields(text):
@@ -55,6 +57,8 @@ def measure(build, program, ini_name, ticks):
     return {"size": os.path.getsize(os.path.join(dos, program)),
             "kept": (direct["free"] - served["free"]) * 16,
             "bridge": served["bridge"] * 18.2065 / ticks,
+            "pairs": served.get("pairs", 0) * 18.2065 / ticks,
+            "idle": served.get("idle", 0) * 18.2065 / ticks,
             "null": served["null"] * 18.2065 / ticks}
 
 
@@ -140,19 +144,31 @@ def main():
     host = host_figures(sys.argv[3] if len(sys.argv) > 3 else None)
     rows = [(program, profile, measure(build, program, ini, ticks))
             for program, ini, profile in PROGRAMS]
-    print("%-13s %10s %15s %11s %11s %6s %12s %12s" % (
-        "program", ".COM bytes", "kept (bytes)", "requests/s", "null int/s", "ratio",
-        "host ns/poll", "host instr/poll"))
-    ok = True
+    print("%-13s %10s %15s %11s %13s %8s %11s %6s %12s %12s" % (
+        "program", ".COM bytes", "kept (bytes)", "requests/s", "driver pairs/s", "vs pair",
+        "null int/s", "ratio", "host ns/poll", "host instr/poll"))
+    ok = {"size": True, "kept": True, "pair": True, "instr": True}
     for program, profile, m in rows:
         ratio = m["null"] / m["bridge"] if m["bridge"] else float("inf")
+        pair = m["pairs"] / m["bridge"] if m["bridge"] and m["pairs"] else float("inf")
         ns, ins = host.get(profile, ("-", "-"))
-        print("%-13s %10d %15d %11.0f %11.0f %5.1fx %12s %12s" % (
-            program, m["size"], m["kept"], m["bridge"], m["null"], ratio, ns, ins))
-        ok = ok and m["size"] <= SIZE_GOAL and m["kept"] <= MEMORY_GOAL
-        ok = ok and (ins == "-" or float(ins) < 150)
-    print("goals: .COM at most %d bytes, memory kept at most %d bytes, under 150 "
-          "instructions per poll: %s" % (SIZE_GOAL, MEMORY_GOAL, "met" if ok else "NOT MET"))
+        print("%-13s %10d %15d %11.0f %13.0f %7.2fx %11.0f %5.1fx %12s %12s" % (
+            program, m["size"], m["kept"], m["bridge"], m["pairs"], pair, m["null"], ratio, ns, ins))
+        ok["size"] = ok["size"] and m["size"] <= SIZE_GOAL
+        ok["kept"] = ok["kept"] and m["kept"] <= MEMORY_GOAL
+        ok["instr"] = ok["instr"] and (ins == "-" or float(ins) < 150)
+        ok["pair"] = ok["pair"] and pair <= PAIR_GOAL
+    for program, profile, m in rows:
+        if m["bridge"] and m["pairs"] and m["idle"]:
+            total, calls, entry = 1e6 / m["bridge"], 1e6 / m["pairs"], 1e6 / m["idle"]
+            print("%s: a request takes %.2f us: the two driver calls %.2f, the handler's "
+                  "entry and exit %.2f, the translation and the calls' register traffic %.2f" % (
+                      program, total, calls, entry, total - calls - entry))
+    met = {key: "met" if value else "NOT MET" for key, value in ok.items()}
+    print("goals: .COM at most %d bytes: %s; memory kept at most %d bytes: %s; a request at "
+          "most %.1fx a pair of driver calls (vs pair): %s; under 150 instructions per poll: %s" % (
+              SIZE_GOAL, met["size"], MEMORY_GOAL, met["kept"], PAIR_GOAL, met["pair"],
+              met["instr"]))
     print("(emulator rates depend on DOSBox's cycles=max and this machine; the ratio is "
           "the figure to compare)")
     print_link(measure_link(build))

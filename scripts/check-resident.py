@@ -14,6 +14,10 @@ import re
 import subprocess
 import sys
 
+# The start-up stub's own call into the start-up half, made once before
+# main while that half is in place: allowed in every program.
+STUB_CALLS = ["SettleImage"]
+
 RESIDENT = re.compile(r"^\.(text|data|bss|rodata)\.resident(\..*)?$|^\.startup$")
 
 
@@ -23,7 +27,7 @@ def objdump(flag, path):
 
 
 def main(argv):
-    allowed, objects = set(), []
+    allowed, objects = set(STUB_CALLS), []
     it = iter(argv)
     for arg in it:
         if arg == "--allow":

@@ -211,7 +211,7 @@ STARTUP int PrepareLaunch()
 
 RESIDENT void LaunchGame()
 {
-    launchResult = PrepareLaunch();
+    launchResult = RunStartupStep(PrepareLaunch);
     if (launchResult != LAUNCH_GO)
         return;
     // From here on only resident code runs: the game is loaded into the
@@ -225,7 +225,7 @@ RESIDENT void LaunchGame()
 
 RESIDENT int RunBridge(int argc, char** argv)
 {
-    int status = PrepareRun(argc, argv);
+    int status = RunStartupStep(PrepareRun, argc, argv);
     if (status != PREPARED)
         return status;
     LaunchGame();

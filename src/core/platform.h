@@ -98,6 +98,14 @@ uint16_t DataSegment();
 // Linear address of an object of the program: data segment * 16 + offset.
 uint32_t LinearAddress(const void* object);
 
+// ---- start-up stack -------------------------------------------------------
+// Runs one step of the start-up work on the start-up stack and returns its
+// result. On DOS that stack lies in the start-up half, so that the stack
+// kept under the game holds only what the resident code needs; called from
+// resident code only. On the host it is a plain call.
+int RunStartupStep(int (*step)(int, char**), int argc, char** argv);
+int RunStartupStep(int (*step)());
+
 // ---- child process -------------------------------------------------------
 // Gives back to DOS the memory of the start-up half of the program: the
 // code and data not marked RESIDENT. Nothing of it may run afterwards.

@@ -18,8 +18,9 @@ enum {
     CODE_DOSBOX = 0x91,
 };
 
-// A per-device call: class in BH, 1 in BL. Returns AH.
-RESIDENT int16_t CallDevice(uint16_t function, uint8_t code, int16_t cls)
+// A per-device call: class in BH, 1 in BL. Returns AH. Inlined into each
+// caller, so that a poll does not pay for one more call level.
+inline __attribute__((always_inline)) int16_t CallDevice(uint16_t function, uint8_t code, int16_t cls)
 {
     regs.ax = (uint16_t)(function | code);
     regs.bx = (uint16_t)(((uint16_t)cls << 8) | 1);

@@ -5,13 +5,20 @@
  * that the program can give back everything above it while the game runs.
  * The start-up half (parser, messages, runtime) is linked above the
  * resident half's uninitialised data but stored in the file right after
- * its code; the start-up stub moves it up into place. */
+ * its code; the start-up stub moves it up into place.
+ *
+ * STACK_SIZE is the stack the program starts on, in the resident half.
+ * A program whose start-up work runs on a stack of its own sets
+ * STARTUP_STACK_SIZE: that stack lies at the top of the image, in the
+ * start-up half, and goes back to DOS with it. A program sets these sizes
+ * by defining the symbols in one of its objects. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 HEAP_SIZE = DEFINED(HEAP_SIZE) ? HEAP_SIZE : 2064;
 STACK_SIZE = DEFINED(STACK_SIZE) ? STACK_SIZE : 2048;
+STARTUP_STACK_SIZE = DEFINED(STARTUP_STACK_SIZE) ? STARTUP_STACK_SIZE : 0;
 
 SECTIONS
 {
@@ -34,6 +41,7 @@ SECTIONS
         __heap_start = .;
         . += HEAP_SIZE;
         __heap_end = .;
+        __stack_bottom = .;
         . += STACK_SIZE;
         . = ALIGN(16);
         __stack_top = .;
@@ -42,6 +50,7 @@ SECTIONS
 
     .text : AT(__res_file_end) {
         __trans_start = .;
+        KEEP(*(.startup.messages))
         *(.text .text.*)
         *(.rodata .rodata.*)
         . = ALIGN(4);
@@ -61,6 +70,10 @@ SECTIONS
         *(.bss .bss.* COMMON)
         . = ALIGN(16);
         __bss_end = .;
+        __startup_stack_bottom = .;
+        . += STARTUP_STACK_SIZE;
+        . = ALIGN(16);
+        __startup_stack_top = .;
     }
     __image_end = .;
     __resbss_size = __resbss_end - __resbss_start;

@@ -7,6 +7,48 @@
  * calls main. The exit path is resident: main returns here after the game
  * has run in the memory the start-up half occupied. */
     .code16
+/* The messages belong to the start-up half, which is moved into place only
+ * after the checks that print them: they are read where the file put them,
+ * at the start of that half. */
+    .section .startup.messages, "a"
+.Lmsg386:
+    .ascii "This program needs a 386 or later processor.\r\n$"
+.Lmsgmem:
+    .ascii "Not enough memory to run this program.\r\n$"
+
+/* SettleImage: clears both uninitialised areas, puts back the flags DOS
+ * gave (kept in BP), gives back everything above the image and runs the
+ * constructors. Start-up half: called once, before main. */
+    .section .text.SettleImage, "ax"
+SettleImage:
+    /* Clear both uninitialised areas. */
+    xor %al, %al
+    mov $__resbss_start, %di
+    mov $__resbss_size, %cx
+    rep stosb
+    mov $__bss_start, %di
+    mov $__bss_size, %cx
+    rep stosb
+    push %bp
+    popf
+    cld
+
+    /* Give back everything above the image. */
+    mov $0x4A, %ah
+    mov $__image_paragraphs, %bx
+    int $0x21
+
+    /* Constructors, if any. */
+    mov $__init_array_start, %si
+2:  cmp $__init_array_end, %si
+    jae 3f
+    push %si
+    calll *(%si)
+    pop %si
+    add $4, %si
+    jmp 2b
+3:  retl
+
     .section .startup, "ax"
     .globl _start
 _start:
@@ -62,33 +104,8 @@ _start:
     rep movsb
     cld
 1:
-    /* Clear both uninitialised areas. */
-    xor %al, %al
-    mov $__resbss_start, %di
-    mov $__resbss_size, %cx
-    rep stosb
-    mov $__bss_start, %di
-    mov $__bss_size, %cx
-    rep stosb
-    push %bp
-    popf
-    cld
-
-    /* Give back everything above the image. */
-    mov $0x4A, %ah
-    mov $__image_paragraphs, %bx
-    int $0x21
-
-    /* Constructors, if any. */
-    mov $__init_array_start, %si
-2:  cmp $__init_array_end, %si
-    jae 3f
-    push %si
-    calll *(%si)
-    pop %si
-    add $4, %si
-    jmp 2b
-3:
+    /* The rest of the set-up runs from the start-up half, now in place. */
+    calll SettleImage
     calll StartArguments        /* argc in EAX, argv in startArgv */
     pushl startArgv
     pushl %eax
@@ -109,10 +126,10 @@ _start:
     int $0x21
 
 .Lno386:
-    mov $.Lmsg386, %dx
+    mov $__res_file_end, %dx
     jmp .Lfail
 .Lnomemory:
-    mov $.Lmsgmem, %dx
+    mov $(__res_file_end + (.Lmsgmem - .Lmsg386)), %dx
 .Lfail:
     push %bp
     popf
@@ -120,8 +137,3 @@ _start:
     int $0x21
     mov $0x4CFF, %ax
     int $0x21
-
-.Lmsg386:
-    .ascii "This program needs a 386 or later processor.\r\n$"
-.Lmsgmem:
-    .ascii "Not enough memory to run this program.\r\n$"

@@ -116,7 +116,7 @@ struct EXECBLOCK {
 };
 #pragma pack(pop)
 
-enum { TAIL_MAX = 126 };
+enum { TAIL_MAX = 126, PSP_TAIL = 0x80 };
 
 } // namespace
 
@@ -132,8 +132,11 @@ RESIDENT void ReleaseStartupHalf()
 
 RESIDENT int RunProgram(const char* program, const char* tail)
 {
-    // The command tail: a length byte, a blank, the text, CR.
-    char line[TAIL_MAX + 2];
+    // The command tail: a length byte, a blank, the text, CR. It is built
+    // where DOS put the program's own tail, at PSP:80h: that one has been
+    // read long before, and the PSP stays in memory anyway, so the tail
+    // costs neither stack nor data kept under the game.
+    char* line = (char*)(uintptr_t)PSP_TAIL;
     unsigned n = 0;
     line[1] = ' ';
     while (tail[n]) {

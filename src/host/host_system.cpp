@@ -40,3 +40,13 @@ uint32_t LinearAddress(const void* object)
 {
     return (uint32_t)DataSegment() * 16 + (uint32_t)((uintptr_t)object & 0xFFFF);
 }
+
+int RunStartupStep(int (*step)(int, char**), int argc, char** argv)
+{
+    return step(argc, argv);
+}
+
+int RunStartupStep(int (*step)())
+{
+    return step();
+}

@@ -42,6 +42,7 @@
 #include "gameshow.h"
 #include "platform.h"
 #include "toolio.h"
+#include "zaviregs.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ extern REGCHECK checkIn, checkOut;
 extern uint8_t checkVector;
 void RaiseChecked();
 uint32_t CountRequests(uint32_t vector, uint32_t ticks);
+uint32_t CountDriverPairs(uint32_t function, uint32_t ticks);
 void ReturnAtOnce();
 }
 
@@ -80,6 +82,8 @@ enum {
     FLAG_CF = 0x0001,
     FLAG_DF = 0x0400,
     NAME_SIZE = 9,
+    DRIVER_STATUS = 0x7F,
+    BENCH_ROUNDS = 4,
 };
 
 enum {
@@ -200,8 +204,30 @@ uint16_t PoisonFreeMemory()
     return largest;
 }
 
+// The tracker driver's identifier * 256, asked for as the bridge asks
+// (status code 7Fh; the driver answers with the two bytes of AX swapped),
+// or 0 when none answers.
+uint16_t FindDriver()
+{
+    if (ReadVectorEntry(DRIVER_INTERRUPT) == 0)
+        return 0;
+    for (uint16_t id = DRIVER_FIRST_ID; id <= DRIVER_LAST_ID; id++) {
+        uint16_t ax = (uint16_t)(id << 8 | DRIVER_STATUS), bx = 0, cx = 0, dx = 0;
+        __asm__ volatile("int $0x33"
+                         : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                         :
+                         : "memory", "cc", "si", "di");
+        if (ax == (uint16_t)(DRIVER_STATUS << 8 | id))
+            return (uint16_t)(id << 8);
+    }
+    return 0;
+}
+
 // Requests per timer tick through the control vector and, on a free
-// vector of its own, through a handler that only returns.
+// vector of its own, through a handler that only returns. Before those
+// figures name.TXT gets "bench pairs=P idle=I": the pairs of the two
+// driver calls of an input request made directly, and the requests with
+// command 0 (the handler's entry and exit), in as many ticks.
 void Benchmark(int text, uint8_t vector, uint32_t ticks)
 {
     uint8_t spare = 0;
@@ -212,11 +238,27 @@ void Benchmark(int text, uint8_t vector, uint32_t ticks)
         FilePrint(text, "bench no spare vector\n");
         return;
     }
-    SetFarWord(blockSegment, (uint16_t)(blockOffset + AT_COMMAND), 1);
-    uint32_t bridge = CountRequests(vector, ticks);
-    SetVector(spare, (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&ReturnAtOnce);
-    uint32_t null = CountRequests(spare, ticks);
-    SetVector(spare, 0);
+    // The figures are taken in turns, a slice of the ticks each, so that
+    // the emulator's speed, which settles only after a while, weighs on all
+    // of them alike.
+    uint16_t function = FindDriver();
+    uint32_t slice = ticks / BENCH_ROUNDS ? ticks / BENCH_ROUNDS : 1;
+    uint32_t bridge = 0, null = 0, pairs = 0, idle = 0;
+    uint32_t returnAtOnce = (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&ReturnAtOnce;
+    for (int round = 0; round < BENCH_ROUNDS; round++) {
+        SetFarWord(blockSegment, (uint16_t)(blockOffset + AT_COMMAND), 1);
+        bridge += CountRequests(vector, slice);
+        // The floor of a request: the two driver calls it makes, made directly.
+        pairs += function ? CountDriverPairs(function, slice) : 0;
+        // The handler's own entry and exit: requests that ask for nothing.
+        SetFarWord(blockSegment, (uint16_t)(blockOffset + AT_COMMAND), 0);
+        idle += CountRequests(vector, slice);
+        SetVector(spare, returnAtOnce);
+        null += CountRequests(spare, slice);
+        SetVector(spare, 0);
+    }
+    ticks = slice * BENCH_ROUNDS;
+    FilePrint(text, "bench pairs=%lu idle=%lu\n", (unsigned long)pairs, (unsigned long)idle);
     FilePrint(text, "bench ticks=%lu bridge=%lu null=%lu\n", (unsigned long)ticks,
               (unsigned long)bridge, (unsigned long)null);
 }

@@ -133,12 +133,7 @@ CountRequests:
     mov %al, %cs:.Lbenchvector
     jmp 1f
 1:  movl 26(%esp), %ecx           /* ticks */
-    mov $0x40, %ax
-    mov %ax, %fs
-    mov %fs:0x6C, %bx
-2:  cmp %fs:0x6C, %bx
-    je 2b
-    mov %fs:0x6C, %bx
+    callw WaitTickEdge
     xor %esi, %esi
 3:  .byte 0xCD                    /* INT imm8 */
 .Lbenchvector:
@@ -159,8 +154,77 @@ CountRequests:
     popl %ebp
     retl
 
+/* Waits for the BIOS timer count (0040:006Ch) to change and returns the
+ * new count in BX, with FS = 40h. Changes AX. */
+    .section .text.WaitTickEdge, "ax"
+WaitTickEdge:
+    mov $0x40, %ax
+    mov %ax, %fs
+    mov %fs:0x6C, %bx
+1:  cmp %fs:0x6C, %bx
+    je 1b
+    mov %fs:0x6C, %bx
+    retw
+
 /* A handler that only returns, to compare the bridge's cost against. */
     .section .text.ReturnAtOnce, "ax"
     .globl ReturnAtOnce
 ReturnAtOnce:
     iretw
+
+/* uint32_t CountDriverPairs(uint32_t function, uint32_t ticks)
+ *
+ * Makes, as often as it can during `ticks` ticks of the BIOS timer count
+ * (starting at a tick edge), the two driver calls the bridge makes for
+ * one input request: INT 33h with AX = function | 70h and BX = 0301h (the
+ * head), then the same with BX = 0401h (the puck). Returns how many such
+ * pairs it made. The driver may change any general register: the loop
+ * keeps its state in memory. */
+    .section .text.CountDriverPairs, "ax"
+    .globl CountDriverPairs
+CountDriverPairs:
+    pushl %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    push %fs
+    movl 22(%esp), %eax           /* function */
+    or $0x70, %ax
+    mov %ax, %cs:.Lpairfunction
+    movl 26(%esp), %ecx           /* ticks */
+    mov %ecx, %cs:.Lpairticks
+    movl $0, %cs:.Lpaircount
+    callw WaitTickEdge
+    mov %bx, %cs:.Lpairstart
+2:  mov %cs:.Lpairfunction, %ax
+    mov $0x0301, %bx
+    int $0x33
+    mov %cs:.Lpairfunction, %ax
+    mov $0x0401, %bx
+    int $0x33
+    incl %cs:.Lpaircount
+    mov $0x40, %ax
+    mov %ax, %fs
+    mov %fs:0x6C, %dx
+    sub %cs:.Lpairstart, %dx
+    movzwl %dx, %edx
+    cmp %cs:.Lpairticks, %edx
+    jb 2b
+    mov %cs:.Lpaircount, %eax
+    pop %fs
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    retl
+
+    .section .data.CountDriverPairs, "aw"
+    .balign 4
+.Lpaircount:
+    .long 0
+.Lpairticks:
+    .long 0
+.Lpairfunction:
+    .word 0
+.Lpairstart:
+    .word 0
