@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Builds the release zip: the two programs, their sample INI files, the
 stand-ins that let them be tried without the hardware, the recorder, an
-example trace and README.TXT, all with 8.3 names.
+example trace, README.TXT and the DOSBox lines for the serial link
+(DOSBOX.TXT), all with 8.3 names.
 
 usage: dist.py BUILD_DIR   (writes BUILD_DIR/ZAVIDIST.ZIP)
 """
@@ -22,6 +23,7 @@ CONTENTS = [
     ("ZAVIREC.COM", "@dos/ZAVIREC.COM"),
     ("NOD.TRC", "examples/nod.trc"),
     ("README.TXT", "README.TXT"),
+    ("DOSBOX.TXT", "DOSBOX.TXT"),
 ]
 
 

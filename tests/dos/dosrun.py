@@ -8,8 +8,10 @@ batch lines that run a command and append its status to STATUS.TXT.
 """
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
+import time
 
 DOSBOX = shutil.which("dosbox") or "/usr/bin/dosbox"
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -71,46 +73,150 @@ def status_lines(command, name="STATUS.TXT"):
     return lines
 
 
-def run(files, batch, timeout=60, keep=None):
+def run(files, batch, timeout=60, keep=None, **serial):
     """files: {name: bytes or path}; batch: list of lines. Returns
-    {UPPERCASE_NAME: bytes} of every file in C: after the run."""
-    work = tempfile.mkdtemp(prefix="dosrun-")
-    try:
-        drive = os.path.join(work, "c")
-        os.mkdir(drive)
+    {UPPERCASE_NAME: bytes} of every file in C: after the run. serial1 to
+    serial4 give a serial port's DOSBox line (for example serial2=
+    "nullmodem port:N transparent:1"); every other port stays disabled."""
+    return start(files, batch, timeout=timeout, keep=keep, **serial).wait()
+
+
+class Session:
+    """A DOSBox run in the background (see start()): drive is the folder
+    mounted as C:, console the path of DOSBox's own console output."""
+
+    def __init__(self, files, batch, timeout, keep, serial):
+        self.timeout = timeout
+        self.keep = keep
+        self.work = tempfile.mkdtemp(prefix="dosrun-")
+        self.drive = os.path.join(self.work, "c")
+        self.console = os.path.join(self.work, "console.txt")
+        self.process = None
+        try:
+            self._prepare(files, batch, serial)
+            env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=self.work)
+            with open(self.console, "wb") as log:
+                self.process = subprocess.Popen(
+                    ["timeout", str(timeout), DOSBOX, "-conf", os.path.join(self.work, "dosbox.conf"),
+                     os.path.join(self.drive, "RUN.BAT"), "-exit"],
+                    cwd=self.work, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                    stderr=subprocess.STDOUT)
+        except BaseException:
+            shutil.rmtree(self.work, ignore_errors=True)
+            raise
+
+    def _prepare(self, files, batch, serial):
+        os.mkdir(self.drive)
         for name, content in files.items():
-            target = os.path.join(drive, name)
+            target = os.path.join(self.drive, name)
             os.makedirs(os.path.dirname(target), exist_ok=True)
             if isinstance(content, bytes):
                 with open(target, "wb") as f:
                     f.write(content)
             else:
                 shutil.copyfile(content, target)
-        with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
+        with open(os.path.join(self.drive, "RUN.BAT"), "wb") as f:
             f.write(("@ECHO OFF\r\n" + "\r\n".join(batch) + "\r\n").encode("ascii"))
-        conf = os.path.join(work, "dosbox.conf")
-        with open(conf, "w") as f:
-            f.write(CONFIG)
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=work)
+        config = CONFIG
+        for key, line in serial.items():
+            if key not in ("serial1", "serial2", "serial3", "serial4"):
+                raise TypeError("unknown serial port %r" % key)
+            if "\n" in line:
+                raise ValueError("a serial line is one line")
+            config = config.replace("%s=disabled\n" % key, "%s=%s\n" % (key, line))
+        with open(os.path.join(self.work, "dosbox.conf"), "w") as f:
+            f.write(config)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self):
+        """Waits for DOSBox to end; returns the files of C: like run()."""
         try:
-            subprocess.run(["timeout", str(timeout), DOSBOX, "-conf", conf,
-                            os.path.join(drive, "RUN.BAT"), "-exit"],
-                           cwd=work, env=env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, check=False, timeout=timeout + 10)
-        except subprocess.TimeoutExpired:
-            raise DosRunError("DOSBox did not finish")
-        out = {}
-        for root, _, names in os.walk(drive):
-            for name in names:
-                path = os.path.join(root, name)
-                rel = os.path.relpath(path, drive).upper()
-                with open(path, "rb") as f:
-                    out[rel] = f.read()
-        if keep:
-            shutil.copytree(drive, keep, dirs_exist_ok=True)
-        return out
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+            try:
+                self.process.wait(timeout=self.timeout + 10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+                raise DosRunError("DOSBox did not finish")
+            out = {}
+            for root, _, names in os.walk(self.drive):
+                for name in names:
+                    path = os.path.join(root, name)
+                    rel = os.path.relpath(path, self.drive).upper()
+                    with open(path, "rb") as f:
+                        out[rel] = f.read()
+            with open(self.console, "rb") as f:
+                self.console_text = f.read().decode("latin-1")
+            if self.keep:
+                shutil.copytree(self.drive, self.keep, dirs_exist_ok=True)
+            return out
+        finally:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+        return False
+
+
+def start(files, batch, timeout=60, keep=None, **serial):
+    """Starts DOSBox like run() but returns at once with a Session; its
+    wait() gives the files. Meanwhile a feeder can connect() to a serial
+    port's TCP port and watch for files the batch creates in
+    session.drive. Use it in a with block so DOSBox never outlives it."""
+    return Session(files, batch, timeout, keep, serial)
+
+
+def free_port():
+    """A TCP port that is free on every interface now, chosen by the OS:
+    for a serial line of DOSBox (which listens on all interfaces)."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("", 0))
+        return s.getsockname()[1]
+
+
+def nullmodem(port):
+    """The DOSBox line of a serial port that takes one TCP client on port,
+    passing every byte through unchanged."""
+    return "nullmodem port:%d transparent:1" % port
+
+
+def connect(port, session=None, timeout=20):
+    """Connects to DOSBox's serial port on 127.0.0.1:port, retrying until
+    DOSBox listens (it opens the port while it starts). Returns the socket
+    (TCP_NODELAY set); raises DosRunError when DOSBox ends first or after
+    timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            sock = socket.create_connection(("127.0.0.1", port), timeout=1)
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            return sock
+        except OSError:
+            if session is not None and not session.running():
+                raise DosRunError("DOSBox ended before its serial port took a connection")
+            if time.monotonic() > deadline:
+                raise DosRunError("DOSBox's serial port %d never took a connection" % port)
+            time.sleep(0.05)
+
+
+def wait_for_file(session, name, timeout=20):
+    """Waits until the batch has created name (upper case, as DOS writes
+    it) in the session's drive; returns False when DOSBox ended first or
+    after timeout seconds."""
+    path = os.path.join(session.drive, name)
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path):
+        if not session.running() or time.monotonic() > deadline:
+            return os.path.exists(path)
+        time.sleep(0.01)
+    return True
 
 
 def text(data):

@@ -16,7 +16,7 @@ TUNE = os.environ.get("ZAVI_TUNE", os.path.join(BUILD, "tools", "zavitune", "zav
 ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
 
 CONTENTS = {"ZAVIFENN.COM", "HASKZAVI.COM", "ZAVIFENN.INI", "HASKZAVI.INI", "TRACKSIM.COM",
-            "GAMESIM.COM", "ZAVIREC.COM", "NOD.TRC", "README.TXT"}
+            "GAMESIM.COM", "ZAVIREC.COM", "NOD.TRC", "README.TXT", "DOSBOX.TXT"}
 
 
 class DistTest(unittest.TestCase):
@@ -29,8 +29,14 @@ class DistTest(unittest.TestCase):
             with zipfile.ZipFile(os.path.join(work, "ZAVIDIST.ZIP")) as z:
                 files = {name: z.read(name) for name in z.namelist()}
         self.assertEqual(set(files), CONTENTS)
-        for name in ("ZAVIFENN.INI", "HASKZAVI.INI", "README.TXT", "NOD.TRC"):
+        for name in ("ZAVIFENN.INI", "HASKZAVI.INI", "README.TXT", "NOD.TRC", "DOSBOX.TXT"):
             self.assertNotIn(b"\n", files[name].replace(b"\r\n", b""), name + " has CR LF")
+        # The DOSBox lines, as lines of their own, in a text a DOS screen shows.
+        lines = files["DOSBOX.TXT"].split(b"\r\n")
+        self.assertIn(b"[serial]", lines)
+        self.assertIn(b"serial2=nullmodem port:7333 transparent:1", lines)
+        self.assertLessEqual(max(len(line) for line in lines), 78)
+        self.assertTrue(all(32 <= b < 127 for line in lines for b in line), "DOSBOX.TXT is plain ASCII")
         # KEYFEED stands in for the user pressing a key at the prompt.
         files["KEYFEED.COM"] = os.path.join(DOS, "KEYFEED.COM")
         # The session of README.TXT, with the packaged INI file.

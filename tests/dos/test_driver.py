@@ -242,6 +242,19 @@ class StandIns(unittest.TestCase):
         reads = [entry[:2] for entry in dosrun.call_log(files["LOG.TXT"]) if entry[0] == 0x6070]
         self.assertEqual(reads, [(0x6070, 0x0301), (0x6070, 0x0401)] * 6)
 
+    def test_gamesim_spreads_requests_over_ticks(self):
+        bridge = BRIDGES[0]
+        batch = ["KEYFEED SPACE", "TRACKSIM /ID:60 > TSR.TXT",
+                 dosrun.captured("%s -launch GAMESIM.COM /N:4 /T:3" % bridge[0]),
+                 "KEYFEED SPACE", dosrun.captured("%s -launch GAMESIM.COM /N:4 /OUT:FAST" % bridge[0])]
+        files = run(batch, bridge=bridge)
+        # Three waits of at least three ticks each between four requests.
+        report = dosrun.fields(files["GAME.TXT"])
+        self.assertGreaterEqual(int(report["span"]), 9)
+        self.assertEqual(len(dosrun.lines(files["GAME.CSV"])), 5)
+        self.assertEqual(dosrun.lines(files["GAME.REG"])[-1], "ok")
+        self.assertNotIn("span", dosrun.fields(files["FAST.TXT"]))
+
 
 if __name__ == "__main__":
     unittest.main()

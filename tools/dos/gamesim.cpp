@@ -1,6 +1,6 @@
 // GAMESIM: a stand-in for the game, for tests.
 //
-//   GAMESIM.COM -control ADDRESS [/N:count] [/EXIT:n] [/OUT:name] [other args]
+//   GAMESIM.COM -control ADDRESS [/N:count] [/T:ticks] [/EXIT:n] [/OUT:name] [other args]
 //
 // It finds the control block at the linear ADDRESS, checks its signature
 // (0xDEAD; otherwise exit status 3) and writes, with name defaulting to GAME:
@@ -18,10 +18,14 @@
 //             with command 0 and 2 that changed the block ("CMD0 0",
 //             "CMD2 0"), "INTS n", and "ok" or "bad".
 // Each of the count input requests (command 1) is followed by one request
-// with command 0 and one with command 2. Every interrupt goes out with
-// distinct values in all registers and varying CF and DF. At the end the
-// largest free memory block is filled with HLT bytes (F4h) and freed, so
-// that code of the caller's left in freed memory cannot go on unnoticed.
+// with command 0 and one with command 2; with /T:ticks each input request
+// after the first waits until that many timer ticks have passed since the
+// one before, so that a run spans real time, and name.TXT gets
+// "span=TICKS", the ticks from the first input request to the last. Every
+// interrupt goes out with distinct values in all registers and varying CF
+// and DF. At the end the largest free memory block is filled with HLT
+// bytes (F4h) and freed, so that code of the caller's left in freed memory
+// cannot go on unnoticed.
 // Exit status /EXIT:n (default 0); 3 bad signature, 4 bad command line,
 // 5 interrupt vector not set, 6 output file error.
 //
@@ -217,6 +221,25 @@ void Benchmark(int text, uint8_t vector, uint32_t ticks)
               (unsigned long)bridge, (unsigned long)null);
 }
 
+// Waits until `ticks` timer ticks have passed since *mark, then moves
+// *mark to the tick that ended the wait (no drift from the time a request
+// takes). Returns the ticks waited.
+uint32_t WaitTicks(uint16_t* mark, uint32_t ticks)
+{
+    uint32_t passed = 0;
+    uint16_t last = *mark;
+    for (;;) {
+        uint16_t now = TickWord();
+        passed += TicksBetween(last, now);
+        last = now;
+        if (passed >= ticks)
+            break;
+        WaitForInterrupt();
+    }
+    *mark = last;
+    return passed;
+}
+
 int OpenOutput(const char* name, const char* extension)
 {
     char path[NAME_SIZE + 5];
@@ -231,7 +254,7 @@ int OpenOutput(const char* name, const char* extension)
 
 int main(int argc, char** argv)
 {
-    uint32_t address = 0, count = 0, exitStatus = 0, benchTicks = 0;
+    uint32_t address = 0, count = 0, exitStatus = 0, benchTicks = 0, pollTicks = 0;
     int haveAddress = 0, freeOnly = 0;
     const char* name = "GAME";
     for (int i = 1; i < argc; i++) {
@@ -241,6 +264,8 @@ int main(int argc, char** argv)
             i++;
         } else if (StartsNoCase(a, "/N:")) {
             ParseDecimal(a + 3, &count);
+        } else if (StartsNoCase(a, "/T:")) {
+            ParseDecimal(a + 3, &pollTicks);
         } else if (StartsNoCase(a, "/BENCH:")) {
             ParseDecimal(a + 7, &benchTicks);
         } else if (SameNoCase(a, "/FREE")) {
@@ -319,7 +344,11 @@ int main(int argc, char** argv)
     if (csv < 0)
         return EXIT_FILE;
     FilePrint(csv, "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n");
+    uint16_t mark = TickWord();
+    uint32_t span = 0;
     for (uint32_t poll = 1; poll <= count; poll++) {
+        if (pollTicks > 0 && poll > 1)
+            span += WaitTicks(&mark, pollTicks);
         SetFarWord(blockSegment, (uint16_t)(blockOffset + AT_COMMAND), 1);
         Raise();
         FilePrint(csv, "%lu", (unsigned long)poll);
@@ -330,6 +359,8 @@ int main(int argc, char** argv)
         IdleRequest(2, &changedBy2);
     }
     CloseFile(csv);
+    if (pollTicks > 0)
+        FilePrint(text, "span=%lu\n", (unsigned long)span);
 
     int reg = OpenOutput(name, "REG");
     if (reg < 0)

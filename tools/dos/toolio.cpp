@@ -142,3 +142,52 @@ const char* TailText()
 {
     return (const char*)(uintptr_t)0x81;
 }
+
+// The timer interrupt changes the count behind the program's back; one
+// word is read in one instruction, so it never comes half old, half new.
+uint16_t TickWord()
+{
+    return PeekFarWord(0x40, 0x6C);
+}
+
+// At midnight the BIOS sets the count back to 0, which looks like a huge
+// step: it is counted as one tick.
+uint16_t TicksBetween(uint16_t last, uint16_t now)
+{
+    uint16_t step = (uint16_t)(now - last);
+    return step > 0x8000u ? 1 : step;
+}
+
+// The processor idles instead of spinning (STI takes effect only after the
+// following instruction, so no interrupt can slip in between the two and
+// leave HLT waiting for the one after).
+void WaitForInterrupt()
+{
+    __asm__ volatile("sti\n\thlt" : : : "memory");
+}
+
+int FreeSegment(uint16_t segment)
+{
+    uint16_t ax = 0x4900;
+    uint8_t failed;
+    __asm__ volatile("pushw %%es\n\tmov %w2, %%es\n\tint $0x21\n\tsetc %1\n\tpopw %%es"
+                     : "+a"(ax), "=qm"(failed)
+                     : "r"(segment)
+                     : "memory", "cc");
+    return failed ? -1 : 0;
+}
+
+[[noreturn]] void StayResident(uint16_t paragraphs)
+{
+    uint16_t env = *(volatile uint16_t*)(uintptr_t)0x2C;
+    if (env) {
+        FreeSegment(env);
+        *(volatile uint16_t*)(uintptr_t)0x2C = 0;
+    }
+    for (uint16_t handle = 0; handle <= 4; handle++)
+        CloseFile(handle);
+    uint16_t ax = 0x3100;
+    __asm__ volatile("int $0x21" : : "a"(ax), "d"(paragraphs) : "memory");
+    for (;;)
+        ;
+}

@@ -12,4 +12,10 @@ add_dos_tool(tracksim_com TRACKSIM.COM ${TOOL_COMMON} src/trace/trace.cpp tools/
   tools/dos/tracksim_isr.S)
 add_dos_tool(probe_com PROBE.COM ${TOOL_COMMON} tools/dos/probe.cpp)
 
+add_dos_tool(linkchk_com LINKCHK.COM ${TOOL_COMMON} tools/dos/linkchk.cpp)
 add_dos_tool(zavirec_com ZAVIREC.COM ${TOOL_COMMON} src/core/zaviregs.cpp tools/dos/zavirec.cpp)
+
+# ZAVISER, the serial-fed tracker driver (src/drivers): a user's program,
+# not a stand-in, built with the same rules.
+add_dos_tool(zaviser_com ZAVISER.COM ${TOOL_COMMON} src/link/zaviframe.cpp src/drivers/linkfeed.cpp
+             src/drivers/linkfeed_isr.S src/drivers/zaviser.cpp)

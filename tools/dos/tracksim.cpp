@@ -196,11 +196,7 @@ int Remove()
     SetVector(DRIVER_VECTOR, state.oldVector);
     // The resident copy is a .COM: its memory block starts at its PSP,
     // the segment of its handler.
-    uint16_t ax = 0x4900;
-    __asm__ volatile("pushw %%es\n\tmov %w1, %%es\n\tint $0x21\n\tpopw %%es"
-                     : "+a"(ax)
-                     : "r"(segment)
-                     : "memory", "cc");
+    FreeSegment(segment);
     PrintOut("TRACKSIM removed.\n");
     return EXIT_OK;
 }
@@ -227,28 +223,6 @@ int CallOnce(int argc, char** argv)
     }
     WriteHandle(HANDLE_STDOUT, line, 4 * 5);
     return EXIT_OK;
-}
-
-[[noreturn]] void StayResident(uint16_t paragraphs)
-{
-    // The environment block is not needed any more.
-    uint16_t env = *(volatile uint16_t*)(uintptr_t)0x2C;
-    if (env) {
-        uint16_t ax = 0x4900;
-        __asm__ volatile("pushw %%es\n\tmov %w1, %%es\n\tint $0x21\n\tpopw %%es"
-                         : "+a"(ax)
-                         : "r"(env)
-                         : "memory", "cc");
-        *(volatile uint16_t*)(uintptr_t)0x2C = 0;
-    }
-    // Handles left open (a redirected standard output above all) would
-    // stay owned by the resident copy and spoil the next program's output.
-    for (uint16_t handle = 0; handle <= 4; handle++)
-        CloseFile(handle);
-    uint16_t ax = 0x3100;
-    __asm__ volatile("int $0x21" : : "a"(ax), "d"(paragraphs) : "memory");
-    for (;;)
-        ;
 }
 
 int Install(int argc, char** argv)

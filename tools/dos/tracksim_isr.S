@@ -1,9 +1,8 @@
 /* The resident half of TRACKSIM: the INT 33h entry and its data.
  *
- * Every call is first written to the call log (AX BX CX DX SI DI DS ES as
- * they arrived). A call whose AH is not our identifier is passed on with a
- * far jump to the handler that owned the vector before (the emulator's
- * mouse driver); ours are answered here and end with IRET. The handler
+ * The protocol is the drivers' common one (driver_protocol.inc); its
+ * readings come from a trace loaded at start. Every call is first written
+ * to the call log (AX BX CX DX SI DI DS ES as they arrived). The handler
  * runs on the caller's stack, uses two words of it, and changes only the
  * registers an answer sets.
  *
@@ -26,45 +25,24 @@
  *  26 logOffset   word   where the log starts (after the trace)
  * The trace (six words per poll: head yaw, pitch, roll, puck pitch, roll,
  * buttons) starts at TrackArea; the log (16 bytes per call) follows it. */
+#include "driver_protocol.inc"
     .code16
 
-    .set S_ID, 0
-    .set S_CHANGE91, 1
     .set S_COUNT, 2
     .set S_HEADCUR, 4
     .set S_PUCKCUR, 6
     .set S_LOGCOUNT, 8
     .set S_LOGMAX, 10
     .set S_OVERFLOW, 12
-    .set S_OLDVEC, 16
-    .set S_TMPDI, 20
-    .set S_TMPDS, 22
     .set S_ZEROS, 24
     .set S_LOGOFF, 26
     .set STATE_SIZE, 32
     .set AREA_SIZE, 44032
 
-    .set CODE_STATUS, 0x7F
-    .set CODE_DOSBOX, 0x91
-    .set CODE_SETZERO, 0x08
-    .set CODE_GETDATA, 0x70
-    .set CLASS_HEAD, 3
-    .set CLASS_PUCK, 4
+    .set DRIVER_STATE, TrackState
 
-    .section .text.resident, "ax"
-    .globl TrackHeader, TrackHandler
-TrackHeader:
-    .ascii "TRACKSIM"
-    .word 1                         /* layout version */
-    .word TrackState
-    .word 0, 0
-TrackHandler:
-    mov %di, %cs:TrackState+S_TMPDI
-    mov %ds, %cs:TrackState+S_TMPDS
-    push %cs
-    pop %ds
-
-    /* The log entry. */
+/* The log entry. */
+.macro NOTE_CALL
     mov TrackState+S_LOGCOUNT, %di
     cmp TrackState+S_LOGMAX, %di
     jb 1f
@@ -79,71 +57,45 @@ TrackHandler:
     mov %dx, 6(%di)
     mov %si, 8(%di)
     push %ax
-    mov TrackState+S_TMPDI, %ax
+    mov TrackState+P_TMPDI, %ax
     mov %ax, 10(%di)
-    mov TrackState+S_TMPDS, %ax
+    mov TrackState+P_TMPDS, %ax
     mov %ax, 12(%di)
     mov %es, %ax
     mov %ax, 14(%di)
     pop %ax
+2:
+.endm
 
-    /* Ours, or passed on. */
-2:  cmp TrackState+S_ID, %ah
-    je .Lours
-    cmpl $0, TrackState+S_OLDVEC
-    je .Lreturn                     /* nobody to pass it to */
-    mov TrackState+S_TMPDI, %di
-    mov TrackState+S_TMPDS, %ds
-    ljmpw *%cs:TrackState+S_OLDVEC
-
-.Lours:
-    cmp $CODE_STATUS, %al
-    jne 3f
-    xchg %al, %ah                   /* presence: the two bytes swapped */
-    jmp .Lreturn
-3:  cmp $CODE_DOSBOX, %al
-    jne 4f
-    cmpb $0, TrackState+S_CHANGE91
-    je .Lreturn                     /* AX unchanged */
-    xchg %al, %ah                   /* id never equals 91h here: AX changes */
-    jmp .Lreturn
-4:  cmp $CODE_SETZERO, %al
-    jne 5f
-    cmp $CLASS_HEAD, %bh
-    jne .Lother
+.macro ZERO_HEAD
     incw TrackState+S_ZEROS
-    jmp .Lother
-5:  cmp $CODE_GETDATA, %al
-    jne .Lother
-    cmp $CLASS_HEAD, %bh
-    je .Lhead
-    cmp $CLASS_PUCK, %bh
-    je .Lpuck
-.Lother:
-    xor %ah, %ah
-    jmp .Lreturn
+.endm
 
-.Lhead:
+.macro READ_HEAD
     mov $TrackState+S_HEADCUR, %di
     callw .Lnextline
     mov 0(%di), %bx                 /* yaw */
     mov 2(%di), %cx                 /* pitch */
     mov 4(%di), %dx                 /* roll */
-    xor %ax, %ax
-    jmp .Lreturn
-.Lpuck:
+.endm
+
+.macro READ_PUCK
     mov $TrackState+S_PUCKCUR, %di
     callw .Lnextline
-    xor %bx, %bx
     mov 6(%di), %cx                 /* puck pitch */
     mov 8(%di), %dx                 /* puck roll */
-    movzbw 10(%di), %ax             /* buttons in AL, AH = 0 */
-    jmp .Lreturn
+    mov 10(%di), %al                /* buttons */
+.endm
 
-.Lreturn:
-    mov TrackState+S_TMPDI, %di
-    mov TrackState+S_TMPDS, %ds
-    iretw
+    .section .text.resident, "ax"
+    .globl TrackHeader, TrackHandler
+TrackHeader:
+    .ascii "TRACKSIM"
+    .word 1                         /* layout version */
+    .word TrackState
+    .word 0, 0
+TrackHandler:
+    DRIVER_ENTRY
 
 /* DI = the cursor of a class. Returns DI = the trace line to report: the
  * cursor's line, the last line once the cursor has passed it, or a line

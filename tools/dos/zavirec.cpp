@@ -66,8 +66,6 @@ enum {
     DEFAULT_POLLS = 1000,
     DEFAULT_TICKS = 1,
     LARGEST_COUNT = 65535,
-    BIOS_SEGMENT = 0x40,
-    TICK_COUNT_AT = 0x6C,   // timer ticks since midnight, 18.2 a second
     VECTOR_BREAK = 0x23,
     VECTOR_CRITICAL = 0x24,
     COMMIT_EVERY = 64,      // polls between two commits of the file to disk
@@ -108,31 +106,6 @@ void ConsumeKey()
 {
     uint16_t ax = 0x0000;
     __asm__ volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
-}
-
-// The low word of the BIOS tick count. The timer interrupt changes it
-// behind the program's back; one word is read in one instruction, so it
-// never comes half old, half new.
-uint16_t TickWord()
-{
-    return PeekFarWord(BIOS_SEGMENT, TICK_COUNT_AT);
-}
-
-// Lets the timer and keyboard interrupts in and waits for the next one:
-// the processor idles instead of spinning (STI takes effect only after
-// the following instruction, so no interrupt can slip in between the two
-// and leave HLT waiting for the one after).
-void WaitForInterrupt()
-{
-    __asm__ volatile("sti\n\thlt" : : : "memory");
-}
-
-// Ticks gone by from last to now. At midnight the BIOS sets the count back
-// to 0, which looks like a huge step: it is counted as one tick.
-uint16_t TicksBetween(uint16_t last, uint16_t now)
-{
-    uint16_t step = (uint16_t)(now - last);
-    return step > 0x8000u ? 1 : step;
 }
 
 // Waits until `ticks` timer ticks have passed since *mark and moves *mark

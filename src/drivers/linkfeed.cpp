@@ -1,0 +1,43 @@
+// The receiver of the serial-fed driver: each byte from the line goes
+// through the frame decoder; a valid frame replaces the newest one.
+#include "linkfeed.h"
+#include "platform.h"
+
+RESIDENT void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick)
+{
+    LINKFRAME frame;
+    int result = FeedFrameDecoder(&state->decoder, byte, &frame);
+    if (result < 0)
+        state->rejected++;
+    if (result <= 0)
+        return;
+    state->accepted++;
+    state->frameTick = tick;
+    state->haveFrame = 1;
+    state->flags = frame.flags;
+    state->seq = frame.seq;
+    // Without a live pose the sender's angles mean nothing: the last pose
+    // holds, so a game that turns by the changes sees none.
+    if (frame.flags & FRAME_HEAD_LIVE) {
+        state->yaw = frame.yaw;
+        state->pitch = frame.pitch;
+        state->roll = frame.roll;
+    }
+    state->puckPitch = frame.puckPitch;
+    state->puckRoll = frame.puckRoll;
+    state->buttons = frame.buttons;
+}
+
+uint32_t TicksSince(uint32_t then, uint32_t now)
+{
+    return now >= then ? now - then : now + TICKS_PER_DAY - then;
+}
+
+HEADSTATE GetHeadState(const LINKSTATE* state, uint32_t now)
+{
+    if (!state->haveFrame)
+        return HEAD_NO_FRAME;
+    if (TicksSince(state->frameTick, now) >= STALE_TICKS)
+        return HEAD_STALE;
+    return state->flags & FRAME_HEAD_LIVE ? HEAD_LIVE : HEAD_NO_POSE;
+}

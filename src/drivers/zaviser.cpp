@@ -1,0 +1,407 @@
+// ZAVISER: the tracker driver fed through a serial line.
+//
+//   ZAVISER [/COM:n] [/ID:hh] [/CHANGE91] [/ECHO]
+//       loads it: the UART of COMn (default 2; COM1 3F8h IRQ 4, COM2 2F8h
+//       IRQ 3, COM3 3E8h IRQ 4, COM4 2E8h IRQ 3) at 115200 baud 8N1, FIFO
+//       on, read by its IRQ; the tracker protocol on INT 33h under
+//       identifier hh (hex, 60 to 70, default 6A). /CHANGE91 makes code
+//       91h change AX (default: AX unchanged). /ECHO sends back each
+//       frame's number the first time a head reading from it is served.
+//   ZAVISER /U   removes the resident copy, if both its vectors are its own.
+//   ZAVISER /S   shows the resident copy's state.
+//
+// Exit status 0; 1 when a copy is (or is not) resident against the
+// request, or cannot be removed; 2 for a bad command line; 3 when there
+// is no serial port at the address.
+#include "console.h"
+#include "dos.h"
+#include "linkfeed.h"
+#include "platform.h"
+#include "toolio.h"
+
+extern "C" {
+RESIDENT_BSS LINKSTATE linkState;
+extern const uint8_t LinkHeader[16], LinkIrqHeader[16];
+void LinkDriver();
+void LinkIrq();
+extern uint8_t __resbss_end[];
+}
+
+namespace {
+
+enum {
+    EXIT_OK = 0,
+    EXIT_RESIDENT = 1,
+    EXIT_USAGE = 2,
+    EXIT_NO_PORT = 3,
+    DRIVER_VECTOR = 0x33,
+    DEFAULT_COM = 2,
+    DEFAULT_ID = 0x6A,
+    LOWEST_ID = 0x60,   // the identifiers the bridge looks for
+    HIGHEST_ID = 0x70,
+    HEADER_SIZE = 16,
+    // UART registers, from the base address.
+    UART_DATA = 0, UART_IER = 1, UART_IIR = 2, UART_FCR = 2, UART_LCR = 3, UART_MCR = 4,
+    UART_LSR = 5, UART_MSR = 6, UART_SCRATCH = 7,
+    LSR_DATA = 0x01, LSR_THR_EMPTY = 0x20,
+    IIR_NONE = 0x01, IIR_REASON = 0x0E, IIR_FIFO = 0xC0,
+    IER_RECEIVE = 0x01,
+    LCR_8N1 = 0x03, LCR_DLAB = 0x80,
+    FCR_ON_CLEAR_TRIGGER1 = 0x07, FCR_ON = 0x01,
+    MCR_DTR_RTS_OUT2 = 0x0B,
+    FIFO_SIZE = 16,
+    PIC_COMMAND = 0x20, PIC_MASK = 0x21, PIC_EOI = 0x20,
+    // Bounds that keep a misbehaving UART from holding the handler.
+    SERVE_ROUNDS = 8, DRAIN_BYTES = 32,
+};
+
+const uint16_t comPorts[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+const uint8_t comIrqs[4] = {4, 3, 4, 3};
+
+} // namespace
+
+// ---- resident: the IRQ handler's body -------------------------------------
+
+namespace {
+
+RESIDENT inline uint8_t In(uint16_t port)
+{
+    uint8_t value;
+    __asm__ volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+RESIDENT inline void Out(uint16_t port, uint8_t value)
+{
+    __asm__ volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
+}
+
+// The BIOS tick count at 0040:006C, read directly (no BIOS call in an
+// interrupt handler). Interrupts are off here, so the timer cannot change
+// it halfway.
+RESIDENT inline uint32_t BiosTicks()
+{
+    uint32_t ticks;
+    __asm__ volatile("mov %w1, %%fs\n\tmovl %%fs:0x6C, %0" : "=r"(ticks) : "r"((uint16_t)0x40));
+    return ticks;
+}
+
+// Sends the queued echo frame, or queues the pending one; turns the
+// transmitter's interrupt off once nothing is left to send.
+RESIDENT void SendEcho(LINKSTATE* state, uint8_t lsr)
+{
+    if (state->txNext >= state->txCount && state->echoPending) {
+        LINKFRAME echo;
+        echo.seq = state->echoSeq;
+        echo.flags = FRAME_ECHO;
+        echo.yaw = echo.pitch = echo.roll = echo.puckPitch = echo.puckRoll = 0;
+        echo.buttons = 0;
+        state->txCount = (uint8_t)EncodeFrame(&echo, state->txBuffer);
+        state->txNext = 0;
+        state->echoPending = 0;
+    }
+    if (state->txNext >= state->txCount) {
+        Out((uint16_t)(state->port + UART_IER), IER_RECEIVE);
+        return;
+    }
+    // An empty transmitter takes a whole FIFO.
+    if (lsr & LSR_THR_EMPTY)
+        for (unsigned n = 0; n < FIFO_SIZE && state->txNext < state->txCount; n++)
+            Out(state->port, state->txBuffer[state->txNext++]);
+}
+
+} // namespace
+
+// Called by LinkIrq: takes every byte the UART holds, answers its other
+// reasons, until it has nothing left to say, then ends the interrupt.
+extern "C" RESIDENT void ServeLink()
+{
+    LINKSTATE* state = &linkState;
+    uint16_t base = state->port;
+    for (unsigned round = 0; round < SERVE_ROUNDS; round++) {
+        uint8_t iir = In((uint16_t)(base + UART_IIR));
+        if (iir & IIR_NONE)
+            break;
+        uint8_t lsr = In((uint16_t)(base + UART_LSR));
+        for (unsigned n = 0; n < DRAIN_BYTES && (lsr & LSR_DATA); n++) {
+            TakeLinkByte(state, In(base), BiosTicks());
+            lsr = In((uint16_t)(base + UART_LSR));
+        }
+        if ((iir & IIR_REASON) == 0)
+            In((uint16_t)(base + UART_MSR));  // a modem status change: reading clears it
+        if (state->echo)
+            SendEcho(state, lsr);
+    }
+    Out(PIC_COMMAND, PIC_EOI);
+}
+
+// ---- start-up: loading, removing, showing ----------------------------------
+
+namespace {
+
+const char usage[] = "usage: ZAVISER [/COM:n] [/ID:hh] [/CHANGE91] [/ECHO] | /U | /S\n";
+
+uint32_t FarAddress(void (*entry)())
+{
+    return (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)entry;
+}
+
+// 1 when the 16 bytes at segment:offset are our header.
+int IsOurHeader(uint16_t segment, uint16_t offset, const uint8_t* header)
+{
+    for (unsigned i = 0; i < HEADER_SIZE; i++)
+        if (PeekFarByte(segment, (uint16_t)(offset + i)) != header[i])
+            return 0;
+    return 1;
+}
+
+// The resident copy of this ZAVISER: a memory block that holds a program
+// (its owner is itself) with our header where ours is. Found through the
+// DOS memory chain, so a copy is found even when other programs have
+// hooked its vectors since. Returns its segment, or 0.
+uint16_t FindResident()
+{
+    uint16_t listSegment, listOffset;
+    __asm__ volatile("pushw %%es\n\tmov $0x52, %%ah\n\tint $0x21\n\tmov %%es, %0\n\tpopw %%es"
+                     : "=r"(listSegment), "=b"(listOffset)
+                     :
+                     : "ax", "memory", "cc");
+    uint16_t block = PeekFarWord(listSegment, (uint16_t)(listOffset - 2));
+    uint16_t own = CodeSegment();
+    // A broken chain ends the walk; so does a count no real chain reaches.
+    for (unsigned count = 0; count < 4096; count++) {
+        uint8_t type = PeekFarByte(block, 0);
+        if (type != 'M' && type != 'Z')
+            return 0;
+        uint16_t owner = PeekFarWord(block, 1), size = PeekFarWord(block, 3);
+        uint16_t program = (uint16_t)(block + 1);
+        if (owner == program && program != own &&
+            IsOurHeader(program, (uint16_t)(uintptr_t)LinkHeader, LinkHeader))
+            return program;
+        if (type == 'Z' || (uint32_t)block + size + 1 > 0xFFFFu)
+            return 0;
+        block = (uint16_t)(block + size + 1);
+    }
+    return 0;
+}
+
+// A consistent copy of the resident copy's state.
+void ReadResidentState(uint16_t segment, LINKSTATE* state)
+{
+    __asm__ volatile("cli" ::: "memory");
+    ReadFar(segment, (uint16_t)(uintptr_t)&linkState, state, sizeof *state);
+    __asm__ volatile("sti" ::: "memory");
+}
+
+void Describe(const LINKSTATE* state)
+{
+    PrintOut("COM%u (%xh, IRQ %u), ID %xh, code 91h %s, echo %s", state->com, state->port,
+             state->irq, state->id, state->change91 ? "changes AX" : "leaves AX",
+             state->echo ? "on" : "off");
+}
+
+// 1 when a UART answers at base: its scratch register keeps what is
+// written (no port there reads back FFh).
+int HaveUart(uint16_t base)
+{
+    const uint8_t probes[2] = {0x5A, 0xA5};
+    for (unsigned i = 0; i < 2; i++) {
+        Out((uint16_t)(base + UART_SCRATCH), probes[i]);
+        if (In((uint16_t)(base + UART_SCRATCH)) != probes[i])
+            return 0;
+    }
+    return 1;
+}
+
+void SetDivisor(uint16_t base, uint8_t low, uint8_t high, uint8_t lcr)
+{
+    Out((uint16_t)(base + UART_LCR), LCR_DLAB);
+    Out(base, low);
+    Out((uint16_t)(base + UART_IER), high);
+    Out((uint16_t)(base + UART_LCR), lcr);
+}
+
+int Install(int argc, char** argv)
+{
+    uint32_t com = DEFAULT_COM, id = DEFAULT_ID;
+    int change91 = 0, echo = 0;
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (StartsNoCase(a, "/COM:")) {
+            if (!ParseDecimal(a + 5, &com) || com < 1 || com > 4) {
+                PrintOut("ZAVISER: bad COM port %s (1 to 4)\n", a + 5);
+                return EXIT_USAGE;
+            }
+        } else if (StartsNoCase(a, "/ID:")) {
+            if (!ParseHex(a + 4, &id) || id < LOWEST_ID || id > HIGHEST_ID) {
+                PrintOut("ZAVISER: bad identifier %s (60 to 70)\n", a + 4);
+                return EXIT_USAGE;
+            }
+        } else if (SameNoCase(a, "/CHANGE91")) {
+            change91 = 1;
+        } else if (SameNoCase(a, "/ECHO")) {
+            echo = 1;
+        } else {
+            PrintOut("%s", usage);
+            return EXIT_USAGE;
+        }
+    }
+    uint16_t resident = FindResident();
+    if (resident) {
+        LINKSTATE state;
+        ReadResidentState(resident, &state);
+        PrintOut("ZAVISER is already resident on ");
+        Describe(&state);
+        PrintOut(": nothing changed.\n");
+        return EXIT_RESIDENT;
+    }
+    uint16_t base = comPorts[com - 1];
+    if (!HaveUart(base)) {
+        PrintOut("ZAVISER: no serial port at COM%u (%xh).\n", (unsigned)com, base);
+        return EXIT_NO_PORT;
+    }
+
+    LINKSTATE* state = &linkState;
+    state->id = (uint8_t)id;
+    state->change91 = (uint8_t)change91;
+    state->echo = (uint8_t)echo;
+    state->com = (uint8_t)com;
+    state->port = base;
+    state->irq = comIrqs[com - 1];
+    state->irqVector = (uint8_t)(8 + state->irq);
+    ResetFrameDecoder(&state->decoder);
+    state->oldDriver = GetVector(DRIVER_VECTOR);
+    state->oldIrq = GetVector(state->irqVector);
+
+    // What the UART and the PIC were, to be put back on removal.
+    state->oldIer = In((uint16_t)(base + UART_IER));
+    state->oldMcr = In((uint16_t)(base + UART_MCR));
+    state->oldLcr = In((uint16_t)(base + UART_LCR));
+    Out((uint16_t)(base + UART_LCR), (uint8_t)(state->oldLcr | LCR_DLAB));
+    state->oldDll = In(base);
+    state->oldDlm = In((uint16_t)(base + UART_IER));
+    Out((uint16_t)(base + UART_LCR), state->oldLcr);
+    state->oldFifo = (uint8_t)(In((uint16_t)(base + UART_IIR)) & IIR_FIFO);
+    uint8_t bit = (uint8_t)(1u << state->irq);
+    state->oldMasked = (In(PIC_MASK) & bit) ? 1 : 0;
+
+    SetVector(state->irqVector, FarAddress(&LinkIrq));
+    __asm__ volatile("cli" ::: "memory");
+    Out((uint16_t)(base + UART_IER), 0);
+    SetDivisor(base, 1, 0, LCR_8N1);  // 115200 baud
+    Out((uint16_t)(base + UART_FCR), FCR_ON_CLEAR_TRIGGER1);
+    Out((uint16_t)(base + UART_MCR), MCR_DTR_RTS_OUT2);
+    // Whatever the UART held or had to report from before goes.
+    for (unsigned n = 0; n < DRAIN_BYTES && (In((uint16_t)(base + UART_LSR)) & LSR_DATA); n++)
+        In(base);
+    In((uint16_t)(base + UART_MSR));
+    In((uint16_t)(base + UART_IIR));
+    Out((uint16_t)(base + UART_IER), IER_RECEIVE);
+    Out(PIC_MASK, (uint8_t)(In(PIC_MASK) & ~bit));
+    __asm__ volatile("sti" ::: "memory");
+    SetVector(DRIVER_VECTOR, FarAddress(&LinkDriver));
+
+    uint16_t paragraphs = (uint16_t)(((uintptr_t)__resbss_end + 15) >> 4);
+    PrintOut("ZAVISER installed on ");
+    Describe(state);
+    PrintOut(", %u bytes resident.\n", (unsigned)paragraphs * 16);
+    StayResident(paragraphs);
+}
+
+int Remove()
+{
+    uint16_t segment = FindResident();
+    if (!segment) {
+        PrintOut("ZAVISER is not resident.\n");
+        return EXIT_RESIDENT;
+    }
+    LINKSTATE state;
+    ReadResidentState(segment, &state);
+    uint32_t driver = (uint32_t)segment << 16 | (uint16_t)(uintptr_t)&LinkDriver;
+    uint32_t irq = (uint32_t)segment << 16 | (uint16_t)(uintptr_t)&LinkIrq;
+    if (GetVector(DRIVER_VECTOR) != driver) {
+        PrintOut("ZAVISER cannot be removed: INT 33h was hooked after it; remove that "
+                 "program first.\n");
+        return EXIT_RESIDENT;
+    }
+    if (GetVector(state.irqVector) != irq) {
+        PrintOut("ZAVISER cannot be removed: the IRQ %u vector (%xh) was taken after it; "
+                 "remove that program first.\n",
+                 state.irq, state.irqVector);
+        return EXIT_RESIDENT;
+    }
+    uint16_t base = state.port;
+    uint8_t bit = (uint8_t)(1u << state.irq);
+    __asm__ volatile("cli" ::: "memory");
+    Out(PIC_MASK, (uint8_t)(In(PIC_MASK) | bit));
+    Out((uint16_t)(base + UART_IER), 0);
+    Out((uint16_t)(base + UART_FCR), state.oldFifo ? FCR_ON : 0);
+    SetDivisor(base, state.oldDll, state.oldDlm, state.oldLcr);
+    Out((uint16_t)(base + UART_MCR), state.oldMcr);
+    Out((uint16_t)(base + UART_IER), state.oldIer);
+    __asm__ volatile("sti" ::: "memory");
+    SetVector(DRIVER_VECTOR, state.oldDriver);
+    SetVector(state.irqVector, state.oldIrq);
+    if (!state.oldMasked)
+        Out(PIC_MASK, (uint8_t)(In(PIC_MASK) & ~bit));
+    if (FreeSegment(segment) != 0) {
+        PrintOut("ZAVISER unhooked, but DOS did not take its memory back.\n");
+        return EXIT_RESIDENT;
+    }
+    PrintOut("ZAVISER removed.\n");
+    return EXIT_OK;
+}
+
+int ShowState()
+{
+    uint16_t segment = FindResident();
+    if (!segment) {
+        PrintOut("ZAVISER is not resident.\n");
+        return EXIT_RESIDENT;
+    }
+    LINKSTATE state;
+    ReadResidentState(segment, &state);
+    uint32_t now = (uint32_t)PeekFarWord(0x40, 0x6C) | (uint32_t)PeekFarWord(0x40, 0x6E) << 16;
+    PrintOut("ZAVISER on ");
+    Describe(&state);
+    PrintOut(".\nFrames: %lu accepted, %lu rejected.\n", (unsigned long)state.accepted,
+             (unsigned long)state.rejected);
+    if (state.haveFrame) {
+        uint32_t age = TicksSince(state.frameTick, now);
+        // A tick is 54.925 ms; the product fits 32 bits for a whole day.
+        PrintOut("Newest frame: number %u, %lu ticks ago (%lu ms).\n", state.seq,
+                 (unsigned long)age, (unsigned long)(age * 2197 / 40));
+    } else {
+        PrintOut("Newest frame: none yet.\n");
+    }
+    switch (GetHeadState(&state, now)) {
+    case HEAD_NO_FRAME:
+        PrintOut("Head data: none yet, every reading is 0.\n");
+        break;
+    case HEAD_LIVE:
+        PrintOut("Head data: live.\n");
+        break;
+    case HEAD_STALE:
+        PrintOut("Head data: stale, no frame for half a second; the last pose holds.\n");
+        break;
+    case HEAD_NO_POSE:
+        PrintOut("Head data: not live, the sender has no pose; the last pose holds.\n");
+        break;
+    }
+    PrintOut("Readings: yaw %d, pitch %d, roll %d; puck pitch %d, roll %d, buttons %u.\n",
+             (int16_t)(state.yaw - state.zeroYaw), (int16_t)(state.pitch - state.zeroPitch),
+             (int16_t)(state.roll - state.zeroRoll), state.puckPitch, state.puckRoll,
+             state.buttons);
+    return EXIT_OK;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && SameNoCase(argv[1], "/U"))
+        return Remove();
+    if (argc == 2 && SameNoCase(argv[1], "/S"))
+        return ShowState();
+    return Install(argc, argv);
+}

@@ -1,0 +1,133 @@
+// The serial frame codec: payload packing, CRC, COBS and the byte-at-a-time
+// receiver. No tables and no library calls, so that on DOS all of it sits
+// in the resident half next to the driver's interrupt handlers.
+#include "zaviframe.h"
+#include "platform.h"
+
+enum { CRC_OFFSET = 14 };
+
+namespace {
+
+RESIDENT void PutWord(uint8_t* at, uint16_t value)
+{
+    at[0] = (uint8_t)value;
+    at[1] = (uint8_t)(value >> 8);
+}
+
+RESIDENT uint16_t GetWord(const uint8_t* at)
+{
+    return (uint16_t)(at[0] | (at[1] << 8));
+}
+
+RESIDENT void PackPayload(const LINKFRAME* frame, uint8_t* payload)
+{
+    PutWord(payload + 0, frame->seq);
+    payload[2] = frame->flags;
+    PutWord(payload + 3, (uint16_t)frame->yaw);
+    PutWord(payload + 5, (uint16_t)frame->pitch);
+    PutWord(payload + 7, (uint16_t)frame->roll);
+    PutWord(payload + 9, (uint16_t)frame->puckPitch);
+    PutWord(payload + 11, (uint16_t)frame->puckRoll);
+    payload[13] = frame->buttons;
+    PutWord(payload + CRC_OFFSET, ComputeFrameCrc(payload, CRC_OFFSET));
+}
+
+RESIDENT void UnpackPayload(const uint8_t* payload, LINKFRAME* frame)
+{
+    frame->seq = GetWord(payload + 0);
+    frame->flags = payload[2];
+    frame->yaw = (int16_t)GetWord(payload + 3);
+    frame->pitch = (int16_t)GetWord(payload + 5);
+    frame->roll = (int16_t)GetWord(payload + 7);
+    frame->puckPitch = (int16_t)GetWord(payload + 9);
+    frame->puckRoll = (int16_t)GetWord(payload + 11);
+    frame->buttons = payload[13];
+}
+
+// Undoes COBS on the count bytes received before a delimiter. Returns 1
+// when they decode to exactly one payload, else 0. A 16-byte payload
+// always encodes to 17 bytes, none of them a full group (0xFF), so each
+// code byte just says how far on the next one is, and stands for a zero
+// unless it is the first; the codes must land exactly on the end.
+RESIDENT int DecodePayload(const uint8_t* in, unsigned count, uint8_t* payload)
+{
+    if (count != FRAME_ENCODED_SIZE)
+        return 0;
+    unsigned next = in[0];
+    for (unsigned i = 1; i < FRAME_ENCODED_SIZE; i++) {
+        if (i == next) {
+            payload[i - 1] = 0;
+            next = i + in[i];
+        } else {
+            payload[i - 1] = in[i];
+        }
+    }
+    return next == FRAME_ENCODED_SIZE;
+}
+
+} // namespace
+
+RESIDENT uint16_t ComputeFrameCrc(const uint8_t* bytes, size_t count)
+{
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < count; i++) {
+        crc = (uint16_t)(crc ^ (bytes[i] << 8));
+        for (int bit = 0; bit < 8; bit++)
+            crc = (uint16_t)(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
+RESIDENT size_t EncodeFrame(const LINKFRAME* frame, uint8_t* wire)
+{
+    uint8_t payload[FRAME_PAYLOAD_SIZE];
+    PackPayload(frame, payload);
+    // COBS: each zero byte becomes the length of the group it ends; a
+    // 16-byte payload never fills a group of 254, so no extra codes occur.
+    unsigned code = 0, out = 1;
+    uint8_t run = 1;
+    for (unsigned i = 0; i < FRAME_PAYLOAD_SIZE; i++) {
+        if (payload[i] == 0) {
+            wire[code] = run;
+            code = out++;
+            run = 1;
+        } else {
+            wire[out++] = payload[i];
+            run++;
+        }
+    }
+    wire[code] = run;
+    wire[out++] = 0;
+    return out;
+}
+
+RESIDENT void ResetFrameDecoder(FRAMEDECODER* decoder)
+{
+    decoder->count = 0;
+    decoder->overflow = 0;
+}
+
+RESIDENT int FeedFrameDecoder(FRAMEDECODER* decoder, uint8_t byte, LINKFRAME* frame)
+{
+    if (byte != 0) {
+        if (decoder->count < FRAME_ENCODED_SIZE)
+            decoder->buffer[decoder->count++] = byte;
+        else
+            decoder->overflow = 1;
+        return 0;
+    }
+    // A delimiter ends the frame being received.
+    unsigned count = decoder->count;
+    int tooLong = decoder->overflow;
+    ResetFrameDecoder(decoder);
+    if (tooLong)
+        return -1;
+    if (count == 0)
+        return 0;
+    uint8_t payload[FRAME_PAYLOAD_SIZE];
+    if (!DecodePayload(decoder->buffer, count, payload) ||
+        ComputeFrameCrc(payload, CRC_OFFSET) != GetWord(payload + CRC_OFFSET))
+        return -1;
+    UnpackPayload(payload, frame);
+    return 1;
+}

@@ -1,0 +1,65 @@
+// The serial frame between the host's pose link and the serial-fed DOS
+// driver: a 16-byte payload with a CRC, COBS-encoded and ended by a 0x00
+// delimiter, so that a lost or corrupted byte costs only the frame it is
+// in and the receiver picks up again at the next delimiter.
+//
+// Payload, little-endian: seq (uint16), flags (uint8), yaw, pitch, roll,
+// puck pitch, puck roll (int16 each), buttons (uint8), then the
+// CRC-16/CCITT-FALSE of the first 14 bytes (uint16). Angles are in driver
+// units, 65536 per full turn.
+//
+// Freestanding: built into the DOS driver as well as the host programs.
+// On DOS every function here is resident, because the driver's interrupt
+// handlers call them.
+#ifndef ZAVI_ZAVIFRAME_H
+#define ZAVI_ZAVIFRAME_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+enum {
+    FRAME_PAYLOAD_SIZE = 16,
+    FRAME_ENCODED_SIZE = 17,  // COBS adds one byte to a payload this short
+    FRAME_WIRE_SIZE = 18,     // the encoded payload and its delimiter
+};
+
+// Flag bits of a frame.
+enum {
+    FRAME_HEAD_LIVE = 0x01,     // a valid pose is being received
+    FRAME_PUCK_PRESENT = 0x02,  // the puck fields come from a puck source
+    FRAME_ECHO = 0x80,          // the driver's report of a served frame
+};
+
+struct LINKFRAME {
+    uint16_t seq;
+    uint8_t flags;
+    int16_t yaw, pitch, roll;
+    int16_t puckPitch, puckRoll;
+    uint8_t buttons;  // bits 0..2: puck buttons 1..3
+};
+
+// Writes the frame as FRAME_WIRE_SIZE bytes to wire; returns that count.
+size_t EncodeFrame(const LINKFRAME* frame, uint8_t* wire);
+
+// A receiver's state between bytes. count is how many bytes of the frame
+// being received are held; overflow is set once more than
+// FRAME_ENCODED_SIZE arrived before a delimiter.
+struct FRAMEDECODER {
+    uint8_t buffer[FRAME_ENCODED_SIZE];
+    uint8_t count;
+    uint8_t overflow;
+};
+
+void ResetFrameDecoder(FRAMEDECODER* decoder);
+
+// Takes one received byte. Returns 1 when it completed a valid frame,
+// which is then stored in *frame; -1 when it completed a bad frame (wrong
+// length, bad encoding, CRC mismatch, or too long), *frame untouched; 0
+// otherwise, including for the delimiter of an empty frame.
+int FeedFrameDecoder(FRAMEDECODER* decoder, uint8_t byte, LINKFRAME* frame);
+
+// CRC-16/CCITT-FALSE: polynomial 0x1021, initial value 0xFFFF, not
+// reflected, no final XOR.
+uint16_t ComputeFrameCrc(const uint8_t* bytes, size_t count);
+
+#endif

@@ -1,0 +1,228 @@
+"""Emulator tests of ZAVISER, the serial-fed tracker driver: a feeder
+thread here encodes frames itself (COBS with a 0x00 delimiter, CRC-16 over
+the payload) and sends them through DOSBox's nullmodem line to the driver
+on COM2; TRACKSIM /CALL and LINKCHK read what a caller gets.
+
+Run by CTest with ZAVI_DOS_DIR pointing at the build's dos/ folder."""
+import os
+import socket
+import struct
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dosrun  # noqa: E402
+
+TIMEOUT = 60
+TOOLS = ("ZAVISER.COM", "TRACKSIM.COM", "LINKCHK.COM", "ZAVIREC.COM")
+LIVE, PUCK, ECHO = 0x01, 0x02, 0x80
+
+
+def crc16(data):
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x1021) if crc & 0x8000 else crc << 1
+            crc &= 0xFFFF
+    return crc
+
+
+def cobs(data):
+    out, block = bytearray(), bytearray()
+    for byte in data:
+        if byte == 0:
+            out += bytes([len(block) + 1]) + block
+            block = bytearray()
+        else:
+            block.append(byte)
+    return bytes(out + bytes([len(block) + 1]) + block)
+
+
+def frame(seq, yaw=0, pitch=0, roll=0, puck=(0, 0, 0), flags=LIVE):
+    body = struct.pack("<HBhhhhhB", seq & 0xFFFF, flags, yaw, pitch, roll, puck[0], puck[1], puck[2])
+    payload = body + struct.pack("<H", crc16(body))
+    return cobs(payload) + b"\x00"
+
+
+def unframe(wire):
+    """The payloads of the valid frames in wire bytes (the driver's echo)."""
+    frames = []
+    for chunk in wire.split(b"\x00"):
+        if len(chunk) != 17:
+            continue
+        out, i = bytearray(), 0
+        while i < len(chunk):
+            code = chunk[i]
+            out += chunk[i + 1:i + code]
+            i += code
+            if i < len(chunk):
+                out.append(0)
+        if len(out) == 16 and crc16(out[:14]) == struct.unpack("<H", out[14:])[0]:
+            frames.append(struct.unpack("<HBhhhhhB", out[:14]))
+    return frames
+
+
+def hexword(v):
+    return "%04X" % (v & 0xFFFF)
+
+
+class Feeder(threading.Thread):
+    """Connects to the DOSBox serial port and sends whatever pose is set,
+    one frame every period seconds, until stopped; collects what comes back."""
+
+    def __init__(self, session, port, period=0.01):
+        super().__init__(daemon=True)
+        self.session, self.port, self.period = session, port, period
+        self.pose = None          # (yaw, pitch, roll, puck, flags) or None: silent
+        self.seq = 0
+        self.mangle = None        # function(wire bytes, seq) -> bytes sent
+        self.received = bytearray()
+        self.done = threading.Event()
+        self.error = None
+
+    def run(self):
+        try:
+            sock = dosrun.connect(self.port, self.session)
+        except dosrun.DosRunError as e:
+            self.error = e
+            return
+        sock.setblocking(False)
+        with sock:
+            while not self.done.is_set() and self.session.running():
+                pose = self.pose
+                if pose is not None:
+                    wire = frame(self.seq, *pose)
+                    if self.mangle:
+                        wire = self.mangle(wire, self.seq)
+                    self.seq += 1
+                    try:
+                        sock.sendall(wire)
+                    except OSError:
+                        break
+                try:
+                    while True:
+                        data = sock.recv(4096)
+                        if not data:
+                            break
+                        self.received += data
+                except BlockingIOError:
+                    pass
+                except OSError:
+                    break
+                time.sleep(self.period)
+
+
+def feed(batch, script, extra=None, echo=False):
+    """Runs batch with COM2 on a nullmodem line; script(session, feeder)
+    drives the feeder meanwhile. Returns (files, feeder)."""
+    port = dosrun.free_port()
+    files = dosrun.programs(*TOOLS)
+    files.update(extra or {})
+    with dosrun.start(files, batch, timeout=TIMEOUT, keep=os.environ.get("KEEP"), serial2=dosrun.nullmodem(port)) as session:
+        feeder = Feeder(session, port)
+        feeder.start()
+        try:
+            script(session, feeder)
+        finally:
+            out = session.wait()
+            feeder.console = session.console_text
+            feeder.done.set()
+            feeder.join(5)
+    return out, feeder
+
+
+def output(files, name):
+    return dosrun.text(files.get(name, b"<missing>"))
+
+
+def wait(ticks, ax, bx, *expected):
+    """A LINKCHK WAIT line: INT 33h until the readings come as expected."""
+    return "LINKCHK WAIT %d %s %s %s" % (ticks, ax, bx, " ".join(hexword(v) for v in expected))
+
+
+@unittest.skipUnless(dosrun.have_dosbox(), "DOSBox not installed")
+class Readings(unittest.TestCase):
+    def test_readings_zero_stale_and_removal(self):
+        p1 = (16384, -8192, 100, (-300, 400, 5), LIVE | PUCK)
+        p2 = (-30000, 20000, -32768)
+        batch = ["LINKCHK STATE VEC.TXT", "ZAVISER > LOAD.TXT"]
+        batch += dosrun.status_lines("ZAVISER /COM:1 /ID:61 > LOAD2.TXT")
+        batch += ["LINKCHK STATE VEC.TXT",
+                  "TRACKSIM /CALL 6A7F > CALLS.TXT", "TRACKSIM /CALL 6A91 >> CALLS.TXT",
+                  "TRACKSIM /CALL 6A70 0301 >> CALLS.TXT", "TRACKSIM /CALL 6A70 0401 >> CALLS.TXT",
+                  "TRACKSIM /CALL 6A71 0301 0003 >> CALLS.TXT",
+                  "TRACKSIM /CALL 6A80 0301 0001 >> CALLS.TXT",
+                  "TRACKSIM /CALL 6A07 0301 >> CALLS.TXT",
+                  "ZAVISER /S > S0.TXT", "ECHO go> GO.TXT"]
+        batch += dosrun.status_lines(wait(200, "6A70", "0301", *p1[:3]), "W.TXT")
+        batch += ["TRACKSIM /CALL 6A70 0401 > PUCK.TXT", "ZAVISER /S > S1.TXT",
+                  "TRACKSIM /CALL 6A08 0301 > ZERO.TXT", "TRACKSIM /CALL 6A70 0301 >> ZERO.TXT",
+                  "ECHO z> NEXT.TXT"]
+        moved = [(p2[i] - p1[i]) & 0xFFFF for i in range(3)]
+        batch += dosrun.status_lines(wait(200, "6A70", "0301", *moved), "W.TXT")
+        batch += ["ECHO s> STOP.TXT"]
+        # About a second with no frame: longer than half a second.
+        batch += dosrun.status_lines(wait(18, "6A70", "0301", 1, 2, 3), "W.TXT")
+        batch += ["ZAVISER /S > S2.TXT", "TRACKSIM /CALL 6A70 0301 > HELD.TXT",
+                  "ZAVISER /U > U.TXT", "LINKCHK STATE VEC.TXT", "TRACKSIM /CALL 6A7F > GONE.TXT"]
+        batch += dosrun.status_lines("ZAVISER /S > S3.TXT", "ST3.TXT")
+
+        def script(session, feeder):
+            self.assertTrue(dosrun.wait_for_file(session, "GO.TXT", TIMEOUT))
+            feeder.pose = p1
+            self.assertTrue(dosrun.wait_for_file(session, "NEXT.TXT", TIMEOUT))
+            feeder.pose = p2 + ((0, 0, 0), LIVE)
+            self.assertTrue(dosrun.wait_for_file(session, "STOP.TXT", TIMEOUT))
+            feeder.pose = None
+
+        files, feeder = feed(batch, script)
+        self.assertIsNone(feeder.error)
+        self.assertRegex(output(files, "LOAD.TXT"),
+                         r"^ZAVISER installed on COM2 \(2f8h, IRQ 3\), ID 6ah, code 91h leaves AX, "
+                         r"echo off, \d+ bytes resident\.\n$")
+        self.assertEqual(output(files, "LOAD2.TXT"),
+                         "ZAVISER is already resident on COM2 (2f8h, IRQ 3), ID 6ah, code 91h "
+                         "leaves AX, echo off: nothing changed.\n")
+        self.assertEqual(dosrun.statuses(files), [1])
+        self.assertEqual(dosrun.lines(files["CALLS.TXT"]), [
+            "7F6A 0000 0000 0000",      # presence
+            "6A91 0000 0000 0000",      # 91h: AX unchanged
+            "0000 0000 0000 0000",      # head before the first frame
+            "0000 0000 0000 0000",      # puck before the first frame
+            "0071 0301 0003 0000",      # set video: accepted, nothing else
+            "0080 0301 0001 0000",      # video page
+            "0007 0301 0000 0000",      # reset zero
+        ])
+        self.assertIn("Newest frame: none yet.", output(files, "S0.TXT"))
+        self.assertIn("Head data: none yet, every reading is 0.", output(files, "S0.TXT"))
+        self.assertEqual(dosrun.statuses(files, "W.TXT"), [0, 0, 1])
+        self.assertEqual(dosrun.lines(files["PUCK.TXT"]), ["0005 0000 FED4 0190"])
+        s1 = output(files, "S1.TXT")
+        self.assertIn("Head data: live.", s1)
+        self.assertIn("Readings: yaw 16384, pitch -8192, roll 100; puck pitch -300, roll 400, "
+                      "buttons 5.", s1)
+        # (DOSBox drops bytes while the shell between two programs runs
+        # with interrupts off: the counts are checked where only one
+        # program runs, in Faults.)
+        self.assertRegex(s1, r"Frames: [1-9]\d* accepted, \d+ rejected\.")
+        self.assertEqual(dosrun.lines(files["ZERO.TXT"]), ["0008 0301 0000 0000", "0000 0000 0000 0000"])
+        s2 = output(files, "S2.TXT")
+        self.assertIn("Head data: stale, no frame for half a second; the last pose holds.", s2)
+        held = "0000 " + " ".join(hexword(v) for v in moved)
+        self.assertEqual(dosrun.lines(files["HELD.TXT"]), [held])
+        self.assertIn("Readings: yaw %d, pitch %d, roll %d;" % tuple(
+            v - 65536 if v > 32767 else v for v in moved), s2)
+        self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
+        self.assertNotEqual(dosrun.lines(files["GONE.TXT"])[0][:4], "7F6A")
+        self.assertEqual(output(files, "S3.TXT"), "ZAVISER is not resident.\n")
+        # Vectors, PIC mask, COM2's UART and the memory as before loading.
+        before, loaded, after = dosrun.lines(files["VEC.TXT"])
+        self.assertEqual(after, before)
+        self.assertNotEqual(loaded.split()[:2], before.split()[:2])
+
+
+if __name__ == "__main__":
+    unittest.main()

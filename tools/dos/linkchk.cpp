@@ -1,0 +1,115 @@
+// LINKCHK: test helper for the serial-fed driver.
+//
+//   LINKCHK STATE FILE
+//       appends one line to FILE: the vectors of INT 33h and of IRQ 3 and
+//       4 (0Bh, 0Ch), the PIC's mask, the interrupt enable, modem control
+//       and line control registers and the divisor of COM1 and COM2, the
+//       largest free block:
+//         33=SSSS:OOOO 0b=SSSS:OOOO 0c=SSSS:OOOO pic=XX com1=IE,MC,LC,DIVI
+//         com2=IE,MC,LC,DIVI free=XXXX
+//   LINKCHK WAIT ticks AX BX [BX' [CX' [DX']]]
+//       raises INT 33h with AX, BX (hex; the other registers 0) once per
+//       timer tick until BX, CX, DX come back as given (those given), or
+//       for `ticks` ticks; prints the last answer "AX BX CX DX" in hex.
+//       Exit status 0 when they came, 1 when the time ran out, 2 usage.
+#include "console.h"
+#include "dos.h"
+#include "platform.h"
+#include "toolio.h"
+
+namespace {
+
+uint8_t In(uint16_t port)
+{
+    uint8_t value;
+    __asm__ volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+void Out(uint16_t port, uint8_t value)
+{
+    __asm__ volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
+}
+
+int State(const char* path)
+{
+    int file = Int21(0x3D01, 0, 0, (uint16_t)(uintptr_t)path);
+    if (file < 0)
+        file = CreateFile(path);
+    if (file < 0)
+        return 2;
+    Int21(0x4202, (uint16_t)file, 0, 0);  // append
+    const uint8_t vectors[3] = {0x33, 0x0B, 0x0C};
+    for (unsigned i = 0; i < 3; i++) {
+        uint32_t v = ReadVectorEntry(vectors[i]);
+        FilePrint(file, "%02x=%04x:%04x ", vectors[i], (unsigned)(v >> 16), (unsigned)(v & 0xFFFF));
+    }
+    uint16_t largest = 0;
+    Int21(0x4800, 0xFFFF, 0, 0, &largest);
+    FilePrint(file, "pic=%02x", In(0x21));
+    const uint16_t bases[2] = {0x3F8, 0x2F8};
+    for (unsigned i = 0; i < 2; i++) {
+        uint16_t base = bases[i];
+        uint8_t lcr = In((uint16_t)(base + 3));
+        Out((uint16_t)(base + 3), (uint8_t)(lcr | 0x80));
+        uint16_t divisor = (uint16_t)(In(base) | In((uint16_t)(base + 1)) << 8);
+        Out((uint16_t)(base + 3), lcr);
+        FilePrint(file, " com%u=%02x,%02x,%02x,%04x", i + 1, In((uint16_t)(base + 1)),
+                  In((uint16_t)(base + 4)), lcr, divisor);
+    }
+    FilePrint(file, " free=%04x\n", largest);
+    CloseFile(file);
+    return 0;
+}
+
+int Wait(int argc, char** argv)
+{
+    uint32_t ticks, in[5] = {0, 0, 0, 0, 0};
+    if (argc < 5 || argc > 8 || !ParseDecimal(argv[2], &ticks))
+        return 2;
+    for (int i = 3; i < argc; i++)
+        if (!ParseHex(argv[i], &in[i - 3]) || in[i - 3] > 0xFFFF)
+            return 2;
+    int expected = argc - 5;
+    uint16_t out[4];
+    uint16_t last = TickWord();
+    uint32_t passed = 0;
+    int matched = 0;
+    for (;;) {
+        uint16_t ax = (uint16_t)in[0], bx = (uint16_t)in[1], cx = 0, dx = 0;
+        __asm__ volatile("int $0x33"
+                         : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                         :
+                         : "si", "di", "memory", "cc");
+        out[0] = ax, out[1] = bx, out[2] = cx, out[3] = dx;
+        matched = 1;
+        for (int i = 0; i < expected; i++)
+            matched &= out[1 + i] == in[2 + i];
+        if (matched || passed >= ticks)
+            break;
+        while (TickWord() == last)
+            WaitForInterrupt();
+        uint16_t now = TickWord();
+        passed += TicksBetween(last, now);
+        last = now;
+    }
+    char line[4 * 5 + 1];
+    for (int r = 0; r < 4; r++) {
+        Hex4(line + r * 5, out[r]);
+        line[r * 5 + 4] = r < 3 ? ' ' : '\n';
+    }
+    WriteHandle(HANDLE_STDOUT, line, 4 * 5);
+    return matched ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && SameNoCase(argv[1], "STATE"))
+        return State(argv[2]);
+    if (argc >= 2 && SameNoCase(argv[1], "WAIT"))
+        return Wait(argc, argv);
+    PrintOut("usage: LINKCHK STATE FILE | WAIT ticks AX BX [BX [CX [DX]]]\n");
+    return 2;
+}

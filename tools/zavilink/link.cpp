@@ -1,0 +1,272 @@
+// zavilink's sockets; see link.h.
+#include "link.h"
+#include <cstdio>
+
+namespace {
+
+using std::chrono::duration;
+using std::chrono::milliseconds;
+
+const milliseconds retryInterval(500);
+const milliseconds connectTimeout(2000);
+const milliseconds statusInterval(500);
+// A pose older than the driver's staleness limit is not sent to a new
+// connection.
+const milliseconds poseFreshFor(500);
+const size_t latencySamplesKept = 1000000;
+
+void Connect(LINK* link);
+void TrySend(LINK* link);
+
+void ScheduleRetry(LINK* link)
+{
+    link->retryTimer.expires_after(retryInterval);
+    link->retryTimer.async_wait([link](const asio::error_code& error) {
+        if (!error && !link->stopping)
+            Connect(link);
+    });
+}
+
+void Disconnect(LINK* link)
+{
+    asio::error_code ignored;
+    link->tcp.close(ignored);
+    link->connected = false;
+    link->writing = false;
+    link->generation++;
+    ScheduleRetry(link);
+}
+
+void RecordEcho(LINK* link, const LINKFRAME& frame)
+{
+    if (!(frame.flags & FRAME_ECHO) || !link->awaitingEcho[frame.seq])
+        return;
+    link->awaitingEcho[frame.seq] = false;
+    link->totals.echoes++;
+    if (link->totals.latencies.size() < latencySamplesKept) {
+        duration<double, std::milli> age = LINKCLOCK::now() - link->sentPoseTime[frame.seq];
+        link->totals.latencies.push_back(age.count());
+    }
+}
+
+void StartRead(LINK* link, unsigned generation)
+{
+    link->tcp.async_read_some(asio::buffer(link->incoming),
+                              [link, generation](const asio::error_code& error, size_t count) {
+        if (link->stopping || generation != link->generation)
+            return;
+        if (error) {  // DOSBox went away (or the connection broke)
+            Disconnect(link);
+            return;
+        }
+        for (size_t i = 0; i < count; i++) {
+            LINKFRAME frame;
+            if (FeedFrameDecoder(&link->decoder, link->incoming[i], &frame) == 1)
+                RecordEcho(link, frame);
+        }
+        StartRead(link, generation);
+    });
+}
+
+void Connect(LINK* link)
+{
+    asio::error_code error;
+    asio::ip::tcp::endpoint dosbox(asio::ip::make_address(link->options.dosbox.host, error),
+                                   link->options.dosbox.port);
+    unsigned generation = ++link->generation;
+    link->tcp = asio::ip::tcp::socket(link->io);
+    // A connection attempt to a machine that does not answer is given up
+    // after a while, and tried again.
+    link->connectTimer.expires_after(connectTimeout);
+    link->connectTimer.async_wait([link, generation](const asio::error_code& timerError) {
+        if (!timerError && generation == link->generation && !link->connected) {
+            asio::error_code ignored;
+            link->tcp.close(ignored);
+        }
+    });
+    link->tcp.async_connect(dosbox, [link, generation](const asio::error_code& connectError) {
+        if (link->stopping || generation != link->generation)
+            return;
+        link->connectTimer.cancel();
+        if (connectError) {
+            asio::error_code ignored;
+            link->tcp.close(ignored);
+            ScheduleRetry(link);
+            return;
+        }
+        asio::error_code ignored;
+        link->tcp.set_option(asio::ip::tcp::no_delay(true), ignored);
+        link->connected = true;
+        link->totals.connections++;
+        ResetFrameDecoder(&link->decoder);
+        StartRead(link, generation);
+        if (link->havePose && LINKCLOCK::now() - link->poseTime < poseFreshFor)
+            link->fresh = true;
+        TrySend(link);
+    });
+}
+
+// Sends the newest pose if there is an unsent one, the connection is
+// free, and the last frame left at least 1/rate ago; otherwise comes back
+// when the time is up or the write is done.
+void TrySend(LINK* link)
+{
+    if (!link->connected || !link->fresh || link->writing || link->sendTimerArmed)
+        return;
+    LINKCLOCK::time_point now = LINKCLOCK::now();
+    LINKCLOCK::time_point due =
+        link->lastSend + std::chrono::duration_cast<LINKCLOCK::duration>(duration<double>(1.0 / link->options.rate));
+    if (now < due) {
+        link->sendTimerArmed = true;
+        link->sendTimer.expires_at(due);
+        link->sendTimer.async_wait([link](const asio::error_code& error) {
+            link->sendTimerArmed = false;
+            if (!error && !link->stopping)
+                TrySend(link);
+        });
+        return;
+    }
+    uint16_t seq = link->nextSeq++;
+    LINKFRAME frame = MakePoseFrame(link->pose, link->options, seq);
+    EncodeFrame(&frame, link->wire.data());
+    link->sentPoseTime[seq] = link->poseTime;
+    link->awaitingEcho[seq] = true;
+    link->fresh = false;
+    link->writing = true;
+    link->lastSend = now;
+    unsigned generation = link->generation;
+    asio::async_write(link->tcp, asio::buffer(link->wire), [link, generation](const asio::error_code& error, size_t) {
+        if (link->stopping || generation != link->generation)
+            return;
+        link->writing = false;
+        if (error) {
+            Disconnect(link);
+            return;
+        }
+        link->totals.frames++;
+        TrySend(link);
+    });
+}
+
+void StartReceive(LINK* link)
+{
+    link->udp.async_receive_from(asio::buffer(link->datagram), link->sender,
+                                 [link](const asio::error_code& error, size_t count) {
+        if (link->stopping || error == asio::error::operation_aborted || !link->udp.is_open())
+            return;
+        POSE pose;
+        if (!error && ParseDatagram(link->datagram.data(), count, &pose)) {
+            link->pose = pose;
+            link->poseTime = LINKCLOCK::now();
+            link->havePose = true;
+            link->fresh = true;
+            link->totals.poses++;
+            TrySend(link);
+        } else if (!error || error == asio::error::message_size) {
+            link->totals.ignored++;
+        }
+        // Other errors (a port-unreachable report on some systems) concern
+        // no datagram; go on receiving.
+        StartReceive(link);
+    });
+}
+
+void ShowStatus(LINK* link)
+{
+    LINKSTATUS status;
+    // Rates over the last second: two status intervals.
+    status.posesPerSecond = (unsigned)(link->totals.poses - link->posesBefore[0]);
+    status.framesPerSecond = (unsigned)(link->totals.frames - link->framesBefore[0]);
+    link->posesBefore[0] = link->posesBefore[1];
+    link->posesBefore[1] = link->totals.poses;
+    link->framesBefore[0] = link->framesBefore[1];
+    link->framesBefore[1] = link->totals.frames;
+    if (!link->status)
+        return;
+    status.connected = link->connected;
+    status.havePose = link->havePose;
+    status.lastPose = AdjustPose(link->pose, link->options);
+    status.ignored = link->totals.ignored;
+    std::string line = FormatStatus(status);
+    size_t length = line.size();
+    // Blank out what is left of a longer previous line.
+    if (length < link->statusLength)
+        line.append(link->statusLength - length, ' ');
+    link->statusLength = length;
+    *link->status << '\r' << line << std::flush;
+}
+
+void StartStatus(LINK* link)
+{
+    link->statusTimer.expires_after(statusInterval);
+    link->statusTimer.async_wait([link](const asio::error_code& error) {
+        if (error || link->stopping)
+            return;
+        ShowStatus(link);
+        StartStatus(link);
+    });
+}
+
+} // namespace
+
+bool OpenLink(LINK* link, const LINKOPTIONS& options, std::ostream* status, std::string* problem)
+{
+    link->options = options;
+    link->status = status;
+    asio::error_code error;
+    asio::ip::udp::endpoint endpoint(asio::ip::make_address(options.listen.host, error), options.listen.port);
+    if (!error)
+        link->udp.open(endpoint.protocol(), error);
+    if (!error)
+        link->udp.bind(endpoint, error);
+    if (error) {
+        asio::error_code ignored;
+        link->udp.close(ignored);
+        *problem = "cannot listen for poses on UDP " + FormatHostPort(options.listen.host, options.listen.port) +
+                   ": " + error.message();
+        return false;
+    }
+    ResetFrameDecoder(&link->decoder);
+    link->lastSend = LINKCLOCK::now() - std::chrono::seconds(1);
+    StartReceive(link);
+    Connect(link);
+    StartStatus(link);
+    return true;
+}
+
+uint16_t ListenPort(LINK* link)
+{
+    asio::error_code error;
+    return link->udp.local_endpoint(error).port();
+}
+
+void RunLink(LINK* link)
+{
+    link->io.run();
+}
+
+void StopLink(LINK* link)
+{
+    link->stopping = true;
+    asio::error_code ignored;
+    link->udp.close(ignored);
+    link->tcp.close(ignored);
+    link->connectTimer.cancel();
+    link->retryTimer.cancel();
+    link->sendTimer.cancel();
+    link->statusTimer.cancel();
+    if (link->status && link->statusLength)
+        *link->status << '\n' << std::flush;
+}
+
+std::string FormatTotals(LINK* link)
+{
+    LINKTOTALS& totals = link->totals;
+    char line[200];
+    int n = snprintf(line, sizeof line, "zavilink: %lu poses in, %lu ignored, %lu frames out, %lu connection(s) to DOSBox",
+                     totals.poses, totals.ignored, totals.frames, totals.connections);
+    if (totals.echoes)
+        snprintf(line + n, sizeof line - n, ", %lu served, latency p50 %.2f ms p99 %.2f ms", totals.echoes,
+                 Percentile(&totals.latencies, 0.50), Percentile(&totals.latencies, 0.99));
+    return line;
+}

@@ -1,0 +1,74 @@
+// zavilink's sockets: poses come in on UDP, frames go out on a TCP
+// connection to DOSBox's null-modem port, all on one Asio event loop so
+// that neither side ever waits for the other.
+#ifndef ZAVI_LINK_H
+#define ZAVI_LINK_H
+
+#include <asio.hpp>
+#include <array>
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+#include "zavilink.h"
+
+typedef std::chrono::steady_clock LINKCLOCK;
+
+struct LINKTOTALS {
+    unsigned long poses = 0;        // valid poses received
+    unsigned long ignored = 0;      // datagrams of another size, or with NaN or infinite values
+    unsigned long frames = 0;       // frames written to DOSBox
+    unsigned long connections = 0;  // times a connection to DOSBox was made
+    unsigned long echoes = 0;       // the driver's reports of frames it served
+    std::vector<double> latencies;  // ms from a pose's arrival to the echo of its frame
+};
+
+struct LINK {
+    asio::io_context io;
+    LINKOPTIONS options;
+    std::ostream* status = nullptr;  // where the status line goes; none if null
+    LINKTOTALS totals;
+
+    asio::ip::udp::socket udp{io};
+    asio::ip::udp::endpoint sender;
+    std::array<uint8_t, 64> datagram;  // longer datagrams arrive cut, and are ignored
+
+    asio::ip::tcp::socket tcp{io};
+    asio::steady_timer connectTimer{io}, retryTimer{io}, sendTimer{io}, statusTimer{io};
+    unsigned generation = 0;  // one per connection attempt; older handlers do nothing
+    bool connected = false, writing = false, sendTimerArmed = false, stopping = false;
+    std::array<uint8_t, FRAME_WIRE_SIZE> wire;
+    std::array<uint8_t, 256> incoming;
+    FRAMEDECODER decoder;
+
+    POSE pose;  // the newest pose
+    LINKCLOCK::time_point poseTime, lastSend;
+    bool havePose = false, fresh = false;  // fresh: not yet sent
+    uint16_t nextSeq = 0;
+    std::vector<LINKCLOCK::time_point> sentPoseTime = std::vector<LINKCLOCK::time_point>(65536);
+    std::vector<bool> awaitingEcho = std::vector<bool>(65536);
+
+    unsigned long posesBefore[2] = {0, 0}, framesBefore[2] = {0, 0};  // at the last two status ticks
+    size_t statusLength = 0;
+};
+
+// Opens the UDP port and starts connecting to DOSBox. Returns false, with
+// a one-line *problem, when the UDP port cannot be had.
+bool OpenLink(LINK* link, const LINKOPTIONS& options, std::ostream* status, std::string* problem);
+
+// The UDP port poses are received on (the one chosen, when 0 was asked).
+uint16_t ListenPort(LINK* link);
+
+// Runs the link until StopLink; call from one thread.
+void RunLink(LINK* link);
+
+// Closes both sockets and cancels the timers, so RunLink returns. Call it
+// on the link's own thread (a signal handler of the same io_context, or
+// through asio::post).
+void StopLink(LINK* link);
+
+// The one line printed when zavilink ends: totals, and the latency figures
+// when the driver echoed frames.
+std::string FormatTotals(LINK* link);
+
+#endif

@@ -1,0 +1,407 @@
+// zavilink: the conversion to driver units, the datagram format, the
+// command line, and the link itself against a local TCP listener standing
+// in for DOSBox's null-modem port.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <future>
+#include <limits>
+#include <thread>
+#include "link.h"
+
+namespace {
+
+// ---- conversion --------------------------------------------------------
+
+TEST(DegreesToUnits, QuarterTurnsRoundingAndClamping)
+{
+    struct CASE {
+        double degrees;
+        int16_t units;
+    } cases[] = {
+        {0, 0},          {90, 16384},      {-90, -16384},    {180, 32767},   // +32768 does not fit
+        {-180, -32768},  {179.99, 32766},  // 32766.18
+        {45, 8192},      {0.003, 1},       {0.002, 0},       {-0.003, -1},   // 0.55, 0.36, -0.55 units
+        {1000, 32767},   {-1000, -32768},  {359.99, 32767},  {-270, -32768},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(DegreesToUnits(c.degrees), c.units) << c.degrees;
+}
+
+TEST(MakePoseFrame, ScaleAndInvertPerAxis)
+{
+    struct CASE {
+        double scale[3];
+        bool invert[3];
+        double yaw, pitch, roll;
+        int16_t units[3];
+    } cases[] = {
+        {{1, 1, 1}, {false, false, false}, 90, -90, 0, {16384, -16384, 0}},
+        {{2, 1, 0.5}, {false, false, false}, 45, 45, 90, {16384, 8192, 8192}},
+        // 10, 20, 30 degrees are 1820.4, 3640.9, 5461.3 units.
+        {{1, 1, 1}, {false, true, false}, 10, 20, 30, {1820, -3641, 5461}},
+        {{1, 1, 1}, {true, true, true}, 10, 20, 30, {-1820, -3641, -5461}},
+        // Inverted -180 is +180, which clamps; scaling beyond a half turn clamps.
+        {{1, 1, 1}, {true, false, false}, -180, 0, 0, {32767, 0, 0}},
+        {{2, -2, 1}, {false, false, true}, 100, 100, 180, {32767, -32768, -32768}},
+        {{0, 1, 1}, {false, false, false}, 123, 0, 0, {0, 0, 0}},
+    };
+    for (const CASE& c : cases) {
+        LINKOPTIONS options;
+        for (int axis = 0; axis < AXIS_COUNT; axis++) {
+            options.scale[axis] = c.scale[axis];
+            options.invert[axis] = c.invert[axis];
+        }
+        POSE pose = {1, 2, 3, c.yaw, c.pitch, c.roll};
+        LINKFRAME frame = MakePoseFrame(pose, options, 0x1234);
+        SCOPED_TRACE(::testing::Message() << c.yaw << " " << c.pitch << " " << c.roll);
+        EXPECT_EQ(frame.yaw, c.units[0]);
+        EXPECT_EQ(frame.pitch, c.units[1]);
+        EXPECT_EQ(frame.roll, c.units[2]);
+        EXPECT_EQ(frame.seq, 0x1234);
+        EXPECT_EQ(frame.flags, FRAME_HEAD_LIVE);  // puck absent
+        EXPECT_EQ(frame.puckPitch, 0);
+        EXPECT_EQ(frame.puckRoll, 0);
+        EXPECT_EQ(frame.buttons, 0);
+    }
+}
+
+// ---- datagrams ---------------------------------------------------------
+
+std::vector<uint8_t> Datagram(const double (&values)[6])
+{
+    std::vector<uint8_t> bytes;
+    for (double value : values) {
+        uint64_t bits;
+        memcpy(&bits, &value, sizeof bits);
+        for (int i = 0; i < 8; i++)
+            bytes.push_back((uint8_t)(bits >> (8 * i)));  // little-endian
+    }
+    return bytes;
+}
+
+TEST(ParseDatagram, SixLittleEndianDoubles)
+{
+    std::vector<uint8_t> bytes = Datagram({1.5, -2, 3, 90, -45.25, 179.99});
+    // The first double, 1.5, is 3FF8000000000000h: lowest byte first.
+    EXPECT_EQ(bytes[7], 0x3F);
+    EXPECT_EQ(bytes[6], 0xF8);
+    POSE pose;
+    ASSERT_TRUE(ParseDatagram(bytes.data(), bytes.size(), &pose));
+    EXPECT_EQ(pose.x, 1.5);
+    EXPECT_EQ(pose.y, -2);
+    EXPECT_EQ(pose.z, 3);
+    EXPECT_EQ(pose.yaw, 90);
+    EXPECT_EQ(pose.pitch, -45.25);
+    EXPECT_EQ(pose.roll, 179.99);
+}
+
+TEST(ParseDatagram, OtherSizesAndNonFiniteValuesAreRefused)
+{
+    std::vector<uint8_t> good = Datagram({0, 0, 0, 10, 20, 30});
+    POSE untouched = {7, 7, 7, 7, 7, 7};
+    for (size_t size : {0, 1, 40, 47, 49, 56, 96}) {
+        std::vector<uint8_t> bytes(size, 0);
+        POSE pose = untouched;
+        EXPECT_FALSE(ParseDatagram(bytes.data(), size, &pose)) << size;
+        EXPECT_EQ(pose.yaw, 7);
+    }
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+    for (int field = 0; field < 6; field++) {
+        for (double value : bad) {
+            double values[6] = {0, 0, 0, 10, 20, 30};
+            values[field] = value;
+            std::vector<uint8_t> bytes = Datagram(values);
+            POSE pose = untouched;
+            EXPECT_FALSE(ParseDatagram(bytes.data(), bytes.size(), &pose)) << field << " " << value;
+            EXPECT_EQ(pose.yaw, 7);
+        }
+    }
+}
+
+// ---- command line ------------------------------------------------------
+
+int Parse(std::vector<const char*> args, LINKOPTIONS* options, std::string* problem)
+{
+    args.insert(args.begin(), "zavilink");
+    return ParseArguments((int)args.size(), args.data(), options, problem);
+}
+
+TEST(ParseArguments, DefaultsStayOnLoopback)
+{
+    LINKOPTIONS options;
+    std::string problem;
+    ASSERT_EQ(Parse({}, &options, &problem), ARGS_RUN);
+    EXPECT_EQ(options.listen.host, "127.0.0.1");
+    EXPECT_EQ(options.listen.port, 4242);
+    EXPECT_EQ(options.dosbox.host, "127.0.0.1");
+    EXPECT_EQ(options.dosbox.port, 7333);
+    EXPECT_EQ(options.rate, 250);
+    EXPECT_FALSE(options.quiet);
+    for (int axis = 0; axis < AXIS_COUNT; axis++) {
+        EXPECT_EQ(options.scale[axis], 1);
+        EXPECT_FALSE(options.invert[axis]);
+    }
+}
+
+TEST(ParseArguments, EveryOption)
+{
+    LINKOPTIONS options;
+    std::string problem;
+    ASSERT_EQ(Parse({"--listen", "0.0.0.0:5000", "--dosbox=[::1]:7400", "--rate", "120.5", "--scale",
+                     "2,-1,0.5", "--invert=roll,yaw", "--quiet"},
+                    &options, &problem),
+              ARGS_RUN)
+        << problem;
+    EXPECT_EQ(options.listen.host, "0.0.0.0");
+    EXPECT_EQ(options.listen.port, 5000);
+    EXPECT_EQ(options.dosbox.host, "::1");
+    EXPECT_EQ(options.dosbox.port, 7400);
+    EXPECT_EQ(options.rate, 120.5);
+    EXPECT_EQ(options.scale[0], 2);
+    EXPECT_EQ(options.scale[1], -1);
+    EXPECT_EQ(options.scale[2], 0.5);
+    EXPECT_TRUE(options.invert[AXIS_YAW]);
+    EXPECT_FALSE(options.invert[AXIS_PITCH]);
+    EXPECT_TRUE(options.invert[AXIS_ROLL]);
+    EXPECT_TRUE(options.quiet);
+
+    ASSERT_EQ(Parse({"--dosbox", "localhost:7333", "--listen", "127.0.0.1:0"}, &options, &problem), ARGS_RUN);
+    EXPECT_EQ(options.dosbox.host, "127.0.0.1");
+    EXPECT_EQ(options.listen.port, 0);
+    EXPECT_EQ(Parse({"--rate", "1", "--help"}, &options, &problem), ARGS_HELP);
+    EXPECT_EQ(FormatHostPort("::1", 7400), "[::1]:7400");
+    EXPECT_EQ(FormatHostPort("127.0.0.1", 4242), "127.0.0.1:4242");
+}
+
+TEST(ParseArguments, BadCommandLinesNameTheProblem)
+{
+    struct CASE {
+        std::vector<const char*> args;
+        const char* problem;
+    } cases[] = {
+        {{"--bogus"}, "unknown option --bogus (see --help)"},
+        {{"listen"}, "unknown option listen (see --help)"},
+        {{"--rate"}, "--rate needs a value"},
+        {{"--rate", "0"}, "--rate must be a number from 1 to 1000: 0"},
+        {{"--rate", "1001"}, "--rate must be a number from 1 to 1000: 1001"},
+        {{"--rate", "12x"}, "--rate must be a number from 1 to 1000: 12x"},
+        {{"--rate", "nan"}, "--rate must be a number from 1 to 1000: nan"},
+        {{"--scale", "1,2"}, "--scale must be three numbers Y,P,R from -1000 to 1000: 1,2"},
+        {{"--scale", "1,2,3,4"}, "--scale must be three numbers Y,P,R from -1000 to 1000: 1,2,3,4"},
+        {{"--scale", "1,,3"}, "--scale must be three numbers Y,P,R from -1000 to 1000: 1,,3"},
+        {{"--scale", "1,2,inf"}, "--scale must be three numbers Y,P,R from -1000 to 1000: 1,2,inf"},
+        {{"--invert", "yaw,up"}, "--invert takes yaw, pitch and roll, comma-separated: yaw,up"},
+        {{"--invert", ""}, "--invert takes yaw, pitch and roll, comma-separated: "},
+        {{"--listen", "127.0.0.1"}, "--listen must be an IP address and port, HOST:PORT: 127.0.0.1"},
+        {{"--listen", "127.0.0.1:65536"}, "--listen must be an IP address and port, HOST:PORT: 127.0.0.1:65536"},
+        {{"--listen", "example.com:4242"}, "--listen must be an IP address and port, HOST:PORT: example.com:4242"},
+        {{"--listen", "::1:4242"}, "--listen must be an IP address and port, HOST:PORT: ::1:4242"},
+        {{"--listen", "127.0.0.256:4242"}, "--listen must be an IP address and port, HOST:PORT: 127.0.0.256:4242"},
+        {{"--dosbox", "127.0.0.1:0"}, "--dosbox must be an IP address and port, HOST:PORT: 127.0.0.1:0"},
+        {{"--quiet=yes"}, "--quiet takes no value"},
+    };
+    for (const CASE& c : cases) {
+        LINKOPTIONS options;
+        options.rate = 99;
+        std::string problem;
+        EXPECT_EQ(Parse(c.args, &options, &problem), ARGS_BAD) << c.problem;
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(options.rate, 99) << "options changed by a refused command line";
+    }
+}
+
+// ---- status ------------------------------------------------------------
+
+TEST(FormatStatus, ShowsRatesConnectionAnglesAndIgnored)
+{
+    LINKSTATUS status = {250, 249, true, true, {0, 0, 0, 12.34, -5, 0.05}, 0};
+    EXPECT_EQ(FormatStatus(status), "in 250/s  out 249/s  DOSBox connected  yaw 12.3 pitch -5.0 roll 0.1");
+    status = {0, 0, false, false, {}, 3};
+    EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox waiting  no pose yet  ignored 3");
+}
+
+TEST(Percentile, NearestRank)
+{
+    std::vector<double> samples;
+    EXPECT_EQ(Percentile(&samples, 0.5), 0);
+    for (int i = 100; i >= 1; i--)
+        samples.push_back(i);
+    EXPECT_EQ(Percentile(&samples, 0.50), 50);
+    EXPECT_EQ(Percentile(&samples, 0.99), 99);
+    EXPECT_EQ(Percentile(&samples, 1.0), 100);
+}
+
+// ---- the link on real sockets ------------------------------------------
+
+// A local TCP listener in place of DOSBox, and a UDP sender in place of
+// the tracker. Every wait has a limit, so a broken link fails the test
+// instead of hanging it.
+struct PEER {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor{io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)};
+    asio::ip::tcp::socket connection{io};
+    asio::ip::udp::socket sender{io, asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), 0)};
+    FRAMEDECODER decoder;
+};
+
+const std::chrono::seconds patience(10);
+
+bool Accept(PEER* peer)
+{
+    bool done = false;
+    peer->connection = asio::ip::tcp::socket(peer->io);
+    peer->acceptor.async_accept(peer->connection, [&done](const asio::error_code& error) { done = !error; });
+    peer->io.restart();
+    peer->io.run_for(patience);
+    if (!done)
+        peer->acceptor.cancel();
+    peer->io.run();  // let the cancelled handler finish
+    return done;
+}
+
+// Reads until a whole valid frame has come; false on a closed connection
+// or when none comes in time.
+bool ReadFrame(PEER* peer, LINKFRAME* frame)
+{
+    LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
+    while (LINKCLOCK::now() < giveUp) {
+        uint8_t byte;
+        bool got = false;
+        asio::async_read(peer->connection, asio::buffer(&byte, 1),
+                         [&got](const asio::error_code& error, size_t) { got = !error; });
+        peer->io.restart();
+        peer->io.run_for(giveUp - LINKCLOCK::now());
+        if (!got) {
+            peer->connection.cancel();
+            peer->io.run();
+            return false;
+        }
+        if (FeedFrameDecoder(&peer->decoder, byte, frame) == 1)
+            return true;
+    }
+    return false;
+}
+
+void SendDatagram(PEER* peer, LINK* link, const std::vector<uint8_t>& bytes)
+{
+    asio::ip::udp::endpoint to(asio::ip::make_address("127.0.0.1"), ListenPort(link));
+    peer->sender.send_to(asio::buffer(bytes), to);
+}
+
+// A value of the running link, read on its own thread.
+template <typename READ>
+unsigned long ReadOnLinkThread(LINK* link, READ read)
+{
+    std::promise<unsigned long> value;
+    asio::post(link->io, [&] { value.set_value(read()); });
+    return value.get_future().get();
+}
+
+LINKOPTIONS LocalOptions(PEER* peer)
+{
+    LINKOPTIONS options;
+    options.listen = {"127.0.0.1", 0};
+    options.dosbox = {"127.0.0.1", peer->acceptor.local_endpoint().port()};
+    options.rate = 1000;
+    return options;
+}
+
+TEST(Link, IgnoresBadDatagramsAndReconnectsAfterThePeerCloses)
+{
+    PEER peer;
+    ResetFrameDecoder(&peer.decoder);
+    LINK link;
+    std::string problem;
+    ASSERT_TRUE(OpenLink(&link, LocalOptions(&peer), nullptr, &problem)) << problem;
+    std::thread runner(RunLink, &link);
+
+    ASSERT_TRUE(Accept(&peer));
+    std::vector<uint8_t> tooShort = Datagram({0, 0, 0, 45, 45, 45});
+    tooShort.pop_back();
+    SendDatagram(&peer, &link, tooShort);
+    SendDatagram(&peer, &link, Datagram({0, 0, 0, std::nan(""), 45, 45}));
+    SendDatagram(&peer, &link, Datagram({0, 0, 0, 90, -45, 0}));
+    LINKFRAME frame;
+    ASSERT_TRUE(ReadFrame(&peer, &frame));
+    // The first frame carries the good pose: the two bad ones made none.
+    EXPECT_EQ(frame.yaw, 16384);
+    EXPECT_EQ(frame.pitch, -8192);
+    EXPECT_EQ(frame.flags, FRAME_HEAD_LIVE);
+    uint16_t firstSeq = frame.seq;
+
+    // DOSBox's side goes away; the link connects again by itself.
+    peer.connection.close();
+    ASSERT_TRUE(Accept(&peer));
+    ResetFrameDecoder(&peer.decoder);
+    SendDatagram(&peer, &link, Datagram({0, 0, 0, -90, 0, 10}));
+    do
+        ASSERT_TRUE(ReadFrame(&peer, &frame));
+    while (frame.yaw != -16384);
+    EXPECT_NE(frame.seq, firstSeq);
+    EXPECT_EQ(frame.roll, 1820);
+
+    // The driver reports the frame served, twice, and a frame never sent:
+    // one latency sample.
+    for (uint16_t seq : {frame.seq, frame.seq, (uint16_t)(frame.seq + 1000)}) {
+        LINKFRAME echo = {seq, FRAME_ECHO, 0, 0, 0, 0, 0, 0};
+        uint8_t wire[FRAME_WIRE_SIZE];
+        asio::write(peer.connection, asio::buffer(wire, EncodeFrame(&echo, wire)));
+    }
+    LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
+    while (ReadOnLinkThread(&link, [&link] { return link.totals.echoes; }) == 0 && LINKCLOCK::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    asio::post(link.io, [&link] { StopLink(&link); });
+    runner.join();
+    EXPECT_EQ(link.totals.ignored, 2u);
+    EXPECT_EQ(link.totals.poses, 2u);
+    EXPECT_EQ(link.totals.connections, 2u);
+    EXPECT_GE(link.totals.frames, 2u);
+    EXPECT_EQ(link.totals.echoes, 1u);
+    ASSERT_EQ(link.totals.latencies.size(), 1u);
+    EXPECT_GT(link.totals.latencies[0], 0);
+}
+
+TEST(Link, UdpPortTakenIsRefused)
+{
+    asio::io_context io;
+    asio::ip::udp::socket taken(io, asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    LINK link;
+    LINKOPTIONS options;
+    options.listen = {"127.0.0.1", taken.local_endpoint().port()};
+    std::string problem;
+    EXPECT_FALSE(OpenLink(&link, options, nullptr, &problem));
+    std::string expected = "cannot listen for poses on UDP 127.0.0.1:" + std::to_string(options.listen.port) + ": ";
+    EXPECT_EQ(problem.compare(0, expected.size(), expected), 0) << problem;
+}
+
+TEST(Link, DosboxAbsentIsNoErrorAndKeepsTrying)
+{
+    // A port nobody listens on: take one and give it back.
+    asio::io_context io;
+    uint16_t port;
+    {
+        asio::ip::tcp::acceptor probe(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+        port = probe.local_endpoint().port();
+    }
+    LINK link;
+    LINKOPTIONS options;
+    options.listen = {"127.0.0.1", 0};
+    options.dosbox = {"127.0.0.1", port};
+    std::string problem;
+    ASSERT_TRUE(OpenLink(&link, options, nullptr, &problem)) << problem;
+    // It tries again and again (each attempt is a new generation).
+    unsigned before = link.generation;
+    LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
+    while (link.generation - before < 3 && LINKCLOCK::now() < giveUp)
+        link.io.run_one_for(patience);
+    EXPECT_GE(link.generation - before, 3u);
+    EXPECT_FALSE(link.connected);
+    EXPECT_EQ(link.totals.connections, 0u);
+    StopLink(&link);
+    link.io.run();
+}
+
+} // namespace
