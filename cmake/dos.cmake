@@ -15,6 +15,10 @@ set(DOS_CXXFLAGS
 set(DOS_ASFLAGS -m16 -march=i386 -c)
 set(DOS_LDSCRIPT ${CMAKE_SOURCE_DIR}/src/dos/com.ld)
 
+# The frame codec, the drivers and the tools' helpers, found by name.
+list(APPEND DOS_CXXFLAGS -I${CMAKE_SOURCE_DIR}/src/link -I${CMAKE_SOURCE_DIR}/src/drivers
+     -I${CMAKE_SOURCE_DIR}/tools/dos)
+
 # The runtime every DOS program of the project links: start-up, console,
 # files, keys, heap, vectors, the INT 33h call, and the portable console
 # and text-file code.
@@ -46,8 +50,7 @@ function(dos_object SOURCE OUT)
             ${CMAKE_SOURCE_DIR}/${SOURCE} -o ${obj})
   else()
     set(cmd ${CMAKE_CXX_COMPILER} ${DOS_CXXFLAGS} -I${CMAKE_SOURCE_DIR}/src/core -I${CMAKE_SOURCE_DIR}/src/trace
-            -I${CMAKE_SOURCE_DIR}/src/dos -I${CMAKE_SOURCE_DIR}/src/link -I${CMAKE_SOURCE_DIR}/src/drivers
-            -I${CMAKE_SOURCE_DIR}/tools/dos -MD -MF ${obj}.d -c ${CMAKE_SOURCE_DIR}/${SOURCE} -o ${obj})
+            -I${CMAKE_SOURCE_DIR}/src/dos -MD -MF ${obj}.d -c ${CMAKE_SOURCE_DIR}/${SOURCE} -o ${obj})
   endif()
   add_custom_command(OUTPUT ${obj}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dos-obj

@@ -18,6 +18,7 @@ SECTIONS
     . = 0x100;
     .res : {
         *(.startup)
+        __startup_end = .;
         *(.text.resident .text.resident.*)
         *(.rodata.resident .rodata.resident.*)
         *(.data.resident .data.resident.*)

@@ -2,8 +2,7 @@
 // resident, and what its receiver does with each byte from the line.
 //
 // Portable and freestanding: the DOS driver keeps one LINKSTATE in its
-// resident half, its interrupt handlers (linkfeed_isr.S, zaviser.cpp) work
-// on it, and the host tests drive the same receiver.
+// resident half, its interrupt handlers (linkfeed_isr.S) work on it, and the host tests drive the same receiver.
 #ifndef ZAVI_LINKFEED_H
 #define ZAVI_LINKFEED_H
 
@@ -44,6 +43,7 @@ struct LINKSTATE {
     uint8_t oldIer, oldMcr, oldLcr, oldDll, oldDlm, oldFifo;  // 62 the UART before
     uint8_t txBuffer[FRAME_WIRE_SIZE];  // 68 the echo frame being sent
     FRAMEDECODER decoder;               // 86
+    LINKFRAME echoFrame;  // 105 the echo's fields: flags FRAME_ECHO, the rest 0
 };
 #pragma pack(pop)
 
@@ -54,6 +54,8 @@ static_assert(offsetof(LINKSTATE, yaw) == 36, "linkfeed_isr.S reads the frame he
 static_assert(offsetof(LINKSTATE, zeroYaw) == 48, "linkfeed_isr.S reads the zero here");
 static_assert(offsetof(LINKSTATE, servedSeq) == 54, "linkfeed_isr.S keeps the echo here");
 static_assert(offsetof(LINKSTATE, txCount) == 59, "linkfeed_isr.S reads the echo here");
+static_assert(offsetof(LINKSTATE, txBuffer) == 68, "linkfeed_isr.S sends the echo from here");
+static_assert(offsetof(LINKSTATE, echoFrame) == 105, "linkfeed_isr.S encodes the echo from here");
 
 enum {
     // BIOS ticks (18.2 a second) without a valid frame after which the
@@ -73,8 +75,8 @@ enum HEADSTATE {
 
 // Takes one byte from the line at BIOS tick `tick`: a valid frame becomes
 // the newest (its head pose only when the sender flags it live), a bad
-// one is counted.
-void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick);
+// one is counted. (A C name: the IRQ handler calls it.)
+extern "C" void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick);
 
 // Ticks from `then` to `now` of the BIOS count, across midnight.
 uint32_t TicksSince(uint32_t then, uint32_t now);

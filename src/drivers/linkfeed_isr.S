@@ -8,13 +8,27 @@
  * handler sends it.
  *
  * The IRQ entry moves to a private stack, saves every register the
- * compiled code can touch, 32-bit halves and FS/GS included, and runs
- * ServeLink (zaviser.cpp) on the driver's own segment, which drains the
- * UART and sends the end of interrupt.
+ * compiled code can touch, 32-bit halves and FS/GS included, and on the
+ * driver's own segment serves the UART until it has nothing left to say:
+ * every received byte goes to TakeLinkByte (linkfeed.cpp) with the BIOS
+ * tick count, read at 0040:006C (no BIOS call here); a modem status change
+ * is read away; with echo on, the queued echo frame is sent a FIFO at a
+ * time, the pending one encoded (EncodeFrame) once the last has gone, and
+ * the transmitter's interrupt turned off when nothing is left. Then the
+ * end of interrupt goes to the PIC. The rounds and the bytes per round are
+ * bounded, so a UART that never stops reporting cannot hold the machine.
+ * Its stack is the memory of the
+ * start-up stub (from 100h up to __startup_end) and below it the command
+ * tail of the program segment prefix (80h to FFh): neither is used again
+ * once the driver is installed (it never returns from main), and the
+ * resident copy keeps them anyway, so they cost nothing. The deepest
+ * path (the frame decoder and the echo under ServeLink, with the
+ * registers saved here) was measured at 184 bytes of the 372.
  *
- * A header of 16 bytes sits right before each entry, so that a later
- * ZAVISER can recognise the resident copy and find its state. The state
- * is linkState, a LINKSTATE (linkfeed.h; the offsets below mirror it). */
+ * A header of 16 bytes sits right before the INT 33h entry, so that a
+ * later ZAVISER can recognise the resident copy and find its state. The
+ * state is linkState, a LINKSTATE (linkfeed.h; the offsets below mirror
+ * it). */
 #include "driver_protocol.inc"
     .code16
 
@@ -35,9 +49,25 @@
     .set L_SERVEDSEQ, 54
     .set L_ECHOSEQ, 56
     .set L_SERVEDANY, 58
+    .set L_TXCOUNT, 59
+    .set L_TXNEXT, 60
+    .set L_TXBUFFER, 68
+    .set L_ECHOFRAME, 105
     .set UART_IER, 1
+    .set UART_IIR, 2
+    .set UART_LSR, 5
+    .set UART_MSR, 6
+    .set IER_RECEIVE, 1
     .set IER_RECEIVE_TRANSMIT, 3
-    .set IRQ_STACK, 224
+    .set IIR_NONE, 0x01
+    .set IIR_REASON, 0x0E
+    .set LSR_DATA, 0x01
+    .set LSR_THR_EMPTY, 0x20
+    .set FIFO_SIZE, 16
+    .set SERVE_ROUNDS, 8
+    .set DRAIN_BYTES, 32
+    .set BIOS_SEGMENT, 0x40
+    .set BIOS_TICKS, 0x6C
 
     .set DRIVER_STATE, linkState
 
@@ -91,7 +121,7 @@
 .endm
 
     .section .text.resident, "ax"
-    .globl LinkHeader, LinkDriver, LinkIrqHeader, LinkIrq
+    .globl LinkHeader, LinkDriver, LinkIrq
 LinkHeader:
     .ascii "ZAVISER", "\0"
     .word 1                         /* layout version */
@@ -100,17 +130,13 @@ LinkHeader:
 LinkDriver:
     DRIVER_ENTRY
 
-LinkIrqHeader:
-    .ascii "ZAVISER", "\0"
-    .word 1
-    .word linkState
-    .word 0, 0
 LinkIrq:
     mov %ss, %cs:irqStackSegment
     mov %esp, %cs:irqStackPointer
     push %cs
     pop %ss                         /* POP SS holds interrupts for one instruction */
-    mov $irqStackTop, %esp
+    mov $__startup_end, %esp
+    and $0xFFFC, %sp
     pushal
     push %ds
     push %es
@@ -120,7 +146,84 @@ LinkIrq:
     mov %ax, %ds
     mov %ax, %es
     cld
-    calll ServeLink
+    mov linkState+L_PORT, %bx       /* BX: the UART; SI, DI, BP survive the calls */
+    mov $SERVE_ROUNDS, %si
+.Lround:
+    lea UART_IIR(%bx), %dx
+    in %dx, %al
+    test $IIR_NONE, %al
+    jnz .Lserved
+    movzbw %al, %bp                 /* BP: why it interrupted */
+    mov $DRAIN_BYTES, %di
+.Ldrain:
+    lea UART_LSR(%bx), %dx
+    in %dx, %al
+    test $LSR_DATA, %al
+    jz .Ldrained
+    mov %bx, %dx
+    in %dx, %al
+    movzbl %al, %eax
+    mov $BIOS_SEGMENT, %cx
+    mov %cx, %fs
+    pushl %fs:BIOS_TICKS
+    pushl %eax
+    pushl $linkState
+    calll TakeLinkByte
+    add $12, %esp
+    dec %di
+    jnz .Ldrain
+    lea UART_LSR(%bx), %dx
+    in %dx, %al
+.Ldrained:                          /* AL: the line status */
+    test $IIR_REASON, %bp
+    jnz 1f
+    push %ax
+    lea UART_MSR(%bx), %dx          /* a modem status change: reading clears it */
+    in %dx, %al
+    pop %ax
+1:  cmpb $0, linkState+L_ECHO
+    je .Lnext
+
+    mov linkState+L_TXNEXT, %cl
+    cmp linkState+L_TXCOUNT, %cl
+    jb .Lsend                       /* a frame is on its way */
+    cmpb $0, linkState+L_ECHOPENDING
+    je .Lidle
+    push %ax
+    mov linkState+L_ECHOSEQ, %ax
+    mov %ax, linkState+L_ECHOFRAME
+    pushl $linkState+L_TXBUFFER
+    pushl $linkState+L_ECHOFRAME
+    calll _Z11EncodeFramePK9LINKFRAMEPh /* EncodeFrame(const LINKFRAME*, uint8_t*) */
+    add $8, %esp
+    mov %al, linkState+L_TXCOUNT
+    movb $0, linkState+L_TXNEXT
+    movb $0, linkState+L_ECHOPENDING
+    pop %ax
+.Lsend:
+    test $LSR_THR_EMPTY, %al
+    jz .Lnext                       /* the transmitter's interrupt comes back */
+    mov $FIFO_SIZE, %cx
+    mov %bx, %dx
+2:  mov linkState+L_TXNEXT, %al
+    cmp linkState+L_TXCOUNT, %al
+    jae .Lnext
+    movzbw %al, %di
+    mov linkState+L_TXBUFFER(%di), %al
+    out %al, %dx
+    incb linkState+L_TXNEXT
+    loop 2b
+    jmp .Lnext
+.Lidle:
+    lea UART_IER(%bx), %dx
+    mov $IER_RECEIVE, %al
+    out %al, %dx
+.Lnext:
+    dec %si
+    jnz .Lround
+.Lserved:
+    mov $0x20, %al                  /* end of interrupt */
+    out %al, $0x20
     pop %gs
     pop %fs
     pop %es
@@ -136,7 +239,3 @@ irqStackPointer:
     .skip 4
 irqStackSegment:
     .skip 2
-    .balign 4
-irqStack:
-    .skip IRQ_STACK
-irqStackTop:

@@ -21,10 +21,10 @@
 
 extern "C" {
 RESIDENT_BSS LINKSTATE linkState;
-extern const uint8_t LinkHeader[16], LinkIrqHeader[16];
+extern const uint8_t LinkHeader[16];
 void LinkDriver();
 void LinkIrq();
-extern uint8_t __resbss_end[];
+extern uint8_t __resbss_end[], __startup_end[];
 }
 
 namespace {
@@ -43,16 +43,18 @@ enum {
     // UART registers, from the base address.
     UART_DATA = 0, UART_IER = 1, UART_IIR = 2, UART_FCR = 2, UART_LCR = 3, UART_MCR = 4,
     UART_LSR = 5, UART_MSR = 6, UART_SCRATCH = 7,
-    LSR_DATA = 0x01, LSR_THR_EMPTY = 0x20,
-    IIR_NONE = 0x01, IIR_REASON = 0x0E, IIR_FIFO = 0xC0,
+    LSR_DATA = 0x01,
+    IIR_FIFO = 0xC0,
     IER_RECEIVE = 0x01,
     LCR_8N1 = 0x03, LCR_DLAB = 0x80,
     FCR_ON_CLEAR_TRIGGER1 = 0x07, FCR_ON = 0x01,
     MCR_DTR_RTS_OUT2 = 0x0B,
-    FIFO_SIZE = 16,
-    PIC_COMMAND = 0x20, PIC_MASK = 0x21, PIC_EOI = 0x20,
-    // Bounds that keep a misbehaving UART from holding the handler.
-    SERVE_ROUNDS = 8, DRAIN_BYTES = 32,
+    PIC_MASK = 0x21,
+    DRAIN_BYTES = 32,
+    // The IRQ handler's stack runs from the end of the start-up stub down
+    // to the command tail (linkfeed_isr.S); its deepest use was measured
+    // at 184 bytes.
+    IRQ_STACK_BOTTOM = 0x80, IRQ_STACK_NEEDED = 256,
 };
 
 const uint16_t comPorts[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
@@ -60,80 +62,35 @@ const uint8_t comIrqs[4] = {4, 3, 4, 3};
 
 } // namespace
 
-// ---- resident: the IRQ handler's body -------------------------------------
-
 namespace {
 
-RESIDENT inline uint8_t In(uint16_t port)
+uint8_t In(uint16_t port)
 {
     uint8_t value;
     __asm__ volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
     return value;
 }
 
-RESIDENT inline void Out(uint16_t port, uint8_t value)
+void Out(uint16_t port, uint8_t value)
 {
     __asm__ volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
 }
 
-// The BIOS tick count at 0040:006C, read directly (no BIOS call in an
-// interrupt handler). Interrupts are off here, so the timer cannot change
-// it halfway.
-RESIDENT inline uint32_t BiosTicks()
+// Interrupts off; returns the flags to give back to RestoreFlags, so that
+// a caller that had them off keeps them off.
+uint32_t DisableInterrupts()
 {
-    uint32_t ticks;
-    __asm__ volatile("mov %w1, %%fs\n\tmovl %%fs:0x6C, %0" : "=r"(ticks) : "r"((uint16_t)0x40));
-    return ticks;
+    uint32_t flags;
+    __asm__ volatile("pushfl\n\tpopl %0\n\tcli" : "=r"(flags) : : "memory");
+    return flags;
 }
 
-// Sends the queued echo frame, or queues the pending one; turns the
-// transmitter's interrupt off once nothing is left to send.
-RESIDENT void SendEcho(LINKSTATE* state, uint8_t lsr)
+void RestoreFlags(uint32_t flags)
 {
-    if (state->txNext >= state->txCount && state->echoPending) {
-        LINKFRAME echo;
-        echo.seq = state->echoSeq;
-        echo.flags = FRAME_ECHO;
-        echo.yaw = echo.pitch = echo.roll = echo.puckPitch = echo.puckRoll = 0;
-        echo.buttons = 0;
-        state->txCount = (uint8_t)EncodeFrame(&echo, state->txBuffer);
-        state->txNext = 0;
-        state->echoPending = 0;
-    }
-    if (state->txNext >= state->txCount) {
-        Out((uint16_t)(state->port + UART_IER), IER_RECEIVE);
-        return;
-    }
-    // An empty transmitter takes a whole FIFO.
-    if (lsr & LSR_THR_EMPTY)
-        for (unsigned n = 0; n < FIFO_SIZE && state->txNext < state->txCount; n++)
-            Out(state->port, state->txBuffer[state->txNext++]);
+    __asm__ volatile("pushl %0\n\tpopfl" : : "r"(flags) : "memory", "cc");
 }
 
 } // namespace
-
-// Called by LinkIrq: takes every byte the UART holds, answers its other
-// reasons, until it has nothing left to say, then ends the interrupt.
-extern "C" RESIDENT void ServeLink()
-{
-    LINKSTATE* state = &linkState;
-    uint16_t base = state->port;
-    for (unsigned round = 0; round < SERVE_ROUNDS; round++) {
-        uint8_t iir = In((uint16_t)(base + UART_IIR));
-        if (iir & IIR_NONE)
-            break;
-        uint8_t lsr = In((uint16_t)(base + UART_LSR));
-        for (unsigned n = 0; n < DRAIN_BYTES && (lsr & LSR_DATA); n++) {
-            TakeLinkByte(state, In(base), BiosTicks());
-            lsr = In((uint16_t)(base + UART_LSR));
-        }
-        if ((iir & IIR_REASON) == 0)
-            In((uint16_t)(base + UART_MSR));  // a modem status change: reading clears it
-        if (state->echo)
-            SendEcho(state, lsr);
-    }
-    Out(PIC_COMMAND, PIC_EOI);
-}
 
 // ---- start-up: loading, removing, showing ----------------------------------
 
@@ -155,12 +112,31 @@ int IsOurHeader(uint16_t segment, uint16_t offset, const uint8_t* header)
     return 1;
 }
 
-// The resident copy of this ZAVISER: a memory block that holds a program
-// (its owner is itself) with our header where ours is. Found through the
-// DOS memory chain, so a copy is found even when other programs have
-// hooked its vectors since. Returns its segment, or 0.
+// The segment of a copy of ours that `vector` points at (its entry
+// `entry`, our header where ours is), or 0.
+uint16_t CopyOnVector(uint8_t vector, void (*entry)())
+{
+    uint32_t target = ReadVectorEntry(vector);
+    uint16_t segment = (uint16_t)(target >> 16);
+    if ((uint16_t)target != (uint16_t)(uintptr_t)entry || segment == CodeSegment() ||
+        !IsOurHeader(segment, (uint16_t)(uintptr_t)LinkHeader, LinkHeader))
+        return 0;
+    return segment;
+}
+
+// The resident copy of this ZAVISER: one that INT 33h or a COM IRQ vector
+// points at, or else a memory block of the DOS chain that holds a program
+// (its owner is itself) with our header where ours is, so a copy is found
+// even when other programs have hooked all its vectors since (and one
+// loaded high, outside the chain, while it is on a vector). Returns its
+// segment, or 0.
 uint16_t FindResident()
 {
+    uint16_t found = CopyOnVector(DRIVER_VECTOR, &LinkDriver);
+    for (uint8_t irq = 3; irq <= 4 && !found; irq++)
+        found = CopyOnVector((uint8_t)(8 + irq), &LinkIrq);
+    if (found)
+        return found;
     uint16_t listSegment, listOffset;
     __asm__ volatile("pushw %%es\n\tmov $0x52, %%ah\n\tint $0x21\n\tmov %%es, %0\n\tpopw %%es"
                      : "=r"(listSegment), "=b"(listOffset)
@@ -188,9 +164,9 @@ uint16_t FindResident()
 // A consistent copy of the resident copy's state.
 void ReadResidentState(uint16_t segment, LINKSTATE* state)
 {
-    __asm__ volatile("cli" ::: "memory");
+    uint32_t flags = DisableInterrupts();
     ReadFar(segment, (uint16_t)(uintptr_t)&linkState, state, sizeof *state);
-    __asm__ volatile("sti" ::: "memory");
+    RestoreFlags(flags);
 }
 
 void Describe(const LINKSTATE* state)
@@ -246,6 +222,10 @@ int Install(int argc, char** argv)
             return EXIT_USAGE;
         }
     }
+    if ((uintptr_t)__startup_end - IRQ_STACK_BOTTOM < IRQ_STACK_NEEDED) {
+        PrintOut("ZAVISER: this build leaves too little room for its interrupt stack.\n");
+        return EXIT_USAGE;
+    }
     uint16_t resident = FindResident();
     if (resident) {
         LINKSTATE state;
@@ -270,6 +250,7 @@ int Install(int argc, char** argv)
     state->irq = comIrqs[com - 1];
     state->irqVector = (uint8_t)(8 + state->irq);
     ResetFrameDecoder(&state->decoder);
+    state->echoFrame.flags = FRAME_ECHO;
     state->oldDriver = GetVector(DRIVER_VECTOR);
     state->oldIrq = GetVector(state->irqVector);
 
@@ -286,7 +267,7 @@ int Install(int argc, char** argv)
     state->oldMasked = (In(PIC_MASK) & bit) ? 1 : 0;
 
     SetVector(state->irqVector, FarAddress(&LinkIrq));
-    __asm__ volatile("cli" ::: "memory");
+    uint32_t flags = DisableInterrupts();
     Out((uint16_t)(base + UART_IER), 0);
     SetDivisor(base, 1, 0, LCR_8N1);  // 115200 baud
     Out((uint16_t)(base + UART_FCR), FCR_ON_CLEAR_TRIGGER1);
@@ -298,7 +279,7 @@ int Install(int argc, char** argv)
     In((uint16_t)(base + UART_IIR));
     Out((uint16_t)(base + UART_IER), IER_RECEIVE);
     Out(PIC_MASK, (uint8_t)(In(PIC_MASK) & ~bit));
-    __asm__ volatile("sti" ::: "memory");
+    RestoreFlags(flags);
     SetVector(DRIVER_VECTOR, FarAddress(&LinkDriver));
 
     uint16_t paragraphs = (uint16_t)(((uintptr_t)__resbss_end + 15) >> 4);
@@ -308,15 +289,24 @@ int Install(int argc, char** argv)
     StayResident(paragraphs);
 }
 
-int Remove()
+// The resident copy's segment and a copy of its state; 0 after saying
+// that there is none.
+uint16_t OpenResident(LINKSTATE* state)
 {
     uint16_t segment = FindResident();
-    if (!segment) {
+    if (segment)
+        ReadResidentState(segment, state);
+    else
         PrintOut("ZAVISER is not resident.\n");
-        return EXIT_RESIDENT;
-    }
+    return segment;
+}
+
+int Remove()
+{
     LINKSTATE state;
-    ReadResidentState(segment, &state);
+    uint16_t segment = OpenResident(&state);
+    if (!segment)
+        return EXIT_RESIDENT;
     uint32_t driver = (uint32_t)segment << 16 | (uint16_t)(uintptr_t)&LinkDriver;
     uint32_t irq = (uint32_t)segment << 16 | (uint16_t)(uintptr_t)&LinkIrq;
     if (GetVector(DRIVER_VECTOR) != driver) {
@@ -325,21 +315,21 @@ int Remove()
         return EXIT_RESIDENT;
     }
     if (GetVector(state.irqVector) != irq) {
-        PrintOut("ZAVISER cannot be removed: the IRQ %u vector (%xh) was taken after it; "
+        PrintOut("ZAVISER cannot be removed: the IRQ %u vector (%02xh) was taken after it; "
                  "remove that program first.\n",
                  state.irq, state.irqVector);
         return EXIT_RESIDENT;
     }
     uint16_t base = state.port;
     uint8_t bit = (uint8_t)(1u << state.irq);
-    __asm__ volatile("cli" ::: "memory");
+    uint32_t flags = DisableInterrupts();
     Out(PIC_MASK, (uint8_t)(In(PIC_MASK) | bit));
     Out((uint16_t)(base + UART_IER), 0);
     Out((uint16_t)(base + UART_FCR), state.oldFifo ? FCR_ON : 0);
     SetDivisor(base, state.oldDll, state.oldDlm, state.oldLcr);
     Out((uint16_t)(base + UART_MCR), state.oldMcr);
     Out((uint16_t)(base + UART_IER), state.oldIer);
-    __asm__ volatile("sti" ::: "memory");
+    RestoreFlags(flags);
     SetVector(DRIVER_VECTOR, state.oldDriver);
     SetVector(state.irqVector, state.oldIrq);
     if (!state.oldMasked)
@@ -354,13 +344,9 @@ int Remove()
 
 int ShowState()
 {
-    uint16_t segment = FindResident();
-    if (!segment) {
-        PrintOut("ZAVISER is not resident.\n");
-        return EXIT_RESIDENT;
-    }
     LINKSTATE state;
-    ReadResidentState(segment, &state);
+    if (!OpenResident(&state))
+        return EXIT_RESIDENT;
     uint32_t now = (uint32_t)PeekFarWord(0x40, 0x6C) | (uint32_t)PeekFarWord(0x40, 0x6E) << 16;
     PrintOut("ZAVISER on ");
     Describe(&state);

@@ -65,23 +65,46 @@ def unframe(wire):
     return frames
 
 
+def count_frames(stream):
+    """(accepted, rejected) of a receiver that follows the frame rules, and
+    the last valid payload: the oracle for the driver's counts."""
+    accepted = rejected = 0
+    last = None
+    for chunk in stream.split(b"\x00")[:-1]:
+        if not chunk:
+            continue
+        payloads = unframe(chunk + b"\x00")
+        if payloads:
+            accepted += 1
+            last = payloads[0]
+        else:
+            rejected += 1
+    return accepted, rejected, last
+
+
 def hexword(v):
     return "%04X" % (v & 0xFFFF)
 
 
 class Feeder(threading.Thread):
     """Connects to the DOSBox serial port and sends whatever pose is set,
-    one frame every period seconds, until stopped; collects what comes back."""
+    one frame every period seconds, and the bytes given to send(), until
+    stopped; collects what comes back."""
 
     def __init__(self, session, port, period=0.01):
         super().__init__(daemon=True)
         self.session, self.port, self.period = session, port, period
         self.pose = None          # (yaw, pitch, roll, puck, flags) or None: silent
         self.seq = 0
-        self.mangle = None        # function(wire bytes, seq) -> bytes sent
+        self.raw = []             # byte strings to send once, before the next pose
+        self.lock = threading.Lock()
         self.received = bytearray()
         self.done = threading.Event()
         self.error = None
+
+    def send(self, data):
+        with self.lock:
+            self.raw.append(data)
 
     def run(self):
         try:
@@ -92,16 +115,17 @@ class Feeder(threading.Thread):
         sock.setblocking(False)
         with sock:
             while not self.done.is_set() and self.session.running():
+                with self.lock:
+                    raw, self.raw = self.raw, []
                 pose = self.pose
+                wire = b"".join(raw)
                 if pose is not None:
-                    wire = frame(self.seq, *pose)
-                    if self.mangle:
-                        wire = self.mangle(wire, self.seq)
+                    wire += frame(self.seq, *pose)
                     self.seq += 1
-                    try:
-                        sock.sendall(wire)
-                    except OSError:
-                        break
+                try:
+                    sock.sendall(wire)
+                except OSError:
+                    break
                 try:
                     while True:
                         data = sock.recv(4096)
@@ -121,7 +145,7 @@ def feed(batch, script, extra=None, echo=False):
     port = dosrun.free_port()
     files = dosrun.programs(*TOOLS)
     files.update(extra or {})
-    with dosrun.start(files, batch, timeout=TIMEOUT, keep=os.environ.get("KEEP"), serial2=dosrun.nullmodem(port)) as session:
+    with dosrun.start(files, batch, timeout=TIMEOUT, serial2=dosrun.nullmodem(port)) as session:
         feeder = Feeder(session, port)
         feeder.start()
         try:
@@ -148,9 +172,9 @@ class Readings(unittest.TestCase):
     def test_readings_zero_stale_and_removal(self):
         p1 = (16384, -8192, 100, (-300, 400, 5), LIVE | PUCK)
         p2 = (-30000, 20000, -32768)
-        batch = ["LINKCHK STATE VEC.TXT", "ZAVISER > LOAD.TXT"]
+        batch = ["LINKCHK STATE VEC.TXT", "TRACKSIM /CALL 0000 > MOUSE.TXT", "ZAVISER > LOAD.TXT"]
         batch += dosrun.status_lines("ZAVISER /COM:1 /ID:61 > LOAD2.TXT")
-        batch += ["LINKCHK STATE VEC.TXT",
+        batch += ["LINKCHK STATE VEC.TXT", "TRACKSIM /CALL 0000 >> MOUSE.TXT",
                   "TRACKSIM /CALL 6A7F > CALLS.TXT", "TRACKSIM /CALL 6A91 >> CALLS.TXT",
                   "TRACKSIM /CALL 6A70 0301 >> CALLS.TXT", "TRACKSIM /CALL 6A70 0401 >> CALLS.TXT",
                   "TRACKSIM /CALL 6A71 0301 0003 >> CALLS.TXT",
@@ -196,6 +220,10 @@ class Readings(unittest.TestCase):
             "0080 0301 0001 0000",      # video page
             "0007 0301 0000 0000",      # reset zero
         ])
+        # The mouse driver's calls go through untouched.
+        mouse = dosrun.lines(files["MOUSE.TXT"])
+        self.assertEqual(mouse[1], mouse[0])
+        self.assertEqual(mouse[0][:4], "FFFF")
         self.assertIn("Newest frame: none yet.", output(files, "S0.TXT"))
         self.assertIn("Head data: none yet, every reading is 0.", output(files, "S0.TXT"))
         self.assertEqual(dosrun.statuses(files, "W.TXT"), [0, 0, 1])
@@ -222,6 +250,140 @@ class Readings(unittest.TestCase):
         before, loaded, after = dosrun.lines(files["VEC.TXT"])
         self.assertEqual(after, before)
         self.assertNotEqual(loaded.split()[:2], before.split()[:2])
+
+
+def faulty_stream(final):
+    """Frames with every kind of damage a line can do, then one good frame
+    with the final pose."""
+    stream = bytearray()
+    for seq in range(40):
+        wire = bytearray(frame(seq, seq * 100, -seq, seq))
+        kind = seq % 8
+        if kind == 1:
+            del wire[5]                        # a byte lost
+        elif kind == 3:
+            wire[7] ^= 0x10 if wire[7] != 0x10 else 0x01   # a bit flipped (never into 0)
+        elif kind == 4:
+            stream += b"\x55\xaa\x13\x00"      # garbage between frames
+        elif kind == 5:
+            stream += b"\x00" * 5                # empty frames
+        elif kind == 6:
+            stream += b"\x42" * 40 + b"\x00"     # far too long
+        elif kind == 7 and seq == 15:
+            del wire[-1]                       # a delimiter lost: two frames run together
+        stream += wire
+    stream += frame(40, *final)
+    return bytes(stream)
+
+
+@unittest.skipUnless(dosrun.have_dosbox(), "DOSBox not installed")
+class Faults(unittest.TestCase):
+    def test_damaged_frames_cost_only_themselves(self):
+        final = (1234, -567, 89)
+        stream = faulty_stream(final)
+        accepted, rejected, last = count_frames(stream)
+        self.assertEqual(last[2:5], final)
+        batch = ["ZAVISER > LOAD.TXT", "ECHO go> GO.TXT"]
+        batch += dosrun.status_lines(wait(300, "6A70", "0301", *final), "W.TXT")
+        batch += ["ZAVISER /S > S.TXT", "ZAVISER /U > U.TXT"]
+
+        def script(session, feeder):
+            self.assertTrue(dosrun.wait_for_file(session, "GO.TXT", TIMEOUT))
+            # Let LINKCHK start: from then on one program runs, with
+            # interrupts on, until the final pose has come.
+            time.sleep(1.0)
+            feeder.send(stream)
+
+        files, feeder = feed(batch, script)
+        self.assertEqual(dosrun.statuses(files, "W.TXT"), [0])
+        status = output(files, "S.TXT")
+        self.assertIn("Frames: %d accepted, %d rejected." % (accepted, rejected), status)
+        self.assertIn("Newest frame: number 40,", status)
+        self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
+
+    def test_removal_refused_under_another_driver(self):
+        batch = ["LINKCHK STATE VEC.TXT", "ZAVISER > LOAD.TXT", "TRACKSIM /ID:61 > TSR.TXT"]
+        batch += dosrun.status_lines("ZAVISER /U > U1.TXT")
+        batch += ["TRACKSIM /CALL 6A7F > STILL.TXT", "TRACKSIM /U > TU.TXT"]
+        batch += dosrun.status_lines("ZAVISER /U > U2.TXT")
+        batch += ["LINKCHK STATE VEC.TXT"]
+        # Another program on the IRQ vector: refused too, and it stays.
+        batch += ["ZAVISER > LOAD2.TXT", "PROBE P.TXT /SET:0B=F000:1060"]
+        batch += dosrun.status_lines("ZAVISER /U > U3.TXT")
+        batch += ["TRACKSIM /CALL 6A7F > STILL2.TXT"]
+        files, _ = feed(batch, lambda session, feeder: None, dosrun.programs("PROBE.COM"))
+        self.assertEqual(output(files, "U1.TXT"), "ZAVISER cannot be removed: INT 33h was hooked "
+                         "after it; remove that program first.\n")
+        self.assertEqual(dosrun.statuses(files), [1, 0, 1])
+        self.assertEqual(output(files, "U3.TXT"), "ZAVISER cannot be removed: the IRQ 3 vector "
+                         "(0bh) was taken after it; remove that program first.\n")
+        self.assertEqual(dosrun.lines(files["STILL2.TXT"]), ["7F6A 0000 0000 0000"])
+        # Still there and still answering, through the driver above it.
+        self.assertEqual(dosrun.lines(files["STILL.TXT"]), ["7F6A 0000 0000 0000"])
+        self.assertEqual(output(files, "U2.TXT"), "ZAVISER removed.\n")
+        before, after = dosrun.lines(files["VEC.TXT"])
+        self.assertEqual(after, before)
+
+    def test_refusals(self):
+        batch = []
+        for i, command in enumerate(["ZAVISER /COM:5", "ZAVISER /ID:71", "ZAVISER /X",
+                                     "ZAVISER /COM:1", "ZAVISER /U", "ZAVISER /S"]):
+            batch += dosrun.status_lines("%s > R%d.TXT" % (command, i))
+        batch += ["TRACKSIM /CALL 6A7F > GONE.TXT"]
+        files, _ = feed(batch, lambda session, feeder: None)
+        self.assertEqual(dosrun.statuses(files), [2, 2, 2, 3, 1, 1])
+        self.assertEqual([output(files, "R%d.TXT" % i) for i in range(6)], [
+            "ZAVISER: bad COM port 5 (1 to 4)\n",
+            "ZAVISER: bad identifier 71 (60 to 70)\n",
+            "usage: ZAVISER [/COM:n] [/ID:hh] [/CHANGE91] [/ECHO] | /U | /S\n",
+            "ZAVISER: no serial port at COM1 (3f8h).\n",
+            "ZAVISER is not resident.\n",
+            "ZAVISER is not resident.\n",
+        ])
+        self.assertNotEqual(dosrun.lines(files["GONE.TXT"])[0][:4], "7F6A")
+
+
+@unittest.skipUnless(dosrun.have_dosbox(), "DOSBox not installed")
+class WithTheBridge(unittest.TestCase):
+    def test_bridge_finds_it_and_the_game_gets_the_turn(self):
+        # The bridge scans 60h-66h for its own vector and INT 33h for the
+        # driver: ZAVISER under 60h, with /CHANGE91 and echo, is found, and
+        # its vectors stay out of the bridge's range.
+        pose = (2000, -1000, 0)
+        batch = ["ZAVISER /ID:60 /CHANGE91 /ECHO > LOAD.TXT", "ECHO go> GO.TXT"]
+        batch += dosrun.status_lines(wait(200, "6070", "0301", *pose), "W.TXT")
+        batch += ["KEYFEED SPACE", dosrun.captured("ZAVIFENN.COM -launch GAMESIM.COM /N:12 /T:1"),
+                  "TRACKSIM /CALL 6091 > CHANGE.TXT", "ZAVISER /U > U.TXT"]
+        extra = dosrun.programs("ZAVIFENN.COM", "GAMESIM.COM", "KEYFEED.COM", "ERRTO.COM")
+        extra["ZAVIFENN.INI"] = b""
+
+        def script(session, feeder):
+            self.assertTrue(dosrun.wait_for_file(session, "GO.TXT", TIMEOUT))
+            feeder.pose = pose + ((0, 0, 0), LIVE)
+            # Once the game runs, the head turns on.
+            self.assertTrue(dosrun.wait_for_file(session, "GAME.TXT", TIMEOUT))
+            turned = (pose[0] + 3000, pose[1], pose[2])
+            feeder.pose = turned + ((0, 0, 0), LIVE)
+
+        files, feeder = feed(batch, script, extra)
+        self.assertEqual(dosrun.statuses(files, "W.TXT"), [0])
+        self.assertIn("ATTENTION: FACE Forward", output(files, "OUT.TXT"))
+        report = dosrun.fields(files["GAME.TXT"])
+        self.assertEqual(int(report["intnum"]), 0x60)   # the first of 60h-66h was free
+        self.assertEqual(dosrun.lines(files["GAME.REG"])[-1], "ok")
+        # The zero request at the prompt made the first pose the zero; the
+        # turn reached the game as a yaw change at some request.
+        rows = [line.split(",") for line in dosrun.lines(files["GAME.CSV"])[1:]]
+        self.assertEqual(len(rows), 12)
+        self.assertTrue(any(int(row[1]) != 0 for row in rows), rows)
+        self.assertNotEqual(dosrun.lines(files["CHANGE.TXT"])[0][:4], "6091")
+        self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
+        # Echo: every frame number that came back was sent, each once.
+        echoed = [f[0] for f in unframe(bytes(feeder.received))]
+        self.assertTrue(echoed)
+        self.assertEqual(len(echoed), len(set(echoed)))
+        self.assertTrue(all(f[1] == ECHO and f[2:] == (0, 0, 0, 0, 0, 0) for f in unframe(bytes(feeder.received))))
+        self.assertTrue(all(0 <= n < feeder.seq for n in echoed))
 
 
 if __name__ == "__main__":

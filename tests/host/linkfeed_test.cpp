@@ -1,0 +1,136 @@
+// The serial-fed driver's receiver: which frames become the newest, what
+// is counted, and how the head data's state follows the frames' age.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "linkfeed.h"
+
+namespace {
+
+std::vector<uint8_t> Wire(uint16_t seq, uint8_t flags, int16_t yaw, int16_t pitch, int16_t roll,
+                          int16_t puckPitch = 0, int16_t puckRoll = 0, uint8_t buttons = 0)
+{
+    LINKFRAME frame = {seq, flags, yaw, pitch, roll, puckPitch, puckRoll, buttons};
+    std::vector<uint8_t> wire(FRAME_WIRE_SIZE);
+    EncodeFrame(&frame, wire.data());
+    return wire;
+}
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<uint8_t> Damaged(std::vector<uint8_t> wire, size_t at)
+{
+    wire[at] ^= wire[at] == 0x40 ? 0x01 : 0x40;
+    return wire;
+}
+
+struct FEEDCASE {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint32_t accepted, rejected;
+    uint8_t haveFrame;
+    uint16_t seq;
+    int16_t yaw, pitch, roll, puckPitch, puckRoll;
+    uint8_t buttons;
+    uint32_t frameTick;  // bytes arrive one a tick from tick 100
+};
+
+class LinkFeed : public ::testing::TestWithParam<FEEDCASE> {};
+
+TEST_P(LinkFeed, KeepsTheNewestValidFrame)
+{
+    const FEEDCASE& c = GetParam();
+    LINKSTATE state;
+    std::memset(&state, 0, sizeof state);
+    ResetFrameDecoder(&state.decoder);
+    uint32_t tick = 100;
+    for (uint8_t byte : c.bytes)
+        TakeLinkByte(&state, byte, tick++);
+    EXPECT_EQ(state.accepted, c.accepted);
+    EXPECT_EQ(state.rejected, c.rejected);
+    EXPECT_EQ(state.haveFrame, c.haveFrame);
+    EXPECT_EQ(state.seq, c.seq);
+    EXPECT_EQ(state.yaw, c.yaw);
+    EXPECT_EQ(state.pitch, c.pitch);
+    EXPECT_EQ(state.roll, c.roll);
+    EXPECT_EQ(state.puckPitch, c.puckPitch);
+    EXPECT_EQ(state.puckRoll, c.puckRoll);
+    EXPECT_EQ(state.buttons, c.buttons);
+    EXPECT_EQ(state.frameTick, c.frameTick);
+}
+
+const uint8_t live = FRAME_HEAD_LIVE, puck = FRAME_PUCK_PRESENT;
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, LinkFeed,
+    ::testing::Values(
+        FEEDCASE{"nothing", {}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        FEEDCASE{"one", Wire(7, live | puck, 16384, -8192, 1, -5, 6, 3), 1, 0, 1, 7, 16384, -8192, 1,
+                 -5, 6, 3, 117},
+        FEEDCASE{"the newer wins",
+                 Join({Wire(1, live, 10, 20, 30), Wire(2, live, -32768, 32767, -1)}), 2, 0, 1, 2,
+                 -32768, 32767, -1, 0, 0, 0, 135},
+        FEEDCASE{"no pose: the head holds, the rest follows",
+                 Join({Wire(1, live, 10, 20, 30), Wire(2, puck, 99, 99, 99, 4, 5, 1)}), 2, 0, 1, 2,
+                 10, 20, 30, 4, 5, 1, 135},
+        FEEDCASE{"a damaged frame changes nothing", Damaged(Wire(3, live, 10, 20, 30), 6), 0, 1, 0,
+                 0, 0, 0, 0, 0, 0, 0, 0},
+        FEEDCASE{"a damaged frame costs itself only",
+                 Join({Wire(1, live, 1, 2, 3), Damaged(Wire(2, live, 4, 5, 6), 9),
+                       Wire(3, live, 7, 8, 9)}),
+                 2, 1, 1, 3, 7, 8, 9, 0, 0, 0, 153},
+        FEEDCASE{"empty frames are ignored",
+                 Join({{0, 0, 0}, Wire(4, live, 1, 1, 1), {0, 0}}), 1, 0, 1, 4, 1, 1, 1, 0, 0, 0, 120},
+        FEEDCASE{"garbage, then a frame",
+                 Join({std::vector<uint8_t>(40, 0x42), Wire(5, live, 2, 2, 2)}), 0, 1, 0, 0, 0, 0,
+                 0, 0, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<FEEDCASE>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!isalnum((unsigned char)ch))
+                ch = '_';
+        return name;
+    });
+
+struct AGECASE {
+    uint8_t haveFrame, flags;
+    uint32_t then, now;
+    uint32_t age;
+    HEADSTATE head;
+};
+
+class HeadAge : public ::testing::TestWithParam<AGECASE> {};
+
+TEST_P(HeadAge, FollowsTheNewestFrame)
+{
+    const AGECASE& c = GetParam();
+    LINKSTATE state;
+    std::memset(&state, 0, sizeof state);
+    state.haveFrame = c.haveFrame;
+    state.flags = c.flags;
+    state.frameTick = c.then;
+    EXPECT_EQ(TicksSince(c.then, c.now), c.age);
+    EXPECT_EQ(GetHeadState(&state, c.now), c.head);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, HeadAge,
+    ::testing::Values(AGECASE{0, 0, 0, 50, 50, HEAD_NO_FRAME},
+                      AGECASE{1, live, 40, 40, 0, HEAD_LIVE},
+                      AGECASE{1, live, 40, 49, 9, HEAD_LIVE},
+                      AGECASE{1, live, 40, 50, 10, HEAD_STALE},
+                      AGECASE{1, puck, 40, 45, 5, HEAD_NO_POSE},
+                      AGECASE{1, puck, 40, 90, 50, HEAD_STALE},
+                      // Across midnight the count starts again at 0.
+                      AGECASE{1, live, TICKS_PER_DAY - 3, 2, 5, HEAD_LIVE},
+                      AGECASE{1, live, TICKS_PER_DAY - 3, 7, 10, HEAD_STALE}));
+
+} // namespace
