@@ -5,6 +5,7 @@ on COM2; TRACKSIM /CALL and LINKCHK read what a caller gets.
 
 Run by CTest with ZAVI_DOS_DIR pointing at the build's dos/ folder."""
 import os
+import re
 import socket
 import struct
 import sys
@@ -139,13 +140,14 @@ class Feeder(threading.Thread):
                 time.sleep(self.period)
 
 
-def feed(batch, script, extra=None, echo=False):
-    """Runs batch with COM2 on a nullmodem line; script(session, feeder)
+def feed(batch, script, extra=None, com=2):
+    """Runs batch with COMn on a nullmodem line; script(session, feeder)
     drives the feeder meanwhile. Returns (files, feeder)."""
     port = dosrun.free_port()
     files = dosrun.programs(*TOOLS)
     files.update(extra or {})
-    with dosrun.start(files, batch, timeout=TIMEOUT, serial2=dosrun.nullmodem(port)) as session:
+    line = {"serial%d" % com: dosrun.nullmodem(port)}
+    with dosrun.start(files, batch, timeout=TIMEOUT, **line) as session:
         feeder = Feeder(session, port)
         feeder.start()
         try:
@@ -239,6 +241,13 @@ class Readings(unittest.TestCase):
         self.assertEqual(dosrun.lines(files["ZERO.TXT"]), ["0008 0301 0000 0000", "0000 0000 0000 0000"])
         s2 = output(files, "S2.TXT")
         self.assertIn("Head data: stale, no frame for half a second; the last pose holds.", s2)
+        age = re.search(r"Newest frame: number (\d+), (\d+) ticks ago \((\d+) ms\)\.", s2)
+        self.assertIsNotNone(age, s2)
+        self.assertLess(int(age.group(1)), feeder.seq)
+        self.assertGreaterEqual(int(age.group(2)), 10)
+        self.assertEqual(int(age.group(3)), int(age.group(2)) * 2197 // 40)
+        # Without /ECHO nothing goes back on the line.
+        self.assertEqual(bytes(feeder.received), b"")
         held = "0000 " + " ".join(hexword(v) for v in moved)
         self.assertEqual(dosrun.lines(files["HELD.TXT"]), [held])
         self.assertIn("Readings: yaw %d, pitch %d, roll %d;" % tuple(
@@ -250,6 +259,28 @@ class Readings(unittest.TestCase):
         before, loaded, after = dosrun.lines(files["VEC.TXT"])
         self.assertEqual(after, before)
         self.assertNotEqual(loaded.split()[:2], before.split()[:2])
+
+    def test_first_port(self):
+        pose = (-1, 32767, -32768, (7, -7, 2), LIVE | PUCK)
+        batch = ["LINKCHK STATE VEC.TXT", "ZAVISER /COM:1 /ID:70 > LOAD.TXT", "ECHO go> GO.TXT"]
+        batch += dosrun.status_lines(wait(200, "7070", "0301", *pose[:3]), "W.TXT")
+        batch += ["TRACKSIM /CALL 7070 0401 > PUCK.TXT", "LINKCHK STATE VEC.TXT",
+                  "ZAVISER /U > U.TXT", "LINKCHK STATE VEC.TXT"]
+
+        def script(session, feeder):
+            self.assertTrue(dosrun.wait_for_file(session, "GO.TXT", TIMEOUT))
+            feeder.pose = pose
+
+        files, _ = feed(batch, script, com=1)
+        self.assertRegex(output(files, "LOAD.TXT"), r"^ZAVISER installed on COM1 \(3f8h, IRQ 4\), ID 70h,")
+        self.assertEqual(dosrun.statuses(files, "W.TXT"), [0])
+        self.assertEqual(dosrun.lines(files["PUCK.TXT"]), ["0002 0000 0007 FFF9"])
+        before, loaded, after = dosrun.lines(files["VEC.TXT"])
+        self.assertEqual(after, before)
+        # IRQ 4 is the one taken and unmasked; IRQ 3 and COM2 are left alone.
+        self.assertEqual(loaded.split()[1], before.split()[1])
+        self.assertNotEqual(loaded.split()[2], before.split()[2])
+        self.assertEqual(int(loaded.split()[3][4:], 16), int(before.split()[3][4:], 16) & ~0x10)
 
 
 def faulty_stream(final):
@@ -379,10 +410,11 @@ class WithTheBridge(unittest.TestCase):
         self.assertNotEqual(dosrun.lines(files["CHANGE.TXT"])[0][:4], "6091")
         self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
         # Echo: every frame number that came back was sent, each once.
-        echoed = [f[0] for f in unframe(bytes(feeder.received))]
+        echoes = unframe(bytes(feeder.received))
+        echoed = [f[0] for f in echoes]
         self.assertTrue(echoed)
         self.assertEqual(len(echoed), len(set(echoed)))
-        self.assertTrue(all(f[1] == ECHO and f[2:] == (0, 0, 0, 0, 0, 0) for f in unframe(bytes(feeder.received))))
+        self.assertEqual({f[1:] for f in echoes}, {(ECHO, 0, 0, 0, 0, 0, 0)})
         self.assertTrue(all(0 <= n < feeder.seq for n in echoed))
 
 
