@@ -12,6 +12,8 @@
 #include <stdint.h>
 #include <string>
 #include <vector>
+#include "gamepad.h"
+#include "show.h"
 #include "zaviframe.h"
 
 enum { AXIS_YAW, AXIS_PITCH, AXIS_ROLL, AXIS_COUNT };
@@ -33,6 +35,8 @@ struct LINKOPTIONS {
     double scale[AXIS_COUNT] = {1, 1, 1};
     bool invert[AXIS_COUNT] = {false, false, false};
     bool quiet = false;
+    SHOWOPTIONS show;  // --show and its options
+    PUCKOPTIONS puck;  // --puck and its options
 };
 
 enum { ARGS_RUN, ARGS_HELP, ARGS_BAD };
