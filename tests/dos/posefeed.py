@@ -1,0 +1,240 @@
+"""Head poses in opentrack's UDP format for the emulator tests, the demo
+and the benchmark: a scripted motion, a sender thread, zavilink as a child
+process, and a tap on the serial line that notes the frames going to the
+driver and the sequence numbers the driver sends back as served.
+"""
+import math
+import os
+import re
+import signal
+import socket
+import struct
+import subprocess
+import threading
+import time
+
+RATE = 250          # poses per second, as opentrack sends them
+ECHO = 0x80         # flag of a frame the driver sends back
+
+
+def datagram(yaw, pitch, roll, x=0.0, y=0.0, z=0.0):
+    """One pose as opentrack sends it: six little-endian doubles."""
+    return struct.pack("<6d", x, y, z, yaw, pitch, roll)
+
+
+def units(degrees):
+    """Degrees to driver units, as zavilink converts them."""
+    value = math.floor(abs(degrees) * 65536 / 360 + 0.5)
+    value = -value if degrees < 0 else value
+    return max(-32768, min(32767, value))
+
+
+def turn_and_nod(t):
+    """(yaw, pitch, roll) in degrees t seconds into the scripted motion, from
+    and back to (0, 0, 0): a turn to the right to 40 degrees and back in
+    1.2 s, then a nod down to -20 degrees and back up in 0.8 s, then still."""
+    def bump(t, length, height):   # 0 -> height -> 0, smoothly, over length
+        if t <= 0 or t >= length:
+            return 0.0
+        return height * (1 - math.cos(2 * math.pi * t / length)) / 2
+    return (bump(t, 1.2, 40.0), bump(t - 1.3, 0.8, -20.0), 0.0)
+
+
+MOTION_SECONDS = 2.1
+
+
+class Sender(threading.Thread):
+    """Sends pose() (degrees) to 127.0.0.1:port at rate until stop()."""
+
+    def __init__(self, port, pose, rate=RATE):
+        super().__init__(daemon=True)
+        self.port, self.pose, self.rate = port, pose, rate
+        self.sent = 0
+        self._halt = threading.Event()
+
+    def run(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+            due = time.monotonic()
+            while not self._halt.is_set():
+                sock.sendto(datagram(*self.pose()), ("127.0.0.1", self.port))
+                self.sent += 1
+                due += 1.0 / self.rate
+                pause = due - time.monotonic()
+                if pause > 0:
+                    time.sleep(pause)
+
+    def stop(self):
+        self._halt.set()
+        self.join(5)
+
+
+class Zavilink:
+    """zavilink as a child process, taking poses on a UDP port of its own
+    choosing (self.port) and connecting to 127.0.0.1:dosbox_port."""
+
+    def __init__(self, program, dosbox_port, *options):
+        self.process = subprocess.Popen(
+            [program, "--listen", "127.0.0.1:0", "--dosbox", "127.0.0.1:%d" % dosbox_port] +
+            list(options), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
+        self.first_line = self.process.stdout.readline()
+        found = re.search(r"poses from UDP 127\.0\.0\.1:(\d+),", self.first_line)
+        if not found:
+            self.process.kill()
+            self.process.wait()
+            raise RuntimeError("zavilink did not start: %r" % self.first_line)
+        self.port = int(found.group(1))
+
+    def stop(self):
+        """Ends it with SIGINT, as Ctrl-C would; returns (exit status,
+        everything it printed after its first line)."""
+        self.process.send_signal(signal.SIGINT)
+        try:
+            out, _ = self.process.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            out, _ = self.process.communicate()
+            return None, out
+        return self.process.returncode, out
+
+    def kill(self):
+        self.process.kill()
+        self.process.communicate()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.kill()
+        return False
+
+
+def totals(output):
+    """The figures of zavilink's closing line as a dict."""
+    found = re.search(r"zavilink: (\d+) poses in, (\d+) ignored, (\d+) frames out, "
+                      r"(\d+) connection\(s\) to DOSBox(?:, (\d+) served, latency p50 ([0-9.]+) ms "
+                      r"p99 ([0-9.]+) ms)?", output)
+    if not found:
+        return None
+    keys = ("poses", "ignored", "frames", "connections", "served", "p50", "p99")
+    return {k: (float(v) if k in ("p50", "p99") else int(v)) for k, v in zip(keys, found.groups())
+            if v is not None}
+
+
+def crc16(data):
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x1021) if crc & 0x8000 else crc << 1
+            crc &= 0xFFFF
+    return crc
+
+
+def decode(chunk):
+    """(seq, flags, yaw, pitch, roll) of the bytes received before a
+    delimiter, or None when they are no valid frame."""
+    if len(chunk) != 17:
+        return None
+    payload, i = bytearray(), 0
+    while i < len(chunk):
+        code = chunk[i]
+        payload += chunk[i + 1:i + code]
+        i += code
+        if i < len(chunk):
+            payload.append(0)
+    if len(payload) != 16 or crc16(payload[:14]) != struct.unpack_from("<H", payload, 14)[0]:
+        return None
+    return struct.unpack_from("<HBhhh", payload)
+
+
+class Tap(threading.Thread):
+    """A TCP relay on the serial line between zavilink and DOSBox: it takes
+    zavilink's connection on self.port, connects on to DOSBox's port, and
+    passes bytes both ways unchanged, noting the frames to the driver in
+    self.frames {seq: (yaw, pitch, roll)} and the sequence numbers the
+    driver echoes in self.echoes, in order. on_echo(count) is called with
+    the number of echoes so far after each one."""
+
+    def __init__(self, dosbox_port, session=None, on_echo=None):
+        super().__init__(daemon=True)
+        self.dosbox_port, self.session, self.on_echo = dosbox_port, session, on_echo
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.settimeout(0.2)
+        self.port = self.listener.getsockname()[1]
+        self.frames, self.echoes = {}, []
+        self.error = None
+        self._halt = threading.Event()
+
+    def run(self):
+        import dosrun
+        try:
+            # DOSBox's side first: until it is there, zavilink's attempts
+            # are refused, as DOSBox itself would refuse them, instead of
+            # piling up frames that would then reach the line in one burst.
+            dosbox = dosrun.connect(self.dosbox_port, self.session)
+            self.listener.listen(1)
+            while not self._halt.is_set():
+                try:
+                    client, _ = self.listener.accept()
+                except socket.timeout:
+                    continue
+                with client, dosbox:
+                    self._relay(client, dosbox)
+                if self._halt.is_set() or (self.session and not self.session.running()):
+                    break
+                dosbox = dosrun.connect(self.dosbox_port, self.session)
+        except Exception as e:   # reported by the test through self.error
+            if not (self.session and not self.session.running()):
+                self.error = e
+        finally:
+            self.listener.close()
+
+    def _relay(self, client, dosbox):
+        import selectors
+        pending = {client: bytearray(), dosbox: bytearray()}
+        with selectors.DefaultSelector() as sel:
+            sel.register(client, selectors.EVENT_READ)
+            sel.register(dosbox, selectors.EVENT_READ)
+            while not self._halt.is_set():
+                for key, _ in sel.select(0.2):
+                    other = dosbox if key.fileobj is client else client
+                    try:
+                        data = key.fileobj.recv(4096)
+                    except ConnectionError:
+                        data = b""
+                    if not data:
+                        return   # either side closed: the relay ends, like the line
+                    buffer = pending[key.fileobj]
+                    buffer += data
+                    # Whole frames go on one by one, each as soon as it is
+                    # complete, as zavilink writes them.
+                    while b"\x00" in buffer:
+                        cut = buffer.index(b"\x00")
+                        wire = bytes(buffer[:cut + 1])
+                        del buffer[:cut + 1]
+                        try:
+                            other.sendall(wire)
+                        except ConnectionError:
+                            return
+                        frame = decode(wire[:-1])
+                        if frame:
+                            self._note(frame, key.fileobj is client)
+
+    def _note(self, frame, to_driver):
+        seq, flags, yaw, pitch, roll = frame
+        if to_driver:
+            self.frames[seq] = (yaw, pitch, roll)
+        elif flags == ECHO:
+            self.echoes.append(seq)
+            if self.on_echo:
+                self.on_echo(len(self.echoes))
+
+    def stop(self):
+        self._halt.set()
+        self.join(5)
+
+
+def zavilink_program(build):
+    return os.path.join(build, "tools", "zavilink", "zavilink")

@@ -1,0 +1,193 @@
+"""End to end through the real serial line: a scripted head motion in
+opentrack's UDP format goes through zavilink and DOSBox's nullmodem line to
+ZAVISER, and ZAVIFENN and HASKZAVI hand it to the stand-in game. A tap on
+the line notes every frame sent and the frames the driver reports as
+served (ZAVISER /ECHO), which gives the readings the driver handed out;
+the replay tool, run on those readings, must give exactly the rows the
+game received. A second run kills zavilink while the game runs and starts
+it again.
+
+Run by CTest with ZAVI_DOS_DIR, ZAVI_TUNE and ZAVI_LINK set, or by hand
+from the build folder's defaults.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dosrun  # noqa: E402
+import posefeed  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
+BUILD = os.path.abspath(os.path.join(dosrun.dos_dir(), ".."))
+TUNE = os.environ.get("ZAVI_TUNE") or os.path.join(BUILD, "tools", "zavitune", "zavitune")
+LINK = os.environ.get("ZAVI_LINK") or posefeed.zavilink_program(BUILD)
+TIMEOUT = 90
+REQUESTS, TICKS = 30, 2     # per game: 30 requests, one every 2 timer ticks (3.2 s)
+# The pose the user faces the screen with: away from (0, 0, 0), so that a
+# zero request that was not honoured shows (the roll alone is past the
+# bridge's roll threshold).
+FACING = (30.0, 8.0, -15.0)
+PROGRAMS = (("ZAVIFENN", "A"), ("HASKZAVI", "B"))
+
+
+def ini(name):
+    with open(os.path.join(ROOT, name.lower()), "rb") as f:
+        return f.read()
+
+
+def replay(profile, ini_name, readings):
+    """zavitune's rows for head readings (yaw, pitch, roll), puck at 0."""
+    with tempfile.TemporaryDirectory() as work:
+        trace = os.path.join(work, "IN.TRC")
+        with open(trace, "w") as f:
+            f.writelines("%d %d %d 0 0 0\n" % r for r in readings)
+        path = os.path.join(work, ini_name)
+        with open(path, "wb") as f:
+            f.write(ini(ini_name))
+        result = subprocess.run([TUNE, "--profile", profile, "--ini", path, trace],
+                                capture_output=True, text=True, stdin=subprocess.DEVNULL, check=True)
+    return result.stdout
+
+
+def wrap(value):
+    return (value + 32768) % 65536 - 32768
+
+
+def rows(csv):
+    return [[int(v) for v in line.split(",")] for line in csv.splitlines()[1:]]
+
+
+@unittest.skipUnless(dosrun.have_dosbox(), "DOSBox not installed")
+class Link(unittest.TestCase):
+    def files(self):
+        files = dosrun.programs("ZAVISER.COM", "ZAVIFENN.COM", "HASKZAVI.COM", "GAMESIM.COM",
+                                "KEYFEED.COM", "LINKCHK.COM")
+        files.update({"ZAVIFENN.INI": ini("zavifenn.ini"), "HASKZAVI.INI": ini("haskzavi.ini")})
+        return files
+
+    def check_removed(self, files):
+        self.assertEqual(dosrun.text(files.get("U.TXT", b"")), "ZAVISER removed.\n")
+        before, after = dosrun.lines(files["VEC.TXT"])
+        self.assertEqual(after, before, "vectors, PIC mask, UARTs and memory as before")
+
+    def test_scripted_motion_reaches_both_programs_as_the_replay_tool_says(self):
+        facing = tuple(posefeed.units(d) for d in FACING)
+        # Frames flow before the first game starts: the first reading that
+        # shows the facing pose ends the wait. It is the one reading served
+        # before the games, so it gives one echo.
+        batch = ["LINKCHK STATE VEC.TXT", "ZAVISER /ECHO > LOAD.TXT"]
+        batch += dosrun.status_lines("LINKCHK WAIT 200 6A70 0301 %s > WAIT.TXT"
+                                     % " ".join("%04X" % (v & 0xFFFF) for v in facing))
+        for program, _ in PROGRAMS:
+            batch += ["KEYFEED ENTER",
+                      "%s -launch GAMESIM.COM /N:%d /T:%d /OUT:%s > %s.OUT"
+                      % (program, REQUESTS, TICKS, program, program),
+                      # Two ticks without a head reading (the puck's never
+                      # come as asked): the last echo goes out, and the next
+                      # game's first reading comes from a new frame.
+                      "LINKCHK WAIT 2 6A70 0401 1 2 3 > PAUSE.TXT"]
+        batch += ["ZAVISER /S > S.TXT", "ZAVISER /U > U.TXT", "LINKCHK STATE VEC.TXT"]
+
+        # The motion starts with the first reading served to each program,
+        # so each zero request finds the user facing the screen.
+        starts = []
+
+        def on_echo(count):
+            if count % REQUESTS == 2:
+                starts.append(time.monotonic())
+
+        def pose():
+            moving = starts and time.monotonic() - starts[-1] or 0.0
+            return tuple(f + m for f, m in zip(FACING, posefeed.turn_and_nod(moving)))
+
+        port = dosrun.free_port()
+        with dosrun.start(self.files(), batch, timeout=TIMEOUT,
+                          serial2=dosrun.nullmodem(port)) as session:
+            tap = posefeed.Tap(port, session, on_echo)
+            tap.start()
+            with posefeed.Zavilink(LINK, tap.port, "--quiet") as link:
+                sender = posefeed.Sender(link.port, pose)
+                sender.start()
+                try:
+                    files = session.wait()
+                finally:
+                    sender.stop()
+                    tap.stop()
+                status, said = link.stop()
+        self.assertIsNone(tap.error)
+        self.assertEqual(status, 0, said)
+        figures = posefeed.totals(said)
+        self.assertEqual(figures["ignored"], 0)
+        self.assertEqual(figures["connections"], 1)
+
+        self.assertIn("echo on", dosrun.text(files["LOAD.TXT"]))
+        self.assertRegex(dosrun.text(files["S.TXT"]), r"Frames: \d+ accepted, 0 rejected\.")
+        self.check_removed(files)
+        self.assertEqual(dosrun.statuses(files), [0])
+        # The wait's reading, then every request was served a frame of its
+        # own: one echo each.
+        self.assertEqual(len(tap.echoes), 1 + REQUESTS * len(PROGRAMS), tap.echoes)
+        for i, (program, profile) in enumerate(PROGRAMS):
+            with self.subTest(program=program):
+                served = [tap.frames[seq] for seq in tap.echoes[1 + i * REQUESTS:1 + (i + 1) * REQUESTS]]
+                self.assertEqual(served[0], facing, "the first reading was taken facing the screen")
+                readings = [tuple(wrap(v - z) for v, z in zip(frame, facing)) for frame in served]
+                game = dosrun.text(files["%s.CSV" % program])
+                self.assertEqual(game, replay(profile, "%s.INI" % program, readings))
+                self.assertEqual(dosrun.text(files["%s.REG" % program]).split()[-1], "ok")
+                # The turn and the nod reached the game ...
+                got = rows(game)
+                self.assertTrue(any(r[1] for r in got), "no turn in " + game)
+                self.assertTrue(any(r[2] for r in got), "no nod in " + game)
+                # ... relative to the pose faced at the zero request: without
+                # it, the same readings would have given other rows.
+                self.assertNotEqual(game, replay(profile, "%s.INI" % program, served))
+
+    def test_zavilink_killed_and_started_again_while_the_game_runs(self):
+        requests = 60     # 6.6 s
+        batch = ["LINKCHK STATE VEC.TXT", "ZAVISER > LOAD.TXT", "KEYFEED ENTER", "ECHO go> GO.TXT",
+                 "ZAVIFENN -launch GAMESIM.COM /N:%d /T:%d > ZAVIFENN.OUT" % (requests, TICKS),
+                 "ZAVISER /S > S.TXT", "ZAVISER /U > U.TXT", "LINKCHK STATE VEC.TXT"]
+        began = time.monotonic()
+
+        def pose():   # turning left and right all the time, a sweep each second
+            return (posefeed.turn_and_nod((time.monotonic() - began) % 1.25)[0] - 20, 0.0, 0.0)
+
+        port = dosrun.free_port()
+        with dosrun.start(self.files(), batch, timeout=TIMEOUT,
+                          serial2=dosrun.nullmodem(port)) as session:
+            with posefeed.Zavilink(LINK, port, "--quiet") as first:
+                sender = posefeed.Sender(first.port, pose)
+                sender.start()
+                try:
+                    self.assertTrue(dosrun.wait_for_file(session, "GO.TXT", TIMEOUT))
+                    time.sleep(1.5)
+                    first.kill()
+                    time.sleep(1.0)
+                    with posefeed.Zavilink(LINK, port, "--quiet") as second:
+                        sender.port = second.port
+                        files = session.wait()   # raises if DOSBox hangs
+                        status, said = second.stop()
+                finally:
+                    sender.stop()
+        self.assertEqual(status, 0, said)
+        figures = posefeed.totals(said)
+        self.assertEqual(figures["connections"], 1)
+        self.assertGreater(figures["frames"], 0)
+        game = dosrun.text(files["GAME.CSV"])
+        got = rows(game)
+        self.assertEqual(len(got), requests)
+        self.assertEqual(dosrun.text(files["GAME.REG"]).split()[-1], "ok")
+        # The last 2 s of the game came after the restart, and still moved it.
+        self.assertTrue(any(r[1] for r in got[-18:]), game)
+        self.assertRegex(dosrun.text(files["S.TXT"]), r"Head data: live\.")
+        self.check_removed(files)
+
+
+if __name__ == "__main__":
+    unittest.main()
