@@ -47,7 +47,7 @@ enum {
     IIR_FIFO = 0xC0,
     IER_RECEIVE = 0x01,
     LCR_8N1 = 0x03, LCR_DLAB = 0x80,
-    FCR_ON_CLEAR_TRIGGER1 = 0x07, FCR_ON = 0x01,
+    FCR_ON_CLEAR_TRIGGER8 = 0x87, FCR_ON = 0x01,
     MCR_DTR_RTS_OUT2 = 0x0B,
     PIC_MASK = 0x21,
     DRAIN_BYTES = 32,
@@ -270,7 +270,10 @@ int Install(int argc, char** argv)
     uint32_t flags = DisableInterrupts();
     Out((uint16_t)(base + UART_IER), 0);
     SetDivisor(base, 1, 0, LCR_8N1);  // 115200 baud
-    Out((uint16_t)(base + UART_FCR), FCR_ON_CLEAR_TRIGGER1);
+    // An interrupt at 8 bytes, or 4 byte times after the last: a frame
+    // (18 bytes) costs about three interrupts, and 8 bytes stay free for
+    // moments with interrupts off.
+    Out((uint16_t)(base + UART_FCR), FCR_ON_CLEAR_TRIGGER8);
     Out((uint16_t)(base + UART_MCR), MCR_DTR_RTS_OUT2);
     // Whatever the UART held or had to report from before goes.
     for (unsigned n = 0; n < DRAIN_BYTES && (In((uint16_t)(base + UART_LSR)) & LSR_DATA); n++)

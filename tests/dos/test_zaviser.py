@@ -6,7 +6,6 @@ on COM2; TRACKSIM /CALL and LINKCHK read what a caller gets.
 Run by CTest with ZAVI_DOS_DIR pointing at the build's dos/ folder."""
 import os
 import re
-import socket
 import struct
 import sys
 import threading
@@ -17,7 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
 
 TIMEOUT = 60
-TOOLS = ("ZAVISER.COM", "TRACKSIM.COM", "LINKCHK.COM", "ZAVIREC.COM")
+TOOLS = ("ZAVISER.COM", "TRACKSIM.COM", "LINKCHK.COM")
 LIVE, PUCK, ECHO = 0x01, 0x02, 0x80
 
 
@@ -154,7 +153,6 @@ def feed(batch, script, extra=None, com=2):
             script(session, feeder)
         finally:
             out = session.wait()
-            feeder.console = session.console_text
             feeder.done.set()
             feeder.join(5)
     return out, feeder

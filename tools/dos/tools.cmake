@@ -19,3 +19,9 @@ add_dos_tool(zavirec_com ZAVIREC.COM ${TOOL_COMMON} src/core/zaviregs.cpp tools/
 # not a stand-in, built with the same rules.
 add_dos_tool(zaviser_com ZAVISER.COM ${TOOL_COMMON} src/link/zaviframe.cpp src/drivers/linkfeed.cpp
              src/drivers/linkfeed_isr.S src/drivers/zaviser.cpp)
+# Only its resident part stays in memory: nothing in it may reach the rest
+# (the start-up stub's calls before main, and of main, aside).
+get_property(zaviser_objects GLOBAL PROPERTY zaviser_com_OBJECTS)
+add_test(NAME resident_half_zaviser_com
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-resident.py --allow StartArguments --allow startArgv
+          --allow "^main$" ${zaviser_objects})
