@@ -205,5 +205,8 @@ void ScheduleRefresh(LINK* link)
 
 void StartShowView(LINK* link)
 {
+    // Until the first status tick.
+    LINKSTATUS status = {};
+    link->statusLine = FormatStatus(status);
     ScheduleRefresh(link);
 }
