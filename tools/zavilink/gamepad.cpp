@@ -20,19 +20,6 @@ namespace {
 // the DOS timer, as opentrack's 250 poses a second do.
 const std::chrono::milliseconds pollInterval(4);
 
-std::vector<std::string> SplitCommas(const std::string& text)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            return parts;
-        start = comma + 1;
-    }
-}
-
 PUCKSTATE ReadController(SDL_GameController* controller, const PUCKOPTIONS& options)
 {
     PUCKSTATE puck;

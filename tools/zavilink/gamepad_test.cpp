@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 #include "link_peer.h"
+#include "virtualpad.h"
 
 namespace {
 
@@ -118,15 +119,7 @@ TEST_P(GamepadTest, StickAndButtonsDriveThePuckAndUnpluggingReleasesIt)
     int device = -1;
     SDL_Joystick* joystick = nullptr;
     OnLinkThread(&link, [&] {
-        SDL_VirtualJoystickDesc desc;
-        SDL_zero(desc);
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "virtual pad";
-        device = SDL_JoystickAttachVirtualEx(&desc);
-        joystick = device >= 0 ? SDL_JoystickOpen(device) : nullptr;
+        device = AttachVirtualPad(&joystick);
         if (!joystick)
             return;
         SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, c.stickX);

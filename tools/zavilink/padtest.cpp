@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 #include "link.h"
+#include "virtualpad.h"
 
 namespace {
 
@@ -31,15 +32,7 @@ std::string Obey(PAD* pad, const std::string& line)
     if (command == "attach") {
         if (pad->joystick)
             return "bad: attached already";
-        SDL_VirtualJoystickDesc desc;
-        SDL_zero(desc);
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "virtual pad";
-        pad->device = SDL_JoystickAttachVirtualEx(&desc);
-        pad->joystick = pad->device >= 0 ? SDL_JoystickOpen(pad->device) : nullptr;
+        pad->device = AttachVirtualPad(&pad->joystick);
         return pad->joystick ? "ok" : std::string("bad: ") + SDL_GetError();
     }
     if (!pad->joystick)

@@ -41,6 +41,8 @@ bool ReadNumber(const std::string& text, double* value)
     return true;
 }
 
+} // namespace
+
 std::vector<std::string> SplitCommas(const std::string& text)
 {
     std::vector<std::string> parts;
@@ -53,6 +55,8 @@ std::vector<std::string> SplitCommas(const std::string& text)
         start = comma + 1;
     }
 }
+
+namespace {
 
 bool IsNumericAddress(const std::string& host)
 {

@@ -49,6 +49,9 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
 // The usage text printed by --help.
 const char* UsageText();
 
+// The parts of text between commas; the whole text when it has none.
+std::vector<std::string> SplitCommas(const std::string& text);
+
 // HOST:PORT, or [HOST]:PORT for an IPv6 address; "localhost" stands for
 // 127.0.0.1. Returns false when it is not of that form or the port is out
 // of range (0 is allowed only when allowZero).
