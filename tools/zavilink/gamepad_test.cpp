@@ -135,6 +135,13 @@ TEST_P(GamepadTest, StickAndButtonsDriveThePuckAndUnpluggingReleasesIt)
         return f.puckPitch == c.pitch && f.puckRoll == c.roll && f.buttons == c.puckButtons;
     })) << frame.puckPitch << " " << frame.puckRoll << " " << (int)frame.buttons;
     EXPECT_EQ(frame.flags, FRAME_PUCK_PRESENT);  // no pose has come: the head is not live
+    // A pose goes out with the puck as it is.
+    SendDatagram(&peer, &link, Datagram({0, 0, 0, 90, 0, 0}));
+    EXPECT_TRUE(ReadFrameWhere(&peer, &frame, [](const LINKFRAME& f) { return f.yaw == 16384; }));
+    EXPECT_EQ(frame.flags, FRAME_HEAD_LIVE | FRAME_PUCK_PRESENT);
+    EXPECT_EQ(frame.puckPitch, c.pitch);
+    EXPECT_EQ(frame.puckRoll, c.roll);
+    EXPECT_EQ(frame.buttons, c.puckButtons);
     EXPECT_NE(ReadOnLinkThread(&link, [&link] { return (unsigned long)GamepadStatus(&link).find("virtual pad"); }),
               std::string::npos);
 

@@ -3,6 +3,7 @@
 #ifndef ZAVI_LINK_PEER_H
 #define ZAVI_LINK_PEER_H
 
+#include <cstring>
 #include <future>
 #include "link.h"
 
@@ -18,6 +19,19 @@ struct PEER {
 };
 
 const std::chrono::seconds patience(10);
+
+// A pose datagram: six little-endian doubles.
+inline std::vector<uint8_t> Datagram(const double (&values)[6])
+{
+    std::vector<uint8_t> bytes;
+    for (double value : values) {
+        uint64_t bits;
+        memcpy(&bits, &value, sizeof bits);
+        for (int i = 0; i < 8; i++)
+            bytes.push_back((uint8_t)(bits >> (8 * i)));  // little-endian
+    }
+    return bytes;
+}
 
 inline bool Accept(PEER* peer)
 {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include "host.h"
 #include "show.h"
+#include "zavilink.h"
 #include "zavitune.h"
 
 namespace {
@@ -111,6 +112,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SHOWCASE>& info) {
         return std::string("Profile") + info.param.profile + (info.param.ini ? "WithIni" : "");
     });
+
+TEST(Show, OptionsParsedAndChecked)
+{
+    struct CASE {
+        std::vector<const char*> args;
+        const char* problem;  // nullptr: accepted
+        char profile;
+        const char* ini;
+    } cases[] = {
+        {{"--show", "--profile", "A"}, nullptr, 'A', ""},
+        {{"--profile=B", "--ini", "x.ini", "--show"}, nullptr, 'B', "x.ini"},
+        {{"--show"}, "--show needs --profile A or --profile B", 0, nullptr},
+        {{"--show", "--profile", "C"}, "--profile must be A or B: C", 0, nullptr},
+        {{"--profile", "A"}, "--profile goes with --show", 0, nullptr},
+        {{"--ini", "x.ini"}, "--ini goes with --show", 0, nullptr},
+        {{"--show", "--profile", "A", "--quiet"}, "--show and --quiet exclude each other", 0, nullptr},
+        {{"--show=1", "--profile", "A"}, "--show takes no value", 0, nullptr},
+        {{"--show", "--profile", "A", "--ini="}, "--ini needs a file name", 0, nullptr},
+    };
+    for (const CASE& c : cases) {
+        std::vector<const char*> argv = {"zavilink"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        LINKOPTIONS options;
+        std::string problem;
+        int result = ParseArguments((int)argv.size(), argv.data(), &options, &problem);
+        SCOPED_TRACE(c.args[0]);
+        if (c.problem) {
+            EXPECT_EQ(result, ARGS_BAD);
+            EXPECT_EQ(problem, c.problem);
+            continue;
+        }
+        ASSERT_EQ(result, ARGS_RUN) << problem;
+        EXPECT_TRUE(options.show.on);
+        EXPECT_EQ(options.show.profile, c.profile);
+        EXPECT_EQ(options.show.ini, c.ini);
+        EXPECT_EQ(options.show.haveIni, *c.ini != 0);
+    }
+}
 
 TEST(Show, MissingIniIsRefused)
 {

@@ -68,18 +68,6 @@ TEST(MakePoseFrame, ScaleAndInvertPerAxis)
 
 // ---- datagrams ---------------------------------------------------------
 
-std::vector<uint8_t> Datagram(const double (&values)[6])
-{
-    std::vector<uint8_t> bytes;
-    for (double value : values) {
-        uint64_t bits;
-        memcpy(&bits, &value, sizeof bits);
-        for (int i = 0; i < 8; i++)
-            bytes.push_back((uint8_t)(bits >> (8 * i)));  // little-endian
-    }
-    return bytes;
-}
-
 TEST(ParseDatagram, SixLittleEndianDoubles)
 {
     std::vector<uint8_t> bytes = Datagram({1.5, -2, 3, 90, -45.25, 179.99});
