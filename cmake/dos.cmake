@@ -46,8 +46,8 @@ function(dos_object SOURCE OUT)
   endif()
   set_property(GLOBAL APPEND PROPERTY DOS_OBJECTS ${obj})
   if(SOURCE MATCHES "\\.S$")
-    set(cmd ${CMAKE_CXX_COMPILER} ${DOS_ASFLAGS} -I${CMAKE_SOURCE_DIR}/src/drivers -MD -MF ${obj}.d
-            ${CMAKE_SOURCE_DIR}/${SOURCE} -o ${obj})
+    set(cmd ${CMAKE_CXX_COMPILER} ${DOS_ASFLAGS} -I${CMAKE_SOURCE_DIR}/src/dos
+            -I${CMAKE_SOURCE_DIR}/src/drivers -MD -MF ${obj}.d ${CMAKE_SOURCE_DIR}/${SOURCE} -o ${obj})
   else()
     set(cmd ${CMAKE_CXX_COMPILER} ${DOS_CXXFLAGS} -I${CMAKE_SOURCE_DIR}/src/core -I${CMAKE_SOURCE_DIR}/src/trace
             -I${CMAKE_SOURCE_DIR}/src/dos -MD -MF ${obj}.d -c ${CMAKE_SOURCE_DIR}/${SOURCE} -o ${obj})

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Builds the release zip: the two programs, their sample INI files, the
 stand-ins that let them be tried without the hardware, the recorder, an
-example trace, README.TXT and the DOSBox lines for the serial link
-(DOSBOX.TXT), all with 8.3 names.
+example trace, README.TXT, and for playing in DOSBox with opentrack the
+serial-fed driver ZAVISER and the DOSBox lines (DOSBOX.TXT), all with 8.3
+names.
 
 usage: dist.py BUILD_DIR   (writes BUILD_DIR/ZAVIDIST.ZIP)
 """
@@ -21,6 +22,7 @@ CONTENTS = [
     ("TRACKSIM.COM", "@dos/TRACKSIM.COM"),
     ("GAMESIM.COM", "@dos/GAMESIM.COM"),
     ("ZAVIREC.COM", "@dos/ZAVIREC.COM"),
+    ("ZAVISER.COM", "@dos/ZAVISER.COM"),
     ("NOD.TRC", "examples/nod.trc"),
     ("README.TXT", "README.TXT"),
     ("DOSBOX.TXT", "DOSBOX.TXT"),

@@ -7,6 +7,7 @@
  * request on the bridge's data segment and hands everything back as it
  * was; IRET restores the flags. It never chains and sends no EOI: it
  * serves a software interrupt only. */
+#include "isr_frame.inc"
     .code16
     .section .text.resident, "ax"
     .globl CONTROL_ISR
@@ -15,21 +16,9 @@ CONTROL_ISR:
     mov %esp, %cs:old_stackpointer
     mov %cs:control_stacksegment, %ss    /* MOV SS holds interrupts for one instruction */
     movzwl %cs:control_stackpointer, %esp
-    pushal
-    push %ds
-    push %es
-    push %fs
-    push %gs
-    mov %cs, %ax
-    mov %ax, %ds
-    mov %ax, %es
-    cld
+    ENTER_COMPILED
     calll ServeControlRequest
-    pop %gs
-    pop %fs
-    pop %es
-    pop %ds
-    popal
+    LEAVE_COMPILED
     mov %cs:old_stacksegment, %ss
     mov %cs:old_stackpointer, %esp
     iretw

@@ -30,6 +30,7 @@
  * state is linkState, a LINKSTATE (linkfeed.h; the offsets below mirror
  * it). */
 #include "driver_protocol.inc"
+#include "isr_frame.inc"
     .code16
 
     .set L_ECHO, 2
@@ -137,15 +138,7 @@ LinkIrq:
     pop %ss                         /* POP SS holds interrupts for one instruction */
     mov $__startup_end, %esp
     and $0xFFFC, %sp
-    pushal
-    push %ds
-    push %es
-    push %fs
-    push %gs
-    mov %cs, %ax
-    mov %ax, %ds
-    mov %ax, %es
-    cld
+    ENTER_COMPILED
     mov linkState+L_PORT, %bx       /* BX: the UART; SI, DI, BP survive the calls */
     mov $SERVE_ROUNDS, %si
 .Lround:
@@ -224,11 +217,7 @@ LinkIrq:
 .Lserved:
     mov $0x20, %al                  /* end of interrupt */
     out %al, $0x20
-    pop %gs
-    pop %fs
-    pop %es
-    pop %ds
-    popal
+    LEAVE_COMPILED
     mov %cs:irqStackSegment, %ss
     mov %cs:irqStackPointer, %esp
     iretw

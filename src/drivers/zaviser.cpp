@@ -43,7 +43,7 @@ enum {
     // UART registers, from the base address.
     UART_DATA = 0, UART_IER = 1, UART_IIR = 2, UART_FCR = 2, UART_LCR = 3, UART_MCR = 4,
     UART_LSR = 5, UART_MSR = 6, UART_SCRATCH = 7,
-    LSR_DATA = 0x01,
+    LSR_DATA = 0x01, LSR_SENT = 0x40,  // received data; transmitter empty
     IIR_FIFO = 0xC0,
     IER_RECEIVE = 0x01,
     LCR_8N1 = 0x03, LCR_DLAB = 0x80,
@@ -60,21 +60,7 @@ enum {
 const uint16_t comPorts[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 const uint8_t comIrqs[4] = {4, 3, 4, 3};
 
-} // namespace
-
-namespace {
-
-uint8_t In(uint16_t port)
-{
-    uint8_t value;
-    __asm__ volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
-    return value;
-}
-
-void Out(uint16_t port, uint8_t value)
-{
-    __asm__ volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
-}
+const char usage[] = "usage: ZAVISER [/COM:n] [/ID:hh] [/CHANGE91] [/ECHO] | /U | /S\n";
 
 // Interrupts off; returns the flags to give back to RestoreFlags, so that
 // a caller that had them off keeps them off.
@@ -89,14 +75,6 @@ void RestoreFlags(uint32_t flags)
 {
     __asm__ volatile("pushl %0\n\tpopfl" : : "r"(flags) : "memory", "cc");
 }
-
-} // namespace
-
-// ---- start-up: loading, removing, showing ----------------------------------
-
-namespace {
-
-const char usage[] = "usage: ZAVISER [/COM:n] [/ID:hh] [/CHANGE91] [/ECHO] | /U | /S\n";
 
 uint32_t FarAddress(void (*entry)())
 {
@@ -182,8 +160,8 @@ int HaveUart(uint16_t base)
 {
     const uint8_t probes[2] = {0x5A, 0xA5};
     for (unsigned i = 0; i < 2; i++) {
-        Out((uint16_t)(base + UART_SCRATCH), probes[i]);
-        if (In((uint16_t)(base + UART_SCRATCH)) != probes[i])
+        OutPort((uint16_t)(base + UART_SCRATCH), probes[i]);
+        if (InPort((uint16_t)(base + UART_SCRATCH)) != probes[i])
             return 0;
     }
     return 1;
@@ -191,10 +169,10 @@ int HaveUart(uint16_t base)
 
 void SetDivisor(uint16_t base, uint8_t low, uint8_t high, uint8_t lcr)
 {
-    Out((uint16_t)(base + UART_LCR), LCR_DLAB);
-    Out(base, low);
-    Out((uint16_t)(base + UART_IER), high);
-    Out((uint16_t)(base + UART_LCR), lcr);
+    OutPort((uint16_t)(base + UART_LCR), LCR_DLAB);
+    OutPort(base, low);
+    OutPort((uint16_t)(base + UART_IER), high);
+    OutPort((uint16_t)(base + UART_LCR), lcr);
 }
 
 int Install(int argc, char** argv)
@@ -255,33 +233,33 @@ int Install(int argc, char** argv)
     state->oldIrq = GetVector(state->irqVector);
 
     // What the UART and the PIC were, to be put back on removal.
-    state->oldIer = In((uint16_t)(base + UART_IER));
-    state->oldMcr = In((uint16_t)(base + UART_MCR));
-    state->oldLcr = In((uint16_t)(base + UART_LCR));
-    Out((uint16_t)(base + UART_LCR), (uint8_t)(state->oldLcr | LCR_DLAB));
-    state->oldDll = In(base);
-    state->oldDlm = In((uint16_t)(base + UART_IER));
-    Out((uint16_t)(base + UART_LCR), state->oldLcr);
-    state->oldFifo = (uint8_t)(In((uint16_t)(base + UART_IIR)) & IIR_FIFO);
+    state->oldIer = InPort((uint16_t)(base + UART_IER));
+    state->oldMcr = InPort((uint16_t)(base + UART_MCR));
+    state->oldLcr = InPort((uint16_t)(base + UART_LCR));
+    OutPort((uint16_t)(base + UART_LCR), (uint8_t)(state->oldLcr | LCR_DLAB));
+    state->oldDll = InPort(base);
+    state->oldDlm = InPort((uint16_t)(base + UART_IER));
+    OutPort((uint16_t)(base + UART_LCR), state->oldLcr);
+    state->oldFifo = (uint8_t)(InPort((uint16_t)(base + UART_IIR)) & IIR_FIFO);
     uint8_t bit = (uint8_t)(1u << state->irq);
-    state->oldMasked = (In(PIC_MASK) & bit) ? 1 : 0;
+    state->oldMasked = (InPort(PIC_MASK) & bit) ? 1 : 0;
 
     SetVector(state->irqVector, FarAddress(&LinkIrq));
     uint32_t flags = DisableInterrupts();
-    Out((uint16_t)(base + UART_IER), 0);
+    OutPort((uint16_t)(base + UART_IER), 0);
     SetDivisor(base, 1, 0, LCR_8N1);  // 115200 baud
     // An interrupt at 8 bytes, or 4 byte times after the last: a frame
     // (18 bytes) costs about three interrupts, and 8 bytes stay free for
     // moments with interrupts off.
-    Out((uint16_t)(base + UART_FCR), FCR_ON_CLEAR_TRIGGER8);
-    Out((uint16_t)(base + UART_MCR), MCR_DTR_RTS_OUT2);
+    OutPort((uint16_t)(base + UART_FCR), FCR_ON_CLEAR_TRIGGER8);
+    OutPort((uint16_t)(base + UART_MCR), MCR_DTR_RTS_OUT2);
     // Whatever the UART held or had to report from before goes.
-    for (unsigned n = 0; n < DRAIN_BYTES && (In((uint16_t)(base + UART_LSR)) & LSR_DATA); n++)
-        In(base);
-    In((uint16_t)(base + UART_MSR));
-    In((uint16_t)(base + UART_IIR));
-    Out((uint16_t)(base + UART_IER), IER_RECEIVE);
-    Out(PIC_MASK, (uint8_t)(In(PIC_MASK) & ~bit));
+    for (unsigned n = 0; n < DRAIN_BYTES && (InPort((uint16_t)(base + UART_LSR)) & LSR_DATA); n++)
+        InPort(base);
+    InPort((uint16_t)(base + UART_MSR));
+    InPort((uint16_t)(base + UART_IIR));
+    OutPort((uint16_t)(base + UART_IER), IER_RECEIVE);
+    OutPort(PIC_MASK, (uint8_t)(InPort(PIC_MASK) & ~bit));
     RestoreFlags(flags);
     SetVector(DRIVER_VECTOR, FarAddress(&LinkDriver));
 
@@ -290,6 +268,21 @@ int Install(int argc, char** argv)
     Describe(state);
     PrintOut(", %u bytes resident.\n", (unsigned)paragraphs * 16);
     StayResident(paragraphs);
+}
+
+// Lets an echo frame on its way go out, for up to three timer ticks:
+// putting the UART back as it was would cut it off.
+void FinishSending(uint16_t segment, uint16_t base)
+{
+    uint16_t start = TickWord();
+    while (TicksBetween(start, TickWord()) < 3) {
+        LINKSTATE now;
+        ReadResidentState(segment, &now);
+        if (now.txNext >= now.txCount && !now.echoPending &&
+            (InPort((uint16_t)(base + UART_LSR)) & LSR_SENT))
+            return;
+        WaitForInterrupt();
+    }
 }
 
 // The resident copy's segment and a copy of its state; 0 after saying
@@ -324,19 +317,21 @@ int Remove()
         return EXIT_RESIDENT;
     }
     uint16_t base = state.port;
+    if (state.echo)
+        FinishSending(segment, base);
     uint8_t bit = (uint8_t)(1u << state.irq);
     uint32_t flags = DisableInterrupts();
-    Out(PIC_MASK, (uint8_t)(In(PIC_MASK) | bit));
-    Out((uint16_t)(base + UART_IER), 0);
-    Out((uint16_t)(base + UART_FCR), state.oldFifo ? FCR_ON : 0);
+    OutPort(PIC_MASK, (uint8_t)(InPort(PIC_MASK) | bit));
+    OutPort((uint16_t)(base + UART_IER), 0);
+    OutPort((uint16_t)(base + UART_FCR), state.oldFifo ? FCR_ON : 0);
     SetDivisor(base, state.oldDll, state.oldDlm, state.oldLcr);
-    Out((uint16_t)(base + UART_MCR), state.oldMcr);
-    Out((uint16_t)(base + UART_IER), state.oldIer);
+    OutPort((uint16_t)(base + UART_MCR), state.oldMcr);
+    OutPort((uint16_t)(base + UART_IER), state.oldIer);
     RestoreFlags(flags);
     SetVector(DRIVER_VECTOR, state.oldDriver);
     SetVector(state.irqVector, state.oldIrq);
     if (!state.oldMasked)
-        Out(PIC_MASK, (uint8_t)(In(PIC_MASK) & ~bit));
+        OutPort(PIC_MASK, (uint8_t)(InPort(PIC_MASK) & ~bit));
     if (FreeSegment(segment) != 0) {
         PrintOut("ZAVISER unhooked, but DOS did not take its memory back.\n");
         return EXIT_RESIDENT;

@@ -6,15 +6,23 @@
 
 enum { CRC_OFFSET = 14 };
 
+// The byte helpers are copied into each caller: smaller than calls in
+// 16-bit code, and no copy of them can end up outside the resident part.
+#ifdef ZAVI_DOS
+#define INLINED inline __attribute__((always_inline))
+#else
+#define INLINED inline
+#endif
+
 namespace {
 
-RESIDENT void PutWord(uint8_t* at, uint16_t value)
+INLINED void PutWord(uint8_t* at, uint16_t value)
 {
     at[0] = (uint8_t)value;
     at[1] = (uint8_t)(value >> 8);
 }
 
-RESIDENT uint16_t GetWord(const uint8_t* at)
+INLINED uint16_t GetWord(const uint8_t* at)
 {
     return (uint16_t)(at[0] | (at[1] << 8));
 }
@@ -119,7 +127,8 @@ RESIDENT int FeedFrameDecoder(FRAMEDECODER* decoder, uint8_t byte, LINKFRAME* fr
     // A delimiter ends the frame being received.
     unsigned count = decoder->count;
     int tooLong = decoder->overflow;
-    ResetFrameDecoder(decoder);
+    decoder->count = 0;
+    decoder->overflow = 0;
     if (tooLong)
         return -1;
     if (count == 0)

@@ -121,31 +121,12 @@ def totals(output):
             if v is not None}
 
 
-def crc16(data):
-    crc = 0xFFFF
-    for byte in data:
-        crc ^= byte << 8
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x1021) if crc & 0x8000 else crc << 1
-            crc &= 0xFFFF
-    return crc
-
-
 def decode(chunk):
     """(seq, flags, yaw, pitch, roll) of the bytes received before a
     delimiter, or None when they are no valid frame."""
-    if len(chunk) != 17:
-        return None
-    payload, i = bytearray(), 0
-    while i < len(chunk):
-        code = chunk[i]
-        payload += chunk[i + 1:i + code]
-        i += code
-        if i < len(chunk):
-            payload.append(0)
-    if len(payload) != 16 or crc16(payload[:14]) != struct.unpack_from("<H", payload, 14)[0]:
-        return None
-    return struct.unpack_from("<HBhhh", payload)
+    from test_zaviser import unframe   # the driver tests' decoder of the same frames
+    frames = unframe(bytes(chunk) + b"\x00")
+    return frames[0][:5] if len(frames) == 1 else None
 
 
 class Tap(threading.Thread):

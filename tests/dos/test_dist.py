@@ -16,7 +16,8 @@ TUNE = os.environ.get("ZAVI_TUNE", os.path.join(BUILD, "tools", "zavitune", "zav
 ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
 
 CONTENTS = {"ZAVIFENN.COM", "HASKZAVI.COM", "ZAVIFENN.INI", "HASKZAVI.INI", "TRACKSIM.COM",
-            "GAMESIM.COM", "ZAVIREC.COM", "NOD.TRC", "README.TXT", "DOSBOX.TXT"}
+            "GAMESIM.COM", "ZAVIREC.COM", "NOD.TRC", "README.TXT", "DOSBOX.TXT",
+            "ZAVISER.COM"}
 
 
 class DistTest(unittest.TestCase):

@@ -5,16 +5,16 @@ the line notes every frame sent and the frames the driver reports as
 served (ZAVISER /ECHO), which gives the readings the driver handed out;
 the replay tool, run on those readings, must give exactly the rows the
 game received. A second run kills zavilink while the game runs and starts
-it again.
+it again. Without DOSBox: zavilink's refusals and its end on SIGTERM.
 
 Run by CTest with ZAVI_DOS_DIR, ZAVI_TUNE and ZAVI_LINK set, or by hand
 from the build folder's defaults.
 """
 import os
+import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
@@ -60,6 +60,40 @@ def wrap(value):
 
 def rows(csv):
     return [[int(v) for v in line.split(",")] for line in csv.splitlines()[1:]]
+
+
+class Program(unittest.TestCase):
+    """zavilink as a program: refusals end it with one line and status 2;
+    SIGTERM ends it in order, like Ctrl-C; DOSBox not there is no error."""
+
+    def run_link(self, *args):
+        return subprocess.run([LINK] + list(args), capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=30)
+
+    def test_refusals(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as taken:
+            taken.bind(("127.0.0.1", 0))
+            port = taken.getsockname()[1]
+            cases = [(["--rate", "0"], "zavilink: --rate must be a number from 1 to 1000: 0\n"),
+                     (["--nonsense"], "zavilink: unknown option --nonsense (see --help)\n"),
+                     (["--listen", "127.0.0.1:%d" % port],
+                      "zavilink: cannot listen for poses on UDP 127.0.0.1:%d: " % port)]
+            for args, line in cases:
+                with self.subTest(args=args):
+                    result = self.run_link(*args)
+                    self.assertEqual(result.returncode, 2)
+                    self.assertEqual(result.stdout, "")
+                    self.assertTrue(result.stderr.startswith(line), result.stderr)
+                    self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+
+    def test_sigterm_ends_it_while_dosbox_is_not_there(self):
+        with posefeed.Zavilink(LINK, dosrun.free_port()) as link:
+            time.sleep(2)   # a few connection attempts, refused, and status lines
+            link.process.terminate()
+            out, _ = link.process.communicate(timeout=10)
+        self.assertEqual(link.process.returncode, 0)
+        self.assertIn("DOSBox waiting", out)
+        self.assertEqual(posefeed.totals(out)["connections"], 0)
 
 
 @unittest.skipUnless(dosrun.have_dosbox(), "DOSBox not installed")

@@ -126,17 +126,25 @@ class Feeder(threading.Thread):
                     sock.sendall(wire)
                 except OSError:
                     break
-                try:
-                    while True:
-                        data = sock.recv(4096)
-                        if not data:
-                            break
-                        self.received += data
-                except BlockingIOError:
-                    pass
-                except OSError:
+                if not self.collect(sock):
                     break
                 time.sleep(self.period)
+            # What DOSBox sent before it closed the line.
+            sock.settimeout(2)
+            self.collect(sock)
+
+    def collect(self, sock):
+        """Takes what has come; False once the line is closed or broken."""
+        try:
+            while True:
+                data = sock.recv(4096)
+                if not data:
+                    return False
+                self.received += data
+        except BlockingIOError:
+            return True
+        except OSError:
+            return False
 
 
 def feed(batch, script, extra=None, com=2):
@@ -279,6 +287,35 @@ class Readings(unittest.TestCase):
         self.assertEqual(loaded.split()[1], before.split()[1])
         self.assertNotEqual(loaded.split()[2], before.split()[2])
         self.assertEqual(int(loaded.split()[3][4:], 16), int(before.split()[3][4:], 16) & ~0x10)
+
+
+    def test_echo_once_per_served_frame(self):
+        batch = ["ZAVISER /ECHO > LOAD.TXT", "TRACKSIM /CALL 6A70 0301 > A.TXT", "ECHO go> GO.TXT",
+                 wait(200, "6A70", "0301", 5, 6, 7), "TRACKSIM /CALL 6A70 0301 >> A.TXT",
+                 "TRACKSIM /CALL 6A70 0401 >> A.TXT", "ECHO n> NEXT.TXT",
+                 wait(200, "6A70", "0301", 8, 9, 10), "TRACKSIM /CALL 6A70 0401 >> A.TXT",
+                 # DOSBox holds what the guest sends for a few milliseconds
+                 # (txdelay) before it goes out: give it time to.
+                 "LINKCHK WAIT 4 6A70 0401 FFFF", "ECHO e> END.TXT", "ZAVISER /U > U.TXT"]
+
+        def script(session, feeder):
+            self.assertTrue(dosrun.wait_for_file(session, "GO.TXT", TIMEOUT))
+            feeder.send(frame(77, 5, 6, 7))
+            self.assertTrue(dosrun.wait_for_file(session, "NEXT.TXT", TIMEOUT))
+            feeder.send(frame(78, 8, 9, 10, puck=(1, 2, 3), flags=LIVE | PUCK))
+            self.assertTrue(dosrun.wait_for_file(session, "END.TXT", TIMEOUT))
+
+        files, feeder = feed(batch, script)
+        self.assertEqual(dosrun.lines(files["A.TXT"]), [
+            "0000 0000 0000 0000", "0000 0005 0006 0007", "0000 0000 0000 0000",
+            "0003 0000 0001 0002"])
+        # Each frame's number once, whether it was read once or many times;
+        # nothing for the reading before the first frame, nothing else. The
+        # last one went out on the transmitter's own interrupts, with
+        # nothing more coming in.
+        self.assertEqual(unframe(bytes(feeder.received)),
+                         [(77, ECHO, 0, 0, 0, 0, 0, 0), (78, ECHO, 0, 0, 0, 0, 0, 0)])
+        self.assertEqual(len(feeder.received), 2 * 18)
 
 
 def faulty_stream(final):

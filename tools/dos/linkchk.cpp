@@ -19,18 +19,6 @@
 
 namespace {
 
-uint8_t In(uint16_t port)
-{
-    uint8_t value;
-    __asm__ volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
-    return value;
-}
-
-void Out(uint16_t port, uint8_t value)
-{
-    __asm__ volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
-}
-
 int State(const char* path)
 {
     int file = Int21(0x3D01, 0, 0, (uint16_t)(uintptr_t)path);
@@ -46,16 +34,16 @@ int State(const char* path)
     }
     uint16_t largest = 0;
     Int21(0x4800, 0xFFFF, 0, 0, &largest);
-    FilePrint(file, "pic=%02x", In(0x21));
+    FilePrint(file, "pic=%02x", InPort(0x21));
     const uint16_t bases[2] = {0x3F8, 0x2F8};
     for (unsigned i = 0; i < 2; i++) {
         uint16_t base = bases[i];
-        uint8_t lcr = In((uint16_t)(base + 3));
-        Out((uint16_t)(base + 3), (uint8_t)(lcr | 0x80));
-        uint16_t divisor = (uint16_t)(In(base) | In((uint16_t)(base + 1)) << 8);
-        Out((uint16_t)(base + 3), lcr);
-        FilePrint(file, " com%u=%02x,%02x,%02x,%04x", i + 1, In((uint16_t)(base + 1)),
-                  In((uint16_t)(base + 4)), lcr, divisor);
+        uint8_t lcr = InPort((uint16_t)(base + 3));
+        OutPort((uint16_t)(base + 3), (uint8_t)(lcr | 0x80));
+        uint16_t divisor = (uint16_t)(InPort(base) | InPort((uint16_t)(base + 1)) << 8);
+        OutPort((uint16_t)(base + 3), lcr);
+        FilePrint(file, " com%u=%02x,%02x,%02x,%04x", i + 1, InPort((uint16_t)(base + 1)),
+                  InPort((uint16_t)(base + 4)), lcr, divisor);
     }
     FilePrint(file, " free=%04x\n", largest);
     CloseFile(file);

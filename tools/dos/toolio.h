@@ -35,6 +35,19 @@ void SetFarByte(uint16_t segment, uint16_t offset, uint8_t value);
 void SetFarWord(uint16_t segment, uint16_t offset, uint16_t value);
 void ReadFar(uint16_t segment, uint16_t offset, void* to, unsigned n);
 
+// ---- I/O ports -----------------------------------------------------------
+static inline uint8_t InPort(uint16_t port)
+{
+    uint8_t value;
+    __asm__ volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+static inline void OutPort(uint16_t port, uint8_t value)
+{
+    __asm__ volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
+}
+
 // ---- DOS -----------------------------------------------------------------
 // INT 21h with the registers given; returns AX, or -1 with the carry flag
 // set (the error code is then in *error when error is not null).

@@ -113,7 +113,7 @@ int ParsePuckOption(const std::string& name, const std::string& value, PUCKOPTIO
         return 1;
     }
     if (name == "--puck-buttons") {
-        std::vector<std::string> parts = SplitCommas(value);
+        std::vector<std::string> parts = Split(value, ',');
         bool good = parts.size() == PUCK_BUTTONS;
         for (int i = 0; good && i < PUCK_BUTTONS; i++) {
             SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(parts[i].c_str());

@@ -43,16 +43,16 @@ bool ReadNumber(const std::string& text, double* value)
 
 } // namespace
 
-std::vector<std::string> SplitCommas(const std::string& text)
+std::vector<std::string> Split(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
-        size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
+        size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
             return parts;
-        start = comma + 1;
+        start = at + 1;
     }
 }
 
@@ -65,15 +65,7 @@ bool IsNumericAddress(const std::string& host)
     if (host.find(':') != std::string::npos)  // IPv6: hex digits, colons, dots
         return host.find_first_not_of("0123456789abcdefABCDEF:.") == std::string::npos;
     // IPv4: four numbers 0..255.
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t dot = host.find('.', start);
-        parts.push_back(host.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-        if (dot == std::string::npos)
-            break;
-        start = dot + 1;
-    }
+    std::vector<std::string> parts = Split(host, '.');
     long n;
     if (parts.size() != 4)
         return false;
@@ -105,7 +97,7 @@ const char* UsageText()
            "DOSBox's serial line, for the ZAVISER driver.\n"
            "  --listen HOST:PORT  where poses arrive (UDP), default 127.0.0.1:4242\n"
            "  --dosbox HOST:PORT  DOSBox's nullmodem port (TCP), default 127.0.0.1:7333\n"
-           "  --rate HZ           most frames per second, 1 to 1000, default 250\n"
+           "  --rate HZ           most frames per second, 1 to 1000, default 500\n"
            "  --scale Y,P,R       factors for yaw, pitch and roll, default 1,1,1\n"
            "  --invert AXES       axes to turn around: yaw, pitch, roll, comma-separated\n"
            "  --quiet             no status line\n"
@@ -201,14 +193,14 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
                 return *problem = "--rate must be a number from 1 to 1000: " + value, ARGS_BAD;
             parsed.rate = rate;
         } else if (name == "--scale") {
-            std::vector<std::string> parts = SplitCommas(value);
+            std::vector<std::string> parts = Split(value, ',');
             bool good = parts.size() == AXIS_COUNT;
             for (int axis = 0; good && axis < AXIS_COUNT; axis++)
                 good = ReadNumber(parts[axis], &parsed.scale[axis]) && std::fabs(parsed.scale[axis]) <= 1000;
             if (!good)
                 return *problem = "--scale must be three numbers Y,P,R from -1000 to 1000: " + value, ARGS_BAD;
         } else {
-            for (const std::string& part : SplitCommas(value)) {
+            for (const std::string& part : Split(value, ',')) {
                 int axis = 0;
                 while (axis < AXIS_COUNT && part != axisNames[axis])
                     axis++;

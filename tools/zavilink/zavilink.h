@@ -28,10 +28,13 @@ struct LINKOPTIONS {
     HOSTPORT dosbox = {"127.0.0.1", 7333};   // TCP, DOSBox's null-modem port
     // Most frames per second. Each pose is sent as soon as it arrives,
     // unless the previous frame left less than 1/rate ago; then the newest
-    // pose goes out when that time is up. 250/s is what opentrack sends,
-    // so normally no pose waits, and 250 frames of 18 bytes fill 39% of
-    // the 115200-baud line, which therefore never backs up.
-    double rate = 250;
+    // pose goes out when that time is up. opentrack sends about 250 poses
+    // a second, unevenly; a limit of 500 lets nearly every one go out at
+    // once (a limit of 250 held back one in twenty and added 2 ms to the
+    // median latency), while even a faster sender fills no more than 78%
+    // of the 115200-baud line (500 frames of 18 bytes), which therefore
+    // never backs up.
+    double rate = 500;
     double scale[AXIS_COUNT] = {1, 1, 1};
     bool invert[AXIS_COUNT] = {false, false, false};
     bool quiet = false;
@@ -49,8 +52,8 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
 // The usage text printed by --help.
 const char* UsageText();
 
-// The parts of text between commas; the whole text when it has none.
-std::vector<std::string> SplitCommas(const std::string& text);
+// The parts of text between separators; the whole text when it has none.
+std::vector<std::string> Split(const std::string& text, char separator);
 
 // HOST:PORT, or [HOST]:PORT for an IPv6 address; "localhost" stands for
 // 127.0.0.1. Returns false when it is not of that form or the port is out

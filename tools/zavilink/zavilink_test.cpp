@@ -125,7 +125,7 @@ TEST(ParseArguments, DefaultsStayOnLoopback)
     EXPECT_EQ(options.listen.port, 4242);
     EXPECT_EQ(options.dosbox.host, "127.0.0.1");
     EXPECT_EQ(options.dosbox.port, 7333);
-    EXPECT_EQ(options.rate, 250);
+    EXPECT_EQ(options.rate, 500);
     EXPECT_FALSE(options.quiet);
     for (int axis = 0; axis < AXIS_COUNT; axis++) {
         EXPECT_EQ(options.scale[axis], 1);
