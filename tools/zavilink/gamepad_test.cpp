@@ -51,18 +51,10 @@ TEST(PuckOptions, ParsedAndChecked)
         {{"--puck"}, "--puck needs a value", 0, {}},
     };
     for (const CASE& c : cases) {
-        std::vector<const char*> argv = {"zavilink"};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        LINKOPTIONS options;
-        std::string problem;
-        int result = ParseArguments((int)argv.size(), argv.data(), &options, &problem);
         SCOPED_TRACE(c.args[0]);
-        if (c.problem) {
-            EXPECT_EQ(result, ARGS_BAD);
-            EXPECT_EQ(problem, c.problem);
+        LINKOPTIONS options;
+        if (!ParsesAs(c.args, c.problem, &options))
             continue;
-        }
-        ASSERT_EQ(result, ARGS_RUN) << problem;
         EXPECT_TRUE(options.puck.gamepad);
         EXPECT_EQ(options.puck.scale, c.scale);
         for (int i = 0; i < 3; i++)

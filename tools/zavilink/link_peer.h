@@ -3,6 +3,7 @@
 #ifndef ZAVI_LINK_PEER_H
 #define ZAVI_LINK_PEER_H
 
+#include <gtest/gtest.h>
 #include <cstring>
 #include <future>
 #include "link.h"
@@ -19,6 +20,24 @@ struct PEER {
 };
 
 const std::chrono::seconds patience(10);
+
+// The command line "zavilink" + args: without problem, true when it is
+// accepted, with *options; with problem, checks that it is refused with
+// exactly that message, and returns false.
+inline bool ParsesAs(const std::vector<const char*>& args, const char* problem, LINKOPTIONS* options)
+{
+    std::vector<const char*> argv = {"zavilink"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string said;
+    int result = ParseArguments((int)argv.size(), argv.data(), options, &said);
+    if (problem) {
+        EXPECT_EQ(result, ARGS_BAD);
+        EXPECT_EQ(said, problem);
+        return false;
+    }
+    EXPECT_EQ(result, ARGS_RUN) << said;
+    return result == ARGS_RUN;
+}
 
 // A pose datagram: six little-endian doubles.
 inline std::vector<uint8_t> Datagram(const double (&values)[6])

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include "host.h"
 #include "show.h"
-#include "zavilink.h"
+#include "link_peer.h"
 #include "zavitune.h"
 
 namespace {
@@ -132,18 +132,10 @@ TEST(Show, OptionsParsedAndChecked)
         {{"--show", "--profile", "A", "--ini="}, "--ini needs a file name", 0, nullptr},
     };
     for (const CASE& c : cases) {
-        std::vector<const char*> argv = {"zavilink"};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        LINKOPTIONS options;
-        std::string problem;
-        int result = ParseArguments((int)argv.size(), argv.data(), &options, &problem);
         SCOPED_TRACE(c.args[0]);
-        if (c.problem) {
-            EXPECT_EQ(result, ARGS_BAD);
-            EXPECT_EQ(problem, c.problem);
+        LINKOPTIONS options;
+        if (!ParsesAs(c.args, c.problem, &options))
             continue;
-        }
-        ASSERT_EQ(result, ARGS_RUN) << problem;
         EXPECT_TRUE(options.show.on);
         EXPECT_EQ(options.show.profile, c.profile);
         EXPECT_EQ(options.show.ini, c.ini);
