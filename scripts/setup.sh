@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(cmake make g++ binutils libgtest-dev dosbox python3)
 # Standalone Asio (headers only) for zavilink's UDP and TCP.
 packages+=(libasio-dev)
+# SDL2's game controller API for zavilink's gamepad puck.
+packages+=(libsdl2-dev)
 for what in "$@"; do
     case "$what" in
         test) packages+=(clang libclang-rt-14-dev) ;;

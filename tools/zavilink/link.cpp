@@ -102,6 +102,7 @@ void Connect(LINK* link)
         StartRead(link, generation);
         if (link->havePose && LINKCLOCK::now() - link->poseTime < poseFreshFor)
             link->fresh = true;
+        link->puckPending = link->puck.present;
         TrySend(link);
     });
 }
@@ -111,7 +112,7 @@ void Connect(LINK* link)
 // when the time is up or the write is done.
 void TrySend(LINK* link)
 {
-    if (!link->connected || !link->fresh || link->writing || link->sendTimerArmed)
+    if (!link->connected || !(link->fresh || link->puckPending) || link->writing || link->sendTimerArmed)
         return;
     LINKCLOCK::time_point now = LINKCLOCK::now();
     LINKCLOCK::time_point due =
@@ -128,9 +129,15 @@ void TrySend(LINK* link)
     }
     uint16_t seq = link->nextSeq++;
     LINKFRAME frame = MakePoseFrame(link->pose, link->options, seq);
+    // A frame sent for the puck alone carries no pose the driver would
+    // take for a live one when the sender has gone quiet.
+    if (!link->havePose || (!link->fresh && now - link->poseTime >= poseFreshFor))
+        frame.flags = (uint8_t)(frame.flags & ~FRAME_HEAD_LIVE);
+    PutPuck(&frame, link->puck);
+    link->puckPending = false;
     EncodeFrame(&frame, link->wire.data());
     link->sentPoseTime[seq] = link->poseTime;
-    link->awaitingEcho[seq] = true;
+    link->awaitingEcho[seq] = link->fresh;  // the latency is a pose's
     link->fresh = false;
     link->writing = true;
     link->lastSend = now;
@@ -188,6 +195,12 @@ void ShowStatus(LINK* link)
     status.lastPose = AdjustPose(link->pose, link->options);
     status.ignored = link->totals.ignored;
     std::string line = FormatStatus(status);
+    if (link->gamepad)
+        line += "  " + GamepadStatus(link);
+    if (link->options.show.on) {  // the view draws it
+        link->statusLine = line;
+        return;
+    }
     size_t length = line.size();
     // Blank out what is left of a longer previous line.
     if (length < link->statusLength)
@@ -231,6 +244,8 @@ bool OpenLink(LINK* link, const LINKOPTIONS& options, std::ostream* status, std:
     StartReceive(link);
     Connect(link);
     StartStatus(link);
+    if (options.show.on)
+        StartShowView(link);
     return true;
 }
 
@@ -255,8 +270,15 @@ void StopLink(LINK* link)
     link->retryTimer.cancel();
     link->sendTimer.cancel();
     link->statusTimer.cancel();
+    link->showTimer.cancel();
+    link->puckTimer.cancel();
     if (link->status && link->statusLength)
         *link->status << '\n' << std::flush;
+}
+
+void QueueFrame(LINK* link)
+{
+    TrySend(link);
 }
 
 std::string FormatTotals(LINK* link)

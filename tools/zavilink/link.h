@@ -41,12 +41,20 @@ struct LINK {
     std::array<uint8_t, 256> incoming;
     FRAMEDECODER decoder;
 
-    POSE pose;  // the newest pose
+    POSE pose = {};  // the newest pose
     LINKCLOCK::time_point poseTime, lastSend;
     bool havePose = false, fresh = false;  // fresh: not yet sent
     uint16_t nextSeq = 0;
     std::vector<LINKCLOCK::time_point> sentPoseTime = std::vector<LINKCLOCK::time_point>(65536);
     std::vector<bool> awaitingEcho = std::vector<bool>(65536);
+
+    // The live view (show.h) and the gamepad puck (gamepad.h).
+    asio::steady_timer showTimer{io}, puckTimer{io};
+    std::string statusLine;  // the newest status line, for the view to draw
+    size_t shownLines = 0;
+    struct GAMEPAD* gamepad = nullptr;
+    PUCKSTATE puck;
+    bool puckPending = false;  // a change of the puck not yet sent
 
     unsigned long posesBefore[2] = {0, 0}, framesBefore[2] = {0, 0};  // at the last two status ticks
     size_t statusLength = 0;
@@ -66,6 +74,9 @@ void RunLink(LINK* link);
 // on the link's own thread (a signal handler of the same io_context, or
 // through asio::post).
 void StopLink(LINK* link);
+
+// Sends the newest pose and puck as soon as the rate cap allows.
+void QueueFrame(LINK* link);
 
 // The one line printed when zavilink ends: totals, and the latency figures
 // when the driver echoed frames.

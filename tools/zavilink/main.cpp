@@ -15,8 +15,16 @@ int main(int argc, char** argv)
         std::cerr << "zavilink: " << problem << "\n";
         return 2;
     }
+    std::string warning;
+    if (options.show.on && !StartShow(options.show, &problem, &warning)) {
+        std::cerr << "zavilink: " << problem << "\n";
+        return 2;
+    }
+    if (!warning.empty())
+        std::cerr << "zavilink: warning: " << warning << "\n";
     LINK link;
-    if (!OpenLink(&link, options, options.quiet ? nullptr : &std::cout, &problem)) {
+    if (!OpenLink(&link, options, options.quiet ? nullptr : &std::cout, &problem) ||
+        (options.puck.gamepad && !OpenGamepad(&link, &problem))) {
         std::cerr << "zavilink: " << problem << "\n";
         return 2;
     }
@@ -29,6 +37,7 @@ int main(int argc, char** argv)
             StopLink(&link);
     });
     RunLink(&link);
+    CloseGamepad(&link);
     std::cout << FormatTotals(&link) << std::endl;
     return 0;
 }

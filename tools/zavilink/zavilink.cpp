@@ -41,6 +41,8 @@ bool ReadNumber(const std::string& text, double* value)
     return true;
 }
 
+} // namespace
+
 std::vector<std::string> Split(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
@@ -53,6 +55,8 @@ std::vector<std::string> Split(const std::string& text, char separator)
         start = at + 1;
     }
 }
+
+namespace {
 
 bool IsNumericAddress(const std::string& host)
 {
@@ -87,6 +91,8 @@ const char* UsageText()
 {
     return "usage: zavilink [--listen HOST:PORT] [--dosbox HOST:PORT] [--rate HZ]\n"
            "                [--scale Y,P,R] [--invert AXES] [--quiet]\n"
+           "                [--show --profile A|B [--ini FILE]]\n"
+           "                [--puck gamepad [--puck-scale UNITS] [--puck-buttons B1,B2,B3]]\n"
            "Carries head poses from opentrack's \"UDP over network\" output into\n"
            "DOSBox's serial line, for the ZAVISER driver.\n"
            "  --listen HOST:PORT  where poses arrive (UDP), default 127.0.0.1:4242\n"
@@ -94,7 +100,15 @@ const char* UsageText()
            "  --rate HZ           most frames per second, 1 to 1000, default 500\n"
            "  --scale Y,P,R       factors for yaw, pitch and roll, default 1,1,1\n"
            "  --invert AXES       axes to turn around: yaw, pitch, roll, comma-separated\n"
-           "  --quiet             no status line\n";
+           "  --quiet             no status line\n"
+           "  --show              above the status line, what the game receives from the\n"
+           "                      current pose and puck, through the bridge's own code\n"
+           "  --profile A|B       for --show: A as ZAVIFENN, B as HASKZAVI\n"
+           "  --ini FILE          for --show: the INI file the bridge reads\n"
+           "  --puck gamepad      a game controller is the puck: left stick down/up is\n"
+           "                      pitch, left/right is roll, buttons A, B, X are 1, 2, 3\n"
+           "  --puck-scale UNITS  puck units at full deflection, 1 to 32767, default 16384\n"
+           "  --puck-buttons B1,B2,B3  controller buttons for puck buttons 1, 2, 3\n";
 }
 
 bool ParseHostPort(const std::string& text, bool allowZero, HOSTPORT* result)
@@ -145,7 +159,15 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
             parsed.quiet = true;
             continue;
         }
-        if (name != "--listen" && name != "--dosbox" && name != "--rate" && name != "--scale" &&
+        if (name == "--show") {
+            if (inlineValue)
+                return *problem = "--show takes no value", ARGS_BAD;
+            parsed.show.on = true;
+            continue;
+        }
+        bool live = name == "--profile" || name == "--ini" || name == "--puck" ||
+                    name == "--puck-scale" || name == "--puck-buttons";
+        if (!live && name != "--listen" && name != "--dosbox" && name != "--rate" && name != "--scale" &&
             name != "--invert")
             return *problem = "unknown option " + name + " (see --help)", ARGS_BAD;
         if (!inlineValue) {
@@ -153,7 +175,15 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
                 return *problem = name + " needs a value", ARGS_BAD;
             value = argv[++i];
         }
-        if (name == "--listen" || name == "--dosbox") {
+        if (live) {
+            int taken = ParseShowOption(name, value, &parsed.show, problem);
+            if (taken == 0)
+                taken = ParsePuckOption(name, value, &parsed.puck, problem);
+            if (taken == 0)
+                return *problem = "unknown option " + name + " (see --help)", ARGS_BAD;
+            if (taken < 0)
+                return ARGS_BAD;
+        } else if (name == "--listen" || name == "--dosbox") {
             bool listen = name == "--listen";
             if (!ParseHostPort(value, listen, listen ? &parsed.listen : &parsed.dosbox))
                 return *problem = name + " must be an IP address and port, HOST:PORT: " + value, ARGS_BAD;
@@ -180,6 +210,8 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
             }
         }
     }
+    if (!CheckShowOptions(parsed.show, parsed.quiet, problem) || !CheckPuckOptions(parsed.puck, problem))
+        return ARGS_BAD;
     *options = parsed;
     return ARGS_RUN;
 }

@@ -12,6 +12,8 @@
 #include <stdint.h>
 #include <string>
 #include <vector>
+#include "gamepad.h"
+#include "show.h"
 #include "zaviframe.h"
 
 enum { AXIS_YAW, AXIS_PITCH, AXIS_ROLL, AXIS_COUNT };
@@ -36,6 +38,8 @@ struct LINKOPTIONS {
     double scale[AXIS_COUNT] = {1, 1, 1};
     bool invert[AXIS_COUNT] = {false, false, false};
     bool quiet = false;
+    SHOWOPTIONS show;  // --show and its options
+    PUCKOPTIONS puck;  // --puck and its options
 };
 
 enum { ARGS_RUN, ARGS_HELP, ARGS_BAD };
@@ -47,6 +51,9 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
 
 // The usage text printed by --help.
 const char* UsageText();
+
+// The parts of text between separators; the whole text when it has none.
+std::vector<std::string> Split(const std::string& text, char separator);
 
 // HOST:PORT, or [HOST]:PORT for an IPv6 address; "localhost" stands for
 // 127.0.0.1. Returns false when it is not of that form or the port is out

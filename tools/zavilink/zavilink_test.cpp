@@ -7,7 +7,7 @@
 #include <future>
 #include <limits>
 #include <thread>
-#include "link.h"
+#include "link_peer.h"
 
 namespace {
 
@@ -67,18 +67,6 @@ TEST(MakePoseFrame, ScaleAndInvertPerAxis)
 }
 
 // ---- datagrams ---------------------------------------------------------
-
-std::vector<uint8_t> Datagram(const double (&values)[6])
-{
-    std::vector<uint8_t> bytes;
-    for (double value : values) {
-        uint64_t bits;
-        memcpy(&bits, &value, sizeof bits);
-        for (int i = 0; i < 8; i++)
-            bytes.push_back((uint8_t)(bits >> (8 * i)));  // little-endian
-    }
-    return bytes;
-}
 
 TEST(ParseDatagram, SixLittleEndianDoubles)
 {
@@ -234,79 +222,6 @@ TEST(Percentile, NearestRank)
 }
 
 // ---- the link on real sockets ------------------------------------------
-
-// A local TCP listener in place of DOSBox, and a UDP sender in place of
-// the tracker. Every wait has a limit, so a broken link fails the test
-// instead of hanging it.
-struct PEER {
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor{io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)};
-    asio::ip::tcp::socket connection{io};
-    asio::ip::udp::socket sender{io, asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), 0)};
-    FRAMEDECODER decoder;
-};
-
-const std::chrono::seconds patience(10);
-
-bool Accept(PEER* peer)
-{
-    bool done = false;
-    peer->connection = asio::ip::tcp::socket(peer->io);
-    peer->acceptor.async_accept(peer->connection, [&done](const asio::error_code& error) { done = !error; });
-    peer->io.restart();
-    peer->io.run_for(patience);
-    if (!done)
-        peer->acceptor.cancel();
-    peer->io.run();  // let the cancelled handler finish
-    return done;
-}
-
-// Reads until a whole valid frame has come; false on a closed connection
-// or when none comes in time.
-bool ReadFrame(PEER* peer, LINKFRAME* frame)
-{
-    LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
-    while (LINKCLOCK::now() < giveUp) {
-        uint8_t byte;
-        bool got = false;
-        asio::async_read(peer->connection, asio::buffer(&byte, 1),
-                         [&got](const asio::error_code& error, size_t) { got = !error; });
-        peer->io.restart();
-        peer->io.run_for(giveUp - LINKCLOCK::now());
-        if (!got) {
-            peer->connection.cancel();
-            peer->io.run();
-            return false;
-        }
-        if (FeedFrameDecoder(&peer->decoder, byte, frame) == 1)
-            return true;
-    }
-    return false;
-}
-
-void SendDatagram(PEER* peer, LINK* link, const std::vector<uint8_t>& bytes)
-{
-    asio::ip::udp::endpoint to(asio::ip::make_address("127.0.0.1"), ListenPort(link));
-    peer->sender.send_to(asio::buffer(bytes), to);
-}
-
-// A value of the running link, read on its own thread.
-template <typename READ>
-unsigned long ReadOnLinkThread(LINK* link, READ read)
-{
-    std::promise<unsigned long> value;
-    asio::post(link->io, [&] { value.set_value(read()); });
-    return value.get_future().get();
-}
-
-LINKOPTIONS LocalOptions(PEER* peer)
-{
-    LINKOPTIONS options;
-    options.listen = {"127.0.0.1", 0};
-    options.dosbox = {"127.0.0.1", peer->acceptor.local_endpoint().port()};
-    options.rate = 1000;
-    return options;
-}
 
 TEST(Link, IgnoresBadDatagramsAndReconnectsAfterThePeerCloses)
 {

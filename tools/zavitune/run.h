@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge_run.h"
 #include "host.h"
 
 struct OPTIONS {
@@ -16,11 +17,6 @@ struct OPTIONS {
     bool dosboxChanged = false;
     std::string ini, csv, block, svg;
     std::vector<std::string> traces;
-};
-
-struct POLLRESULT {
-    int32_t axes[6];
-    uint32_t buttonstate;
 };
 
 struct RUN {

@@ -1,11 +1,10 @@
 // zavitune: replays tracker readings through the bridge's own code on the
 // host stand-ins and shows what the game would receive.
 //
-// The run is the bridge's own sequence, minus what needs DOS:
-// profile, DefaultConfig, the INI file, SenseStatus, ClearControl and
-// SetupControl; then, per trace line, one request with command 1 served
-// by ServeControlRequest, the body of the control interrupt handler. No
-// vector is chosen, so control.intnum stays 0.
+// The run is the bridge's own sequence, minus what needs DOS
+// (bridge_run.h): the set-up with the profile and the INI file, then
+// one request with command 1 per trace line. No vector is chosen, so
+// control.intnum stays 0.
 //
 // The whole trace is read and checked before anything runs, and output
 // files are written all or none (outputs.h), so a failed run leaves no
@@ -20,13 +19,12 @@
 #include <vector>
 
 #include "bridge.h"
+#include "bridge_run.h"
 #include "chart.h"
 #include "host.h"
 #include "outputs.h"
-#include "parseini.h"
 #include "run.h"
 #include "trace.h"
-#include "zaviregs.h"
 
 
 namespace {
@@ -216,48 +214,21 @@ bool ReadTrace(const std::string& path, std::vector<HOSTREADING>& readings, std:
 // with a message when the INI file cannot be opened.
 bool Replay(const OPTIONS& o, RUN& run, std::ostream& err, std::string& error)
 {
-    HostStartProfile(o.profile);
-
-    if (o.haveIni) {
-        // "pause" waits for one byte of standard input; at its end it goes on.
-        hostKeysFromInput = 1;
-        int16_t result = ParseFile(o.ini.c_str());
-        hostKeysFromInput = 0;
-        if (result == -1) {
-            error = "cannot open INI file " + o.ini;
-            return false;
-        }
-        if (result != 0)
-            err << "zavitune: warning: a read error ended INI file " << o.ini
-                << " early; the lines before it were used\n";
+    int started = StartBridgeRun(o.profile, o.haveIni ? o.ini.c_str() : nullptr, o.dosboxChanged);
+    if (started == BRIDGE_RUN_NO_INI) {
+        error = "cannot open INI file " + o.ini;
+        return false;
     }
-
-    hostDriver.present = 1;
-    hostDriver.id = 0x60;
-    hostDriver.dosboxChanged = o.dosboxChanged ? 1 : 0;
-    functionMask = SenseStatus();
-
-    ClearControl();
-    SetupControl();
+    if (started == BRIDGE_RUN_INI_CUT)
+        err << "zavitune: warning: a read error ended INI file " << o.ini
+            << " early; the lines before it were used\n";
     const uint8_t* bytes = (const uint8_t*)&control;
     run.block.assign(bytes, bytes + sizeof control);
 
-    hostDriver.readings = run.readings;
-    hostDriver.headNext = hostDriver.puckNext = 0;
     run.results.clear();
     run.results.reserve(run.readings.size());
-    for (size_t i = 0; i < run.readings.size(); i++) {
-        control.command = COMMAND_INPUT;
-        ServeControlRequest();
-        POLLRESULT r;
-        for (int a = 0; a < 6; a++)
-            r.axes[a] = control.axes[a];
-        r.buttonstate = control.buttonstate;
-        run.results.push_back(r);
-        // The stand-in keeps a record of every call; a long trace needs
-        // none of it.
-        hostDriver.calls.clear();
-    }
+    for (const HOSTREADING& reading : run.readings)
+        run.results.push_back(ServeReading(reading));
     return true;
 }
 

@@ -1,0 +1,45 @@
+// The bridge's run on the host stand-ins; see bridge_run.h.
+#include "bridge_run.h"
+#include "bridge.h"
+#include "parseini.h"
+#include "zaviregs.h"
+
+int StartBridgeRun(char profile, const char* ini, int dosboxChanged)
+{
+    HostStartProfile(profile);
+
+    int status = BRIDGE_RUN_OK;
+    if (ini) {
+        // "pause" waits for one byte of standard input; at its end it goes on.
+        hostKeysFromInput = 1;
+        int16_t result = ParseFile(ini);
+        hostKeysFromInput = 0;
+        if (result == -1)
+            return BRIDGE_RUN_NO_INI;
+        if (result != 0)
+            status = BRIDGE_RUN_INI_CUT;
+    }
+
+    hostDriver.present = 1;
+    hostDriver.id = 0x60;
+    hostDriver.dosboxChanged = dosboxChanged ? 1 : 0;
+    functionMask = SenseStatus();
+
+    ClearControl();
+    SetupControl();
+    return status;
+}
+
+POLLRESULT ServeReading(const HOSTREADING& reading)
+{
+    hostDriver.readings.assign(1, reading);
+    hostDriver.headNext = hostDriver.puckNext = 0;
+    control.command = COMMAND_INPUT;
+    ServeControlRequest();
+    POLLRESULT r;
+    for (int a = 0; a < 6; a++)
+        r.axes[a] = control.axes[a];
+    r.buttonstate = control.buttonstate;
+    hostDriver.calls.clear();
+    return r;
+}

@@ -1,0 +1,115 @@
+// The link's tests on real sockets: a local TCP listener in place of
+// DOSBox's null-modem port and a UDP sender in place of the tracker.
+#ifndef ZAVI_LINK_PEER_H
+#define ZAVI_LINK_PEER_H
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <future>
+#include "link.h"
+
+// A local TCP listener in place of DOSBox, and a UDP sender in place of
+// the tracker. Every wait has a limit, so a broken link fails the test
+// instead of hanging it.
+struct PEER {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor{io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)};
+    asio::ip::tcp::socket connection{io};
+    asio::ip::udp::socket sender{io, asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), 0)};
+    FRAMEDECODER decoder;
+};
+
+const std::chrono::seconds patience(10);
+
+// The command line "zavilink" + args: without problem, true when it is
+// accepted, with *options; with problem, checks that it is refused with
+// exactly that message, and returns false.
+inline bool ParsesAs(const std::vector<const char*>& args, const char* problem, LINKOPTIONS* options)
+{
+    std::vector<const char*> argv = {"zavilink"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string said;
+    int result = ParseArguments((int)argv.size(), argv.data(), options, &said);
+    if (problem) {
+        EXPECT_EQ(result, ARGS_BAD);
+        EXPECT_EQ(said, problem);
+        return false;
+    }
+    EXPECT_EQ(result, ARGS_RUN) << said;
+    return result == ARGS_RUN;
+}
+
+// A pose datagram: six little-endian doubles.
+inline std::vector<uint8_t> Datagram(const double (&values)[6])
+{
+    std::vector<uint8_t> bytes;
+    for (double value : values) {
+        uint64_t bits;
+        memcpy(&bits, &value, sizeof bits);
+        for (int i = 0; i < 8; i++)
+            bytes.push_back((uint8_t)(bits >> (8 * i)));  // little-endian
+    }
+    return bytes;
+}
+
+inline bool Accept(PEER* peer)
+{
+    bool done = false;
+    peer->connection = asio::ip::tcp::socket(peer->io);
+    peer->acceptor.async_accept(peer->connection, [&done](const asio::error_code& error) { done = !error; });
+    peer->io.restart();
+    peer->io.run_for(patience);
+    if (!done)
+        peer->acceptor.cancel();
+    peer->io.run();  // let the cancelled handler finish
+    return done;
+}
+
+// Reads until a whole valid frame has come; false on a closed connection
+// or when none comes in time.
+inline bool ReadFrame(PEER* peer, LINKFRAME* frame)
+{
+    LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
+    while (LINKCLOCK::now() < giveUp) {
+        uint8_t byte;
+        bool got = false;
+        asio::async_read(peer->connection, asio::buffer(&byte, 1),
+                         [&got](const asio::error_code& error, size_t) { got = !error; });
+        peer->io.restart();
+        peer->io.run_for(giveUp - LINKCLOCK::now());
+        if (!got) {
+            peer->connection.cancel();
+            peer->io.run();
+            return false;
+        }
+        if (FeedFrameDecoder(&peer->decoder, byte, frame) == 1)
+            return true;
+    }
+    return false;
+}
+
+inline void SendDatagram(PEER* peer, LINK* link, const std::vector<uint8_t>& bytes)
+{
+    asio::ip::udp::endpoint to(asio::ip::make_address("127.0.0.1"), ListenPort(link));
+    peer->sender.send_to(asio::buffer(bytes), to);
+}
+
+// A value of the running link, read on its own thread.
+template <typename READ>
+inline unsigned long ReadOnLinkThread(LINK* link, READ read)
+{
+    std::promise<unsigned long> value;
+    asio::post(link->io, [&] { value.set_value(read()); });
+    return value.get_future().get();
+}
+
+inline LINKOPTIONS LocalOptions(PEER* peer)
+{
+    LINKOPTIONS options;
+    options.listen = {"127.0.0.1", 0};
+    options.dosbox = {"127.0.0.1", peer->acceptor.local_endpoint().port()};
+    options.rate = 1000;
+    return options;
+}
+
+#endif

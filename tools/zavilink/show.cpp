@@ -1,0 +1,212 @@
+// zavilink --show; see show.h.
+#include "show.h"
+#include <cstdio>
+#include <cstring>
+#include "bridge.h"
+#include "link.h"
+#include "parseini.h"
+
+namespace {
+
+enum {
+    AXES = 6,
+    SLOTS = 32,
+    WIDTH = 78,
+    // The bars as GAMESIM /SHOW draws them: one cell per bit of the
+    // magnitude, left of the centre for negative values, right of it for
+    // positive ones; a value of more bits than there are cells ends in an
+    // arrow.
+    BAR_CENTRE = 38,
+};
+
+const std::chrono::milliseconds refreshInterval(50);  // 20 refreshes a second
+
+unsigned BitLength(uint32_t value)
+{
+    unsigned n = 0;
+    for (; value; value >>= 1)
+        n++;
+    return n;
+}
+
+const char* NameOf(char profile, uint8_t code)
+{
+    const BUTTONNAME* table = profile == 'A' ? buttonNamesA : buttonNamesB;
+    int16_t count = profile == 'A' ? buttonNamesACount : buttonNamesBCount;
+    for (int16_t i = 0; i < count; i++)
+        if (table[i].code == code)
+            return table[i].name;
+    return "";
+}
+
+// text written over line from column on, the line widened as needed.
+void Put(std::string* line, size_t column, const std::string& text)
+{
+    if (line->size() < column + text.size())
+        line->resize(column + text.size(), ' ');
+    line->replace(column, text.size(), text);
+}
+
+std::string ScaleLine()
+{
+    static const char* const marks[] = {"1", "256", "64K"};
+    static const int bits[] = {1, 9, 17};
+    std::string line = "axis    value";
+    Put(&line, BAR_CENTRE, "|");
+    for (int i = 0; i < 3; i++) {
+        std::string negative = std::string("-") + marks[i];
+        Put(&line, BAR_CENTRE - bits[i] - negative.size() + 1, negative);
+        Put(&line, BAR_CENTRE + bits[i], marks[i]);
+    }
+    return line;
+}
+
+std::string AxisLine(int axis, int32_t value)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%d %11ld", axis, (long)value);
+    std::string line = text;
+    Put(&line, BAR_CENTRE, "|");
+    uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+    int step = value < 0 ? -1 : 1;
+    int n = (int)BitLength(magnitude);
+    for (int i = 1; i <= n && i <= SHOW_BAR_CELLS; i++)
+        Put(&line, BAR_CENTRE + step * i, i < SHOW_BAR_CELLS || n == SHOW_BAR_CELLS ? "#" : value < 0 ? "<" : ">");
+    return line;
+}
+
+} // namespace
+
+int ParseShowOption(const std::string& name, const std::string& value, SHOWOPTIONS* options,
+                    std::string* problem)
+{
+    if (name == "--profile") {
+        if (value != "A" && value != "B")
+            return *problem = "--profile must be A or B: " + value, -1;
+        options->profile = value[0];
+        return 1;
+    }
+    if (name == "--ini") {
+        if (value.empty())
+            return *problem = "--ini needs a file name", -1;
+        options->ini = value;
+        options->haveIni = true;
+        return 1;
+    }
+    return 0;
+}
+
+bool CheckShowOptions(const SHOWOPTIONS& options, bool quiet, std::string* problem)
+{
+    if (options.on && quiet)
+        return *problem = "--show and --quiet exclude each other", false;
+    if (!options.on && (options.profile || options.haveIni))
+        return *problem = std::string(options.profile ? "--profile" : "--ini") + " goes with --show", false;
+    if (options.on && !options.profile)
+        return *problem = "--show needs --profile A or --profile B", false;
+    return true;
+}
+
+bool StartShow(const SHOWOPTIONS& options, std::string* problem, std::string* warning)
+{
+    int started = StartBridgeRun(options.profile, options.haveIni ? options.ini.c_str() : nullptr, 0);
+    if (started == BRIDGE_RUN_NO_INI)
+        return *problem = "cannot open INI file " + options.ini, false;
+    if (started == BRIDGE_RUN_INI_CUT)
+        *warning = "a read error ended INI file " + options.ini + " early; the lines before it were used";
+    return true;
+}
+
+std::vector<std::string> ShowReading(char profile, const HOSTREADING& reading)
+{
+    POLLRESULT result = ServeReading(reading);
+    return DrawView(profile, reading, result, control.buttonmap);
+}
+
+std::vector<std::string> DrawView(char profile, const HOSTREADING& reading, const POLLRESULT& result,
+                                  const uint8_t (*buttonmap)[2])
+{
+    std::vector<std::string> lines;
+    char text[128];
+    snprintf(text, sizeof text, "zavilink live view   profile %c   what the game receives", profile);
+    lines.push_back(text);
+    snprintf(text, sizeof text, "reading: head %d %d %d   puck %d %d buttons %d", reading.headyaw,
+             reading.headpitch, reading.headroll, reading.puckpitch, reading.puckroll, reading.puckbuttons);
+    lines.push_back(text);
+    lines.push_back(ScaleLine());
+    for (int axis = 0; axis < AXES; axis++)
+        lines.push_back(AxisLine(axis, result.axes[axis]));
+    // The slots whose bits are set, with their single-press code's name.
+    snprintf(text, sizeof text, "buttonstate %08lx", (unsigned long)result.buttonstate);
+    std::string down = text;
+    for (int slot = 0; slot < SLOTS; slot++) {
+        if (!(result.buttonstate >> slot & 1))
+            continue;
+        const char* name = NameOf(profile, buttonmap[slot][0]);
+        snprintf(text, sizeof text, "  %d %s", slot, *name ? name : "-");
+        down += text;
+    }
+    if (down.size() > WIDTH)
+        down = down.substr(0, WIDTH - 3) + "...";
+    lines.push_back(down);
+    return lines;
+}
+
+std::string RedrawInPlace(const std::vector<std::string>& lines, size_t previousLines)
+{
+    std::string text;
+    if (previousLines)
+        text += "\r\x1b[" + std::to_string(previousLines) + "A";
+    for (const std::string& line : lines)
+        text += "\r" + line + "\x1b[K\n";
+    return text;
+}
+
+// ---- on the link -----------------------------------------------------------
+
+namespace {
+
+// The driver's readings from the newest pose and the puck, as the frames
+// carry them; all 0 before the first pose.
+HOSTREADING CurrentReading(const LINK* link)
+{
+    HOSTREADING reading = {0, 0, 0, link->puck.pitch, link->puck.roll, link->puck.buttons};
+    if (link->havePose) {
+        POSE pose = AdjustPose(link->pose, link->options);
+        reading.headyaw = DegreesToUnits(pose.yaw);
+        reading.headpitch = DegreesToUnits(pose.pitch);
+        reading.headroll = DegreesToUnits(pose.roll);
+    }
+    return reading;
+}
+
+void Refresh(LINK* link)
+{
+    HOSTREADING reading = CurrentReading(link);
+    std::vector<std::string> lines = ShowReading(link->options.show.profile, reading);
+    lines.push_back(link->statusLine);
+    if (link->status)
+        *link->status << RedrawInPlace(lines, link->shownLines) << std::flush;
+    link->shownLines = lines.size();
+}
+
+void ScheduleRefresh(LINK* link)
+{
+    link->showTimer.expires_after(refreshInterval);
+    link->showTimer.async_wait([link](const asio::error_code& error) {
+        if (error || link->stopping)
+            return;
+        Refresh(link);
+        ScheduleRefresh(link);
+    });
+}
+
+} // namespace
+
+void StartShowView(LINK* link)
+{
+    // Until the first status tick.
+    LINKSTATUS status = {};
+    link->statusLine = FormatStatus(status);
+    ScheduleRefresh(link);
+}

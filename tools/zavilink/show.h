@@ -1,0 +1,56 @@
+// zavilink --show: a terminal view of what the game would receive from
+// the current pose, computed by the bridge's own core on the host
+// stand-ins (bridge_run.h), one request per refresh.
+#ifndef ZAVI_SHOW_H
+#define ZAVI_SHOW_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string>
+#include <vector>
+#include "bridge_run.h"
+
+struct SHOWOPTIONS {
+    bool on = false;
+    char profile = 0;  // 'A' or 'B'
+    bool haveIni = false;
+    std::string ini;
+};
+
+// The view's options, given their name and value: --profile A|B and
+// --ini FILE. Returns 1 when name is one of them (and then *problem holds
+// the reason when the value is bad: returns -1), 0 when it is not.
+int ParseShowOption(const std::string& name, const std::string& value, SHOWOPTIONS* options,
+                    std::string* problem);
+
+// After the whole command line: --profile and --ini belong with --show,
+// --show needs a profile and a status line (no --quiet). Returns false
+// with a one-line *problem.
+bool CheckShowOptions(const SHOWOPTIONS& options, bool quiet, std::string* problem);
+
+// Sets the bridge up as the deliverable of the profile does, with the INI
+// file over the defaults (its lines go to standard output and error, as
+// the bridge writes them). Returns false with *problem when the INI file
+// cannot be opened; *warning is set when a read error cut it short.
+bool StartShow(const SHOWOPTIONS& options, std::string* problem, std::string* warning);
+
+enum { SHOW_BAR_CELLS = 24 };
+
+// One refresh: a request served with this reading, and the view of its
+// result. The lines are at most 78 columns wide.
+std::vector<std::string> ShowReading(char profile, const HOSTREADING& reading);
+
+// The view of one result, the block's buttonmap naming the slots.
+std::vector<std::string> DrawView(char profile, const HOSTREADING& reading, const POLLRESULT& result,
+                                  const uint8_t (*buttonmap)[2]);
+
+// Terminal text that draws lines over the previousLines lines drawn last
+// (the cursor is left below them), clearing what is left of each line.
+std::string RedrawInPlace(const std::vector<std::string>& lines, size_t previousLines);
+
+struct LINK;
+// Refreshes the view on the link's status stream 20 times a second, one
+// request each, with the status line as its last line, until StopLink.
+void StartShowView(LINK* link);
+
+#endif
