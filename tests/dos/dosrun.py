@@ -234,6 +234,19 @@ def wait_for_file(session, name, timeout=20):
     return True
 
 
+def finish(process, timeout=10):
+    """Waits for a host child process (with pipes) to end, killing it after
+    timeout seconds; returns (exit status or None when it had to be
+    killed, everything it printed)."""
+    try:
+        out, _ = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        out, _ = process.communicate()
+        return None, out
+    return process.returncode, out
+
+
 def text(data):
     """DOS text as a Python string with LF line ends."""
     return data.decode("latin-1").replace("\r\n", "\n")

@@ -87,14 +87,9 @@ class Zavilink:
     def stop(self):
         """Ends it with SIGINT, as Ctrl-C would; returns (exit status,
         everything it printed after its first line)."""
+        import dosrun
         self.process.send_signal(signal.SIGINT)
-        try:
-            out, _ = self.process.communicate(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            out, _ = self.process.communicate()
-            return None, out
-        return self.process.returncode, out
+        return dosrun.finish(self.process)
 
     def kill(self):
         self.process.kill()

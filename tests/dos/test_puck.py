@@ -43,13 +43,7 @@ class PadTest:
         return self.process.stdout.readline().strip()
 
     def stop(self):
-        try:
-            out, _ = self.process.communicate(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            out, _ = self.process.communicate()
-            return None, out
-        return self.process.returncode, out
+        return dosrun.finish(self.process)
 
     def __enter__(self):
         return self
