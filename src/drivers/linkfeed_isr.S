@@ -16,7 +16,9 @@
  * time, the pending one encoded (EncodeFrame) once the last has gone, and
  * the transmitter's interrupt turned off when nothing is left. Then the
  * end of interrupt goes to the PIC. The rounds and the bytes per round are
- * bounded, so a UART that never stops reporting cannot hold the machine.
+ * bounded, so a UART that never stops reporting cannot hold the machine;
+ * when they run out, the UART's interrupt is turned off and on again, so
+ * that what it still has to say raises a new request.
  * Its stack is the memory of the
  * start-up stub (from 100h up to __startup_end) and below it the command
  * tail of the program segment prefix (80h to FFh): neither is used again
@@ -214,6 +216,17 @@ LinkIrq:
 .Lnext:
     dec %si
     jnz .Lround
+    /* Out of rounds with the UART still asking (a backlog arriving back
+     * to back): its interrupt line stays up, and the PIC, which takes
+     * edges, would never see it again. Taking the line down and up again
+     * leaves a new request at the PIC, served after the end of interrupt. */
+    lea UART_IER(%bx), %dx
+    in %dx, %al
+    mov %al, %ah
+    mov $0, %al
+    out %al, %dx
+    mov %ah, %al
+    out %al, %dx
 .Lserved:
     mov $0x20, %al                  /* end of interrupt */
     out %al, $0x20
