@@ -20,7 +20,7 @@
 #include "toolio.h"
 
 extern "C" {
-RESIDENT_BSS LINKSTATE linkState;
+RESIDENT_BSS alignas(4) LINKSTATE linkState;  // words aligned, no more: it stays resident
 extern const uint8_t LinkHeader[16];
 void LinkDriver();
 void LinkIrq();
