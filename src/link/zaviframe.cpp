@@ -109,7 +109,8 @@ RESIDENT size_t EncodeFrame(const LINKFRAME* frame, uint8_t* wire)
     return out;
 }
 
-RESIDENT void ResetFrameDecoder(FRAMEDECODER* decoder)
+// Only the start-up half calls this: the receiver resets itself inline.
+void ResetFrameDecoder(FRAMEDECODER* decoder)
 {
     decoder->count = 0;
     decoder->overflow = 0;
