@@ -11,10 +11,11 @@
  * compiled code can touch, 32-bit halves and FS/GS included, and on the
  * driver's own segment serves the UART until it has nothing left to say:
  * every received byte goes to TakeLinkByte (linkfeed.cpp) with the BIOS
- * tick count, read at 0040:006C (no BIOS call here); a modem status change
- * is read away; with echo on, the queued echo frame is sent a FIFO at a
+ * tick count, read at 0040:006C (no BIOS call here); with echo on, the queued echo frame is sent a FIFO at a
  * time, the pending one encoded (EncodeFrame) once the last has gone, and
- * the transmitter's interrupt turned off when nothing is left. Then the
+ * the transmitter's interrupt turned off when nothing is left. Only the
+ * receive (data and FIFO timeout) and transmit interrupts are ever enabled,
+ * so line and modem status never ask for service here. Then the
  * end of interrupt goes to the PIC. The rounds and the bytes per round are
  * bounded, so a UART that never stops reporting cannot hold the machine;
  * when they run out, the UART's interrupt is turned off and on again, so
@@ -59,11 +60,9 @@
     .set UART_IER, 1
     .set UART_IIR, 2
     .set UART_LSR, 5
-    .set UART_MSR, 6
     .set IER_RECEIVE, 1
     .set IER_RECEIVE_TRANSMIT, 3
     .set IIR_NONE, 0x01
-    .set IIR_REASON, 0x0E
     .set LSR_DATA, 0x01
     .set LSR_THR_EMPTY, 0x20
     .set FIFO_SIZE, 16
@@ -148,13 +147,14 @@ LinkIrq:
     in %dx, %al
     test $IIR_NONE, %al
     jnz .Lserved
-    movzbw %al, %bp                 /* BP: why it interrupted */
     mov $DRAIN_BYTES, %di
 .Ldrain:
     lea UART_LSR(%bx), %dx
     in %dx, %al
     test $LSR_DATA, %al
     jz .Ldrained
+    dec %di
+    js .Ldrained                    /* enough for a round */
     mov %bx, %dx
     in %dx, %al
     movzbl %al, %eax
@@ -165,18 +165,9 @@ LinkIrq:
     pushl $linkState
     calll TakeLinkByte
     add $12, %esp
-    dec %di
-    jnz .Ldrain
-    lea UART_LSR(%bx), %dx
-    in %dx, %al
+    jmp .Ldrain
 .Ldrained:                          /* AL: the line status */
-    test $IIR_REASON, %bp
-    jnz 1f
-    push %ax
-    lea UART_MSR(%bx), %dx          /* a modem status change: reading clears it */
-    in %dx, %al
-    pop %ax
-1:  cmpb $0, linkState+L_ECHO
+    cmpb $0, linkState+L_ECHO
     je .Lnext
 
     mov linkState+L_TXNEXT, %cl

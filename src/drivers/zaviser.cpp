@@ -20,7 +20,7 @@
 #include "toolio.h"
 
 extern "C" {
-RESIDENT_BSS alignas(4) LINKSTATE linkState;  // words aligned, no more: it stays resident
+RESIDENT_BSS alignas(2) LINKSTATE linkState;  // word aligned, no more: it stays resident
 extern const uint8_t LinkHeader[16];
 void LinkDriver();
 void LinkIrq();
