@@ -80,7 +80,7 @@ RESIDENT uint16_t ComputeFrameCrc(const uint8_t* bytes, size_t count)
     uint16_t crc = 0xFFFF;
     for (size_t i = 0; i < count; i++) {
         crc = (uint16_t)(crc ^ (bytes[i] << 8));
-        for (int bit = 0; bit < 8; bit++)
+        for (uint8_t bit = 0; bit < 8; bit++)
             crc = (uint16_t)(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
     }
     return crc;
