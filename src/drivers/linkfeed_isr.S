@@ -21,12 +21,14 @@
  * when they run out, the UART's interrupt is turned off and on again, so
  * that what it still has to say raises a new request.
  * Its stack is the memory of the
- * start-up stub (from 100h up to __startup_end) and below it the command
+ * start-up stub (from 100h up to __startup_end, less 8 bytes at the top
+ * that keep the interrupted stack pointer) and below it the command
  * tail of the program segment prefix (80h to FFh): neither is used again
  * once the driver is installed (it never returns from main), and the
  * resident copy keeps them anyway, so they cost nothing. The deepest
  * path (the frame decoder and the echo under ServeLink, with the
- * registers saved here) was measured at 184 bytes of the 372.
+ * registers saved here) was measured at 184 bytes; install refuses a
+ * build that leaves less than 256.
  *
  * A header of 16 bytes sits right before the INT 33h entry, so that a
  * later ZAVISER can recognise the resident copy and find its state. The
@@ -72,6 +74,10 @@
     .set BIOS_TICKS, 0x6C
 
     .set DRIVER_STATE, linkState
+    /* The interrupted stack is kept at the top of the IRQ stack's memory
+     * (the handler's own stack starts below it). */
+    .set IRQ_SAVED_SP, __startup_end - 8
+    .set IRQ_SAVED_SS, __startup_end - 4
 
 .macro NOTE_CALL
 .endm
@@ -108,7 +114,7 @@
     push %ax
     push %dx
     mov linkState+L_PORT, %dx
-    add $UART_IER, %dx
+    inc %dx                         /* UART_IER */
     mov $IER_RECEIVE_TRANSMIT, %al
     out %al, %dx
     pop %dx
@@ -133,11 +139,11 @@ LinkDriver:
     DRIVER_ENTRY
 
 LinkIrq:
-    mov %ss, %cs:irqStackSegment
-    mov %esp, %cs:irqStackPointer
+    mov %ss, %cs:IRQ_SAVED_SS
+    mov %esp, %cs:IRQ_SAVED_SP
     push %cs
     pop %ss                         /* POP SS holds interrupts for one instruction */
-    mov $__startup_end, %esp
+    mov $IRQ_SAVED_SP, %esp
     and $0xFFFC, %sp
     ENTER_COMPILED
     mov linkState+L_PORT, %bx       /* BX: the UART; SI, DI, BP survive the calls */
@@ -213,22 +219,15 @@ LinkIrq:
      * leaves a new request at the PIC, served after the end of interrupt. */
     lea UART_IER(%bx), %dx
     in %dx, %al
-    mov %al, %ah
-    mov $0, %al
+    xchg %ax, %si                   /* SI is 0 here: AL 0, SI the IER */
     out %al, %dx
-    mov %ah, %al
+    xchg %ax, %si
     out %al, %dx
 .Lserved:
     mov $0x20, %al                  /* end of interrupt */
     out %al, $0x20
     LEAVE_COMPILED
-    mov %cs:irqStackSegment, %ss
-    mov %cs:irqStackPointer, %esp
+    mov %cs:IRQ_SAVED_SS, %ss
+    mov %cs:IRQ_SAVED_SP, %esp
     iretw
 
-    .section .bss.resident, "aw", @nobits
-    .balign 4
-irqStackPointer:
-    .skip 4
-irqStackSegment:
-    .skip 2
