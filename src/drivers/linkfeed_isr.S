@@ -11,15 +11,16 @@
  * compiled code can touch, 32-bit halves and FS/GS included, and on the
  * driver's own segment serves the UART until it has nothing left to say:
  * every received byte goes to TakeLinkByte (linkfeed.cpp) with the BIOS
- * tick count, read at 0040:006C (no BIOS call here); with echo on, the queued echo frame is sent a FIFO at a
- * time, the pending one encoded (EncodeFrame) once the last has gone, and
- * the transmitter's interrupt turned off when nothing is left. Only the
- * receive (data and FIFO timeout) and transmit interrupts are ever enabled,
- * so line and modem status never ask for service here. Then the
- * end of interrupt goes to the PIC. The rounds and the bytes per round are
- * bounded, so a UART that never stops reporting cannot hold the machine;
- * when they run out, the UART's interrupt is turned off and on again, so
- * that what it still has to say raises a new request.
+ * tick count, read at 0040:006C (no BIOS call here); with echo on, the
+ * queued echo frame is sent a FIFO at a time, the pending one encoded
+ * (EncodeFrame) once the last has gone, and the transmitter's interrupt
+ * turned off when nothing is left. Only the receive (data and FIFO
+ * timeout) and transmit interrupts are ever enabled, so line and modem
+ * status never ask for service here. Then the end of interrupt goes to the
+ * PIC. The rounds and the bytes per round are bounded, so a UART that
+ * never stops reporting cannot hold the machine; when they run out, the
+ * UART's interrupt is turned off and on again, so that what it still has
+ * to say raises a new request.
  * Its stack is the memory of the
  * start-up stub (from 100h up to __startup_end, less 8 bytes at the top
  * that keep the interrupted stack pointer) and below it the command
