@@ -11,19 +11,25 @@
  * compiled code can touch, 32-bit halves and FS/GS included, and on the
  * driver's own segment serves the UART until it has nothing left to say:
  * every received byte goes to TakeLinkByte (linkfeed.cpp) with the BIOS
- * tick count, read at 0040:006C (no BIOS call here); a modem status change
- * is read away; with echo on, the queued echo frame is sent a FIFO at a
- * time, the pending one encoded (EncodeFrame) once the last has gone, and
- * the transmitter's interrupt turned off when nothing is left. Then the
- * end of interrupt goes to the PIC. The rounds and the bytes per round are
- * bounded, so a UART that never stops reporting cannot hold the machine.
+ * tick count, read at 0040:006C (no BIOS call here); with echo on, the
+ * queued echo frame is sent a FIFO at a time, the pending one encoded
+ * (EncodeFrame) once the last has gone, and the transmitter's interrupt
+ * turned off when nothing is left. Only the receive (data and FIFO
+ * timeout) and transmit interrupts are ever enabled, so line and modem
+ * status never ask for service here. Then the end of interrupt goes to the
+ * PIC. The rounds and the bytes per round are bounded, so a UART that
+ * never stops reporting cannot hold the machine; when they run out, the
+ * UART's interrupt is turned off and on again, so that what it still has
+ * to say raises a new request.
  * Its stack is the memory of the
- * start-up stub (from 100h up to __startup_end) and below it the command
+ * start-up stub (from 100h up to __startup_end, less 8 bytes at the top
+ * that keep the interrupted stack pointer) and below it the command
  * tail of the program segment prefix (80h to FFh): neither is used again
  * once the driver is installed (it never returns from main), and the
  * resident copy keeps them anyway, so they cost nothing. The deepest
  * path (the frame decoder and the echo under ServeLink, with the
- * registers saved here) was measured at 184 bytes of the 372.
+ * registers saved here) was measured at 184 bytes; install refuses a
+ * build that leaves less than 256.
  *
  * A header of 16 bytes sits right before the INT 33h entry, so that a
  * later ZAVISER can recognise the resident copy and find its state. The
@@ -57,11 +63,9 @@
     .set UART_IER, 1
     .set UART_IIR, 2
     .set UART_LSR, 5
-    .set UART_MSR, 6
     .set IER_RECEIVE, 1
     .set IER_RECEIVE_TRANSMIT, 3
     .set IIR_NONE, 0x01
-    .set IIR_REASON, 0x0E
     .set LSR_DATA, 0x01
     .set LSR_THR_EMPTY, 0x20
     .set FIFO_SIZE, 16
@@ -71,6 +75,10 @@
     .set BIOS_TICKS, 0x6C
 
     .set DRIVER_STATE, linkState
+    /* The interrupted stack is kept at the top of the IRQ stack's memory
+     * (the handler's own stack starts below it). */
+    .set IRQ_SAVED_SP, __startup_end - 8
+    .set IRQ_SAVED_SS, __startup_end - 4
 
 .macro NOTE_CALL
 .endm
@@ -107,7 +115,7 @@
     push %ax
     push %dx
     mov linkState+L_PORT, %dx
-    add $UART_IER, %dx
+    inc %dx                         /* UART_IER */
     mov $IER_RECEIVE_TRANSMIT, %al
     out %al, %dx
     pop %dx
@@ -132,11 +140,11 @@ LinkDriver:
     DRIVER_ENTRY
 
 LinkIrq:
-    mov %ss, %cs:irqStackSegment
-    mov %esp, %cs:irqStackPointer
+    mov %ss, %cs:IRQ_SAVED_SS
+    mov %esp, %cs:IRQ_SAVED_SP
     push %cs
     pop %ss                         /* POP SS holds interrupts for one instruction */
-    mov $__startup_end, %esp
+    mov $IRQ_SAVED_SP, %esp
     and $0xFFFC, %sp
     ENTER_COMPILED
     mov linkState+L_PORT, %bx       /* BX: the UART; SI, DI, BP survive the calls */
@@ -146,13 +154,14 @@ LinkIrq:
     in %dx, %al
     test $IIR_NONE, %al
     jnz .Lserved
-    movzbw %al, %bp                 /* BP: why it interrupted */
     mov $DRAIN_BYTES, %di
 .Ldrain:
     lea UART_LSR(%bx), %dx
     in %dx, %al
     test $LSR_DATA, %al
     jz .Ldrained
+    dec %di
+    js .Ldrained                    /* enough for a round */
     mov %bx, %dx
     in %dx, %al
     movzbl %al, %eax
@@ -163,18 +172,9 @@ LinkIrq:
     pushl $linkState
     calll TakeLinkByte
     add $12, %esp
-    dec %di
-    jnz .Ldrain
-    lea UART_LSR(%bx), %dx
-    in %dx, %al
+    jmp .Ldrain
 .Ldrained:                          /* AL: the line status */
-    test $IIR_REASON, %bp
-    jnz 1f
-    push %ax
-    lea UART_MSR(%bx), %dx          /* a modem status change: reading clears it */
-    in %dx, %al
-    pop %ax
-1:  cmpb $0, linkState+L_ECHO
+    cmpb $0, linkState+L_ECHO
     je .Lnext
 
     mov linkState+L_TXNEXT, %cl
@@ -214,17 +214,21 @@ LinkIrq:
 .Lnext:
     dec %si
     jnz .Lround
+    /* Out of rounds with the UART still asking (a backlog arriving back
+     * to back): its interrupt line stays up, and the PIC, which takes
+     * edges, would never see it again. Taking the line down and up again
+     * leaves a new request at the PIC, served after the end of interrupt. */
+    lea UART_IER(%bx), %dx
+    in %dx, %al
+    xchg %ax, %si                   /* SI is 0 here: AL 0, SI the IER */
+    out %al, %dx
+    xchg %ax, %si
+    out %al, %dx
 .Lserved:
     mov $0x20, %al                  /* end of interrupt */
     out %al, $0x20
     LEAVE_COMPILED
-    mov %cs:irqStackSegment, %ss
-    mov %cs:irqStackPointer, %esp
+    mov %cs:IRQ_SAVED_SS, %ss
+    mov %cs:IRQ_SAVED_SP, %esp
     iretw
 
-    .section .bss.resident, "aw", @nobits
-    .balign 4
-irqStackPointer:
-    .skip 4
-irqStackSegment:
-    .skip 2

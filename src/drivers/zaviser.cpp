@@ -20,7 +20,7 @@
 #include "toolio.h"
 
 extern "C" {
-RESIDENT_BSS LINKSTATE linkState;
+RESIDENT_BSS alignas(2) LINKSTATE linkState;  // word aligned, no more: it stays resident
 extern const uint8_t LinkHeader[16];
 void LinkDriver();
 void LinkIrq();
@@ -51,10 +51,11 @@ enum {
     MCR_DTR_RTS_OUT2 = 0x0B,
     PIC_MASK = 0x21,
     DRAIN_BYTES = 32,
-    // The IRQ handler's stack runs from the end of the start-up stub down
-    // to the command tail (linkfeed_isr.S); its deepest use was measured
-    // at 184 bytes.
-    IRQ_STACK_BOTTOM = 0x80, IRQ_STACK_NEEDED = 256,
+    // The IRQ handler's stack runs from the end of the start-up stub, less
+    // the 8 bytes that keep the interrupted stack pointer, down to the
+    // command tail (linkfeed_isr.S); its deepest use was measured at 184
+    // bytes.
+    IRQ_STACK_BOTTOM = 0x80, IRQ_STACK_SAVED = 8, IRQ_STACK_NEEDED = 256,
 };
 
 const uint16_t comPorts[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
@@ -200,7 +201,7 @@ int Install(int argc, char** argv)
             return EXIT_USAGE;
         }
     }
-    if ((uintptr_t)__startup_end - IRQ_STACK_BOTTOM < IRQ_STACK_NEEDED) {
+    if ((uintptr_t)__startup_end - IRQ_STACK_SAVED - IRQ_STACK_BOTTOM < IRQ_STACK_NEEDED) {
         PrintOut("ZAVISER: this build leaves too little room for its interrupt stack.\n");
         return EXIT_USAGE;
     }

@@ -80,7 +80,7 @@ RESIDENT uint16_t ComputeFrameCrc(const uint8_t* bytes, size_t count)
     uint16_t crc = 0xFFFF;
     for (size_t i = 0; i < count; i++) {
         crc = (uint16_t)(crc ^ (bytes[i] << 8));
-        for (int bit = 0; bit < 8; bit++)
+        for (uint8_t bit = 0; bit < 8; bit++)
             crc = (uint16_t)(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
     }
     return crc;
@@ -109,7 +109,8 @@ RESIDENT size_t EncodeFrame(const LINKFRAME* frame, uint8_t* wire)
     return out;
 }
 
-RESIDENT void ResetFrameDecoder(FRAMEDECODER* decoder)
+// Only the start-up half calls this: the receiver resets itself inline.
+void ResetFrameDecoder(FRAMEDECODER* decoder)
 {
     decoder->count = 0;
     decoder->overflow = 0;

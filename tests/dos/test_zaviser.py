@@ -367,6 +367,29 @@ class Faults(unittest.TestCase):
         self.assertIn("Newest frame: number 40,", status)
         self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
 
+    def test_backlog_before_loading_keeps_the_line_served(self):
+        # Frames that waited at the port before the driver came arrive at
+        # line speed, more of them than one interrupt serves; the stream
+        # that follows must still get through.
+        backlog, final = 30, (-1234, 567, -89)
+        batch = ["ZAVISER > LOAD.TXT", "ECHO go> GO.TXT"]
+        batch += dosrun.status_lines(wait(300, "6A70", "0301", *final), "W.TXT")
+        batch += ["ZAVISER /S > S.TXT", "ZAVISER /U > U.TXT"]
+
+        def script(session, feeder):
+            feeder.period, feeder.seq = 0.004, backlog
+            feeder.send(b"".join(frame(seq, 100, 200, 300) for seq in range(backlog)))
+            feeder.pose = (100, 200, 300)
+            self.assertTrue(dosrun.wait_for_file(session, "GO.TXT", TIMEOUT))
+            time.sleep(1.0)
+            feeder.pose = final
+
+        files, feeder = feed(batch, script)
+        self.assertEqual(dosrun.statuses(files, "W.TXT"), [0], output(files, "S.TXT"))
+        accepted = int(re.search(r"Frames: (\d+) accepted", output(files, "S.TXT")).group(1))
+        self.assertGreater(accepted, backlog)
+        self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
+
     def test_removal_refused_under_another_driver(self):
         batch = ["LINKCHK STATE VEC.TXT", "ZAVISER > LOAD.TXT", "TRACKSIM /ID:61 > TSR.TXT"]
         batch += dosrun.status_lines("ZAVISER /U > U1.TXT")
