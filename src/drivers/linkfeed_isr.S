@@ -24,8 +24,9 @@
  * Its stack is the memory of the
  * start-up stub (from 100h up to __startup_end, less 8 bytes at the top
  * that keep the interrupted stack pointer) and below it the command
- * tail of the program segment prefix (80h to FFh): neither is used again
- * once the driver is installed (it never returns from main), and the
+ * tail and the two file control blocks of the program segment prefix
+ * (5Ch to FFh): none of them is used again once the driver is installed
+ * (it never returns from main, and makes no FCB call), and the
  * resident copy keeps them anyway, so they cost nothing. The deepest
  * path (the frame decoder and the echo under ServeLink, with the
  * registers saved here) was measured at 184 bytes; install refuses a

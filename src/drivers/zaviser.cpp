@@ -52,10 +52,10 @@ enum {
     PIC_MASK = 0x21,
     DRAIN_BYTES = 32,
     // The IRQ handler's stack runs from the end of the start-up stub, less
-    // the 8 bytes that keep the interrupted stack pointer, down to the
-    // command tail (linkfeed_isr.S); its deepest use was measured at 184
-    // bytes.
-    IRQ_STACK_BOTTOM = 0x80, IRQ_STACK_SAVED = 8, IRQ_STACK_NEEDED = 256,
+    // the 8 bytes that keep the interrupted stack pointer, down through the
+    // command tail to the two file control blocks of the program segment
+    // prefix (linkfeed_isr.S); its deepest use was measured at 184 bytes.
+    IRQ_STACK_BOTTOM = 0x5C, IRQ_STACK_SAVED = 8, IRQ_STACK_NEEDED = 256,
 };
 
 const uint16_t comPorts[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
