@@ -167,6 +167,7 @@ int FileCanRun(const char* path)
 // command interpreter. Returns LAUNCH_GO when the game is to be started.
 enum { LAUNCH_GO, LAUNCH_CANCELLED, LAUNCH_REFUSED };
 RESIDENT_BSS int launchResult;
+RESIDENT_BSS uint16_t startFailLength;
 
 STARTUP int PrepareLaunch()
 {
@@ -199,8 +200,16 @@ STARTUP int PrepareLaunch()
                  COMSPEC_SIZE - 1);
         return LAUNCH_REFUSED;
     }
+    // The line for a start that fails is made now, while the formatting is
+    // there, so that the launch can still write it should DOS refuse to
+    // load the interpreter after all (too little memory left, say). It
+    // waits in the control interrupt's stack, which nothing uses before
+    // the game's first request, and a start that fails never ran the game.
+    startFailLength = (uint16_t)FormatString((char*)control_stack, CONTROL_STACK_SIZE,
+                                             "Cannot start COMSPEC=%s; the game is not started." LINE_END,
+                                             comspecPath);
     if (!FileCanRun(comspecPath)) {
-        PrintOut("Cannot start COMSPEC=%s; the game is not started.\n", comspecPath);
+        WriteBytes(HANDLE_STDOUT, (const char*)control_stack, startFailLength);
         return LAUNCH_REFUSED;
     }
     FormatString(launchTail, sizeof launchTail, "/C %s", commandLine);
@@ -217,10 +226,12 @@ RESIDENT void LaunchGame()
     // From here on only resident code runs: the game is loaded into the
     // memory the start-up half occupied.
     ReleaseStartupHalf();
-    // Nothing of the start-up half can report it any more; the exit status
-    // still does.
-    if (RunProgram(comspecPath, launchTail) != 0)
+    // Nothing of the start-up half can report it any more: the line made
+    // by PrepareLaunch does, and the exit status.
+    if (RunProgram(comspecPath, launchTail) != 0) {
         launchResult = LAUNCH_REFUSED;
+        WriteBytes(HANDLE_STDOUT, (const char*)control_stack, startFailLength);
+    }
 }
 
 RESIDENT int RunBridge(int argc, char** argv)
