@@ -134,7 +134,7 @@ enum ACTION {
 struct KEYWORD {
     const char* name;
     // Format with one %s; for ACT_ONOFF the ON text, a zero byte, then
-    // the OFF text.
+    // the OFF text. ACT_RANGE and ACT_BUTTON make theirs from the name.
     const char* confirm;
     uint8_t action;
     uint8_t field;    // offset of the int16 field in config
@@ -164,40 +164,40 @@ const KEYWORD keywords[] = {
      FIELD(headmoves), 0},
     {"puckmoveslegs", "The puckmoveslegs is ON.\0The puckmoveslegs is OFF.", ACT_ONOFF,
      FIELD(puckmoves), 0},
-    {"headpitchsense", "Headset pitch sensitivity has been set to %s\n", ACT_RANGE,
+    {"headpitchsense", nullptr, ACT_RANGE,
      FIELD(headpitchdiv), RANGE_SHIFT},
-    {"headrollsense", "Headset roll sensitivity has been set to %s\n", ACT_RANGE,
+    {"headrollsense", nullptr, ACT_RANGE,
      FIELD(headrolldiv), RANGE_SHIFT},
-    {"headyawsense", "Headset yaw sensitivity has been set to %s\n", ACT_RANGE,
+    {"headyawsense", nullptr, ACT_RANGE,
      FIELD(headyawdiv), RANGE_SHIFT},
-    {"headpitchthresh", "Headset pitch threshold has been set to %s\n", ACT_RANGE,
+    {"headpitchthresh", nullptr, ACT_RANGE,
      FIELD(headpitchthresh), RANGE_THRESHOLD},
-    {"headrollthresh", "Headset roll threshold has been set to %s\n", ACT_RANGE,
+    {"headrollthresh", nullptr, ACT_RANGE,
      FIELD(headrollthresh), RANGE_THRESHOLD},
-    {"headyawthresh", "Headset yaw threshold has been set to %s\n", ACT_RANGE,
+    {"headyawthresh", nullptr, ACT_RANGE,
      FIELD(headyawthresh), RANGE_THRESHOLD},
-    {"puckpitchsense", "Puck pitch sensitivity has been set to %s\n", ACT_RANGE,
+    {"puckpitchsense", nullptr, ACT_RANGE,
      FIELD(puckpitchdiv), RANGE_ZERO},
-    {"puckrollsense", "Puck roll sensitivity has been set to %s\n", ACT_RANGE,
+    {"puckrollsense", nullptr, ACT_RANGE,
      FIELD(puckrolldiv), RANGE_SHIFT},
-    {"puckpitchthresh", "Puck pitch threshold has been set to %s\n", ACT_RANGE,
+    {"puckpitchthresh", nullptr, ACT_RANGE,
      FIELD(puckpitchthresh), RANGE_THRESHOLD},
-    {"puckrollthresh", "Puck roll threshold has been set to %s\n", ACT_RANGE,
+    {"puckrollthresh", nullptr, ACT_RANGE,
      FIELD(puckrollthresh), RANGE_THRESHOLD},
-    {"button123", "Button123=%s\n", ACT_BUTTON, FIELD(buttons[7]), 0},
-    {"button12", "Button12=%s\n", ACT_BUTTON, FIELD(buttons[3]), 0},
-    {"button13", "Button13=%s\n", ACT_BUTTON, FIELD(buttons[5]), 0},
-    {"button23", "Button23=%s\n", ACT_BUTTON, FIELD(buttons[6]), 0},
-    {"button1", "Button1=%s\n", ACT_BUTTON, FIELD(buttons[1]), 0},
-    {"button2", "Button2=%s\n", ACT_BUTTON, FIELD(buttons[2]), 0},
-    {"button3", "Button3=%s\n", ACT_BUTTON, FIELD(buttons[4]), 0},
-    {"doublebutton123", "DoubleButton123=%s\n", ACT_BUTTON, FIELD(doublebuttons[7]), 0},
-    {"doublebutton12", "DoubleButton12=%s\n", ACT_BUTTON, FIELD(doublebuttons[3]), 0},
-    {"doublebutton13", "DoubleButton13=%s\n", ACT_BUTTON, FIELD(doublebuttons[5]), 0},
-    {"doublebutton23", "DoubleButton23=%s\n", ACT_BUTTON, FIELD(doublebuttons[6]), 0},
-    {"doublebutton1", "DoubleButton1=%s\n", ACT_BUTTON, FIELD(doublebuttons[1]), 0},
-    {"doublebutton2", "DoubleButton2=%s\n", ACT_BUTTON, FIELD(doublebuttons[2]), 0},
-    {"doublebutton3", "DoubleButton3=%s\n", ACT_BUTTON, FIELD(doublebuttons[4]), 0},
+    {"button123", nullptr, ACT_BUTTON, FIELD(buttons[7]), 0},
+    {"button12", nullptr, ACT_BUTTON, FIELD(buttons[3]), 0},
+    {"button13", nullptr, ACT_BUTTON, FIELD(buttons[5]), 0},
+    {"button23", nullptr, ACT_BUTTON, FIELD(buttons[6]), 0},
+    {"button1", nullptr, ACT_BUTTON, FIELD(buttons[1]), 0},
+    {"button2", nullptr, ACT_BUTTON, FIELD(buttons[2]), 0},
+    {"button3", nullptr, ACT_BUTTON, FIELD(buttons[4]), 0},
+    {"doublebutton123", nullptr, ACT_BUTTON, FIELD(doublebuttons[7]), 0},
+    {"doublebutton12", nullptr, ACT_BUTTON, FIELD(doublebuttons[3]), 0},
+    {"doublebutton13", nullptr, ACT_BUTTON, FIELD(doublebuttons[5]), 0},
+    {"doublebutton23", nullptr, ACT_BUTTON, FIELD(doublebuttons[6]), 0},
+    {"doublebutton1", nullptr, ACT_BUTTON, FIELD(doublebuttons[1]), 0},
+    {"doublebutton2", nullptr, ACT_BUTTON, FIELD(doublebuttons[2]), 0},
+    {"doublebutton3", nullptr, ACT_BUTTON, FIELD(doublebuttons[4]), 0},
 };
 #undef FIELD
 const unsigned keywordCount = sizeof keywords / sizeof keywords[0];
@@ -228,6 +228,36 @@ void Confirm(const char* format, const char* text)
 {
     if (config.debug == 1)
         PrintOut(format, text);
+}
+
+// A range setting confirmed in words: "headpitchsense" as "Headset pitch
+// sensitivity has been set to ...", "puckrollthresh" as "Puck roll
+// threshold ...". Every such name is head or puck, the axis, then sense
+// or thresh.
+void ConfirmRange(const char* name, const char* text)
+{
+    if (config.debug != 1)
+        return;
+    unsigned length = TextLength(name);
+    int sense = name[length - 1] == 'e';
+    char axis[8];
+    CopyBounded(axis, name + 4, length - 4 - (sense ? 5 : 6) + 1);
+    PrintOut("%s %s %s has been set to %s\n", name[0] == 'h' ? "Headset" : "Puck", axis,
+             sense ? "sensitivity" : "threshold", text);
+}
+
+// A button setting confirmed as its name with capitals: "button12" as
+// "Button12=...", "doublebutton3" as "DoubleButton3=...".
+void ConfirmButton(const char* name, const char* text)
+{
+    if (config.debug != 1)
+        return;
+    char shown[16];
+    CopyBounded(shown, name, sizeof shown);
+    shown[0] = (char)(shown[0] - 'a' + 'A');
+    if (shown[0] == 'D')
+        shown[6] = (char)(shown[6] - 'a' + 'A');
+    PrintOut("%s=%s\n", shown, text);
 }
 
 int16_t* Field(const KEYWORD* k)
@@ -308,13 +338,13 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
             break;
         }
         *Field(k) = value;
-        Confirm(k->confirm, theArg);
+        ConfirmRange(k->name, theArg);
         break;
     }
     case ACT_BUTTON:
         // Stored whatever it is, even after an invalid name was reported.
         *Field(k) = ButtonFunction(theArg);
-        Confirm(k->confirm, theArg);
+        ConfirmButton(k->name, theArg);
         break;
     }
 }
