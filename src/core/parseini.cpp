@@ -121,7 +121,7 @@ enum ACTION {
     ACT_COMMENT,
     ACT_ECHO,
     ACT_PAUSE,
-    ACT_ONOFF,        // field = 1 / 0, confirmed by confirm / confirmOff
+    ACT_ONOFF,        // field = 1 / 0
     ACT_DEBUG,
     ACT_APPLICATION,
     ACT_ARGS,
@@ -131,11 +131,9 @@ enum ACTION {
 };
 
 // Kept small: on DOS the table is a good part of the program.
+// The confirmations with debug on are made from the name and the action.
 struct KEYWORD {
     const char* name;
-    // Format with one %s; for ACT_ONOFF the ON text, a zero byte, then
-    // the OFF text. ACT_RANGE and ACT_BUTTON make theirs from the name.
-    const char* confirm;
     uint8_t action;
     uint8_t field;    // offset of the int16 field in config
     uint8_t range;    // ACT_RANGE: which of the ranges below
@@ -147,57 +145,44 @@ const int16_t rangeHigh[] = {7, 32000, 0};
 #define FIELD(name) (uint8_t) offsetof(DRVCONFIG, name)
 
 const KEYWORD keywords[] = {
-    {"rem", nullptr, ACT_COMMENT, 0, 0},
-    {"#", nullptr, ACT_COMMENT, 0, 0},
-    {"echo", nullptr, ACT_ECHO, 0, 0},
-    {"pause", nullptr, ACT_PAUSE, 0, 0},
-    {"puck", "The puck has been turned ON.\0The puck has been turned OFF.", ACT_ONOFF,
-     FIELD(puck), 0},
-    {"debug", nullptr, ACT_DEBUG, 0, 0},
-    {"application", "Application has been set to %s\n", ACT_APPLICATION, 0, 0},
-    {"args", "Application args have been set to %s\n", ACT_ARGS, 0, 0},
-    {"int", "Interrupt vector has been set to %s\n", ACT_VECTOR, FIELD(vector), 0},
+    {"rem", ACT_COMMENT, 0, 0},
+    {"#", ACT_COMMENT, 0, 0},
+    {"echo", ACT_ECHO, 0, 0},
+    {"pause", ACT_PAUSE, 0, 0},
+    {"puck", ACT_ONOFF, FIELD(puck), 0},
+    {"debug", ACT_DEBUG, 0, 0},
+    {"application", ACT_APPLICATION, 0, 0},
+    {"args", ACT_ARGS, 0, 0},
+    {"int", ACT_VECTOR, FIELD(vector), 0},
     // The no-free-vector warning tells the user to write "vector = ??".
-    {"vector", "Interrupt vector has been set to %s\n", ACT_VECTOR, FIELD(vector), 0},
-    {"headset", "The headset is ON.\0The headset is OFF.", ACT_ONOFF, FIELD(headset), 0},
-    {"headmoveslegs", "The headmoveslegs is ON.\0The headmoveslegs is OFF.", ACT_ONOFF,
-     FIELD(headmoves), 0},
-    {"puckmoveslegs", "The puckmoveslegs is ON.\0The puckmoveslegs is OFF.", ACT_ONOFF,
-     FIELD(puckmoves), 0},
-    {"headpitchsense", nullptr, ACT_RANGE,
-     FIELD(headpitchdiv), RANGE_SHIFT},
-    {"headrollsense", nullptr, ACT_RANGE,
-     FIELD(headrolldiv), RANGE_SHIFT},
-    {"headyawsense", nullptr, ACT_RANGE,
-     FIELD(headyawdiv), RANGE_SHIFT},
-    {"headpitchthresh", nullptr, ACT_RANGE,
-     FIELD(headpitchthresh), RANGE_THRESHOLD},
-    {"headrollthresh", nullptr, ACT_RANGE,
-     FIELD(headrollthresh), RANGE_THRESHOLD},
-    {"headyawthresh", nullptr, ACT_RANGE,
-     FIELD(headyawthresh), RANGE_THRESHOLD},
-    {"puckpitchsense", nullptr, ACT_RANGE,
-     FIELD(puckpitchdiv), RANGE_ZERO},
-    {"puckrollsense", nullptr, ACT_RANGE,
-     FIELD(puckrolldiv), RANGE_SHIFT},
-    {"puckpitchthresh", nullptr, ACT_RANGE,
-     FIELD(puckpitchthresh), RANGE_THRESHOLD},
-    {"puckrollthresh", nullptr, ACT_RANGE,
-     FIELD(puckrollthresh), RANGE_THRESHOLD},
-    {"button123", nullptr, ACT_BUTTON, FIELD(buttons[7]), 0},
-    {"button12", nullptr, ACT_BUTTON, FIELD(buttons[3]), 0},
-    {"button13", nullptr, ACT_BUTTON, FIELD(buttons[5]), 0},
-    {"button23", nullptr, ACT_BUTTON, FIELD(buttons[6]), 0},
-    {"button1", nullptr, ACT_BUTTON, FIELD(buttons[1]), 0},
-    {"button2", nullptr, ACT_BUTTON, FIELD(buttons[2]), 0},
-    {"button3", nullptr, ACT_BUTTON, FIELD(buttons[4]), 0},
-    {"doublebutton123", nullptr, ACT_BUTTON, FIELD(doublebuttons[7]), 0},
-    {"doublebutton12", nullptr, ACT_BUTTON, FIELD(doublebuttons[3]), 0},
-    {"doublebutton13", nullptr, ACT_BUTTON, FIELD(doublebuttons[5]), 0},
-    {"doublebutton23", nullptr, ACT_BUTTON, FIELD(doublebuttons[6]), 0},
-    {"doublebutton1", nullptr, ACT_BUTTON, FIELD(doublebuttons[1]), 0},
-    {"doublebutton2", nullptr, ACT_BUTTON, FIELD(doublebuttons[2]), 0},
-    {"doublebutton3", nullptr, ACT_BUTTON, FIELD(doublebuttons[4]), 0},
+    {"vector", ACT_VECTOR, FIELD(vector), 0},
+    {"headset", ACT_ONOFF, FIELD(headset), 0},
+    {"headmoveslegs", ACT_ONOFF, FIELD(headmoves), 0},
+    {"puckmoveslegs", ACT_ONOFF, FIELD(puckmoves), 0},
+    {"headpitchsense", ACT_RANGE, FIELD(headpitchdiv), RANGE_SHIFT},
+    {"headrollsense", ACT_RANGE, FIELD(headrolldiv), RANGE_SHIFT},
+    {"headyawsense", ACT_RANGE, FIELD(headyawdiv), RANGE_SHIFT},
+    {"headpitchthresh", ACT_RANGE, FIELD(headpitchthresh), RANGE_THRESHOLD},
+    {"headrollthresh", ACT_RANGE, FIELD(headrollthresh), RANGE_THRESHOLD},
+    {"headyawthresh", ACT_RANGE, FIELD(headyawthresh), RANGE_THRESHOLD},
+    {"puckpitchsense", ACT_RANGE, FIELD(puckpitchdiv), RANGE_ZERO},
+    {"puckrollsense", ACT_RANGE, FIELD(puckrolldiv), RANGE_SHIFT},
+    {"puckpitchthresh", ACT_RANGE, FIELD(puckpitchthresh), RANGE_THRESHOLD},
+    {"puckrollthresh", ACT_RANGE, FIELD(puckrollthresh), RANGE_THRESHOLD},
+    {"button123", ACT_BUTTON, FIELD(buttons[7]), 0},
+    {"button12", ACT_BUTTON, FIELD(buttons[3]), 0},
+    {"button13", ACT_BUTTON, FIELD(buttons[5]), 0},
+    {"button23", ACT_BUTTON, FIELD(buttons[6]), 0},
+    {"button1", ACT_BUTTON, FIELD(buttons[1]), 0},
+    {"button2", ACT_BUTTON, FIELD(buttons[2]), 0},
+    {"button3", ACT_BUTTON, FIELD(buttons[4]), 0},
+    {"doublebutton123", ACT_BUTTON, FIELD(doublebuttons[7]), 0},
+    {"doublebutton12", ACT_BUTTON, FIELD(doublebuttons[3]), 0},
+    {"doublebutton13", ACT_BUTTON, FIELD(doublebuttons[5]), 0},
+    {"doublebutton23", ACT_BUTTON, FIELD(doublebuttons[6]), 0},
+    {"doublebutton1", ACT_BUTTON, FIELD(doublebuttons[1]), 0},
+    {"doublebutton2", ACT_BUTTON, FIELD(doublebuttons[2]), 0},
+    {"doublebutton3", ACT_BUTTON, FIELD(doublebuttons[4]), 0},
 };
 #undef FIELD
 const unsigned keywordCount = sizeof keywords / sizeof keywords[0];
@@ -286,10 +271,9 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
             break;
         }
         *Field(k) = (int16_t)on;
-        if (config.debug == 1) {
-            const char* onText = k->confirm;
-            PrintOut("%s\n", on ? onText : onText + TextLength(onText) + 1);
-        }
+        if (config.debug == 1)
+            PrintOut(SameText(k->name, "puck") ? "The %s has been turned %s.\n" : "The %s is %s.\n",
+                     k->name, on ? "ON" : "OFF");
         break;
     }
     case ACT_DEBUG: {
@@ -309,7 +293,7 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
     case ACT_APPLICATION: {
         int whole = CopyBounded(config.application, theArg, sizeof config.application);
         configCut.application = !whole;
-        Confirm(k->confirm, theArg);
+        Confirm("Application has been set to %s\n", theArg);
         // A name that does not fit is kept as far as it goes and the user
         // is told; the start-up sequence then refuses to run it.
         if (!whole)
@@ -320,7 +304,7 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
     case ACT_ARGS: {
         int whole = CopyBounded(config.arguments, rawArg, sizeof config.arguments);
         configCut.arguments = !whole;
-        Confirm(k->confirm, rawArg);
+        Confirm("Application args have been set to %s\n", rawArg);
         if (!whole)
             PrintOut("Application args cut to %d characters: %s\n",
                      (int)sizeof config.arguments - 1, config.arguments);
@@ -328,7 +312,7 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
     }
     case ACT_VECTOR:
         *Field(k) = ReadNumber(theArg);
-        Confirm(k->confirm, theArg);
+        Confirm("Interrupt vector has been set to %s\n", theArg);
         break;
     case ACT_RANGE: {
         int16_t value = ReadNumber(theArg);
