@@ -31,6 +31,9 @@ enum {
     PREPARED = -1,
 };
 
+// How every refusal to start the game ends.
+const char notStarted[] = "; the game is not started.";
+
 char inipath[INIPATH_SIZE];
 int spawned;
 char commandLine[COMMANDLINE_SIZE];
@@ -56,9 +59,7 @@ int AppendArgument(const char* argument)
     if (have + 1 + add >= ARGUMENTS_SIZE)
         return 0;
     config.arguments[have] = ' ';
-    for (unsigned i = 0; i <= add; i++)
-        config.arguments[have + 1 + i] = argument[i];
-    return 1;
+    return CopyBounded(config.arguments + have + 1, argument, ARGUMENTS_SIZE - have - 1);
 }
 
 // The settings as they will be used: a game name or argument list the INI
@@ -112,8 +113,8 @@ int Configure(int argc, char** argv)
     }
     for (int i = 3; i < argc; i++) {
         if (!AppendArgument(argv[i])) {
-            PrintOut("Arguments for the game longer than %d characters; the game is not started.\n",
-                     ARGUMENTS_SIZE - 1);
+            PrintOut("Arguments for the game longer than %d characters%s\n", ARGUMENTS_SIZE - 1,
+                     notStarted);
             return EXIT_NOT_RUN;
         }
     }
@@ -145,7 +146,7 @@ STARTUP int PrepareRun(int argc, char** argv)
     // Without its stack the handler is not installed, and a game started
     // now would raise an interrupt that nobody serves.
     if (control_started != 1) {
-        PrintOut("Not enough memory for the control interrupt's stack; the game is not started.\n");
+        PrintOut("Not enough memory for the control interrupt's stack%s\n", notStarted);
         return EXIT_NOT_RUN;
     }
     return PREPARED;
@@ -176,14 +177,13 @@ STARTUP int PrepareLaunch()
     int length = FormatString(commandLine, sizeof commandLine, "%s -control %s %s",
                               config.application, adrstring, config.arguments);
     if (length >= COMMANDLINE_SIZE) {
-        PrintOut("The game's command line is longer than %d characters; the game is not started.\n",
-                 COMMANDLINE_SIZE - 1);
+        PrintOut("The game's command line is longer than %d characters%s\n", COMMANDLINE_SIZE - 1,
+                 notStarted);
         return LAUNCH_REFUSED;
     }
     if (config.debug == 1) {
         WriteText(HANDLE_STDOUT, commandLine);
-        PrintOut("\n");
-        PrintOut("\nPress ESC to abort, or any other key to continue...");
+        PrintOut("\n\nPress ESC to abort, or any other key to continue...");
         if (ReadKey() == KEY_ESCAPE) {
             PrintOut("\n\n");
             return LAUNCH_CANCELLED;
@@ -191,13 +191,12 @@ STARTUP int PrepareLaunch()
     }
     int found = GetEnvironment("COMSPEC", comspecPath, sizeof comspecPath);
     if (found == 0) {
-        PrintOut("COMSPEC is not set; the game is not started.\n");
+        PrintOut("COMSPEC is not set%s\n", notStarted);
         return LAUNCH_REFUSED;
     }
     // A cut path would start another program than the one named.
     if (found < 0) {
-        PrintOut("COMSPEC is longer than %d characters; the game is not started.\n",
-                 COMSPEC_SIZE - 1);
+        PrintOut("COMSPEC is longer than %d characters%s\n", COMSPEC_SIZE - 1, notStarted);
         return LAUNCH_REFUSED;
     }
     // The line for a start that fails is made now, while the formatting is
@@ -206,8 +205,8 @@ STARTUP int PrepareLaunch()
     // waits in the control interrupt's stack, which nothing uses before
     // the game's first request, and a start that fails never ran the game.
     startFailLength = (uint16_t)FormatString((char*)control_stack, CONTROL_STACK_SIZE,
-                                             "Cannot start COMSPEC=%s; the game is not started." LINE_END,
-                                             comspecPath);
+                                             "Cannot start COMSPEC=%s%s" LINE_END, comspecPath,
+                                             notStarted);
     if (!FileCanRun(comspecPath)) {
         WriteBytes(HANDLE_STDOUT, (const char*)control_stack, startFailLength);
         return LAUNCH_REFUSED;
