@@ -132,12 +132,14 @@ enum ACTION {
 
 // Kept small: on DOS the table is a good part of the program.
 // The confirmations with debug on are made from the name and the action.
+#pragma pack(push, 1)
 struct KEYWORD {
     const char* name;
     uint8_t action;
     uint8_t field;    // offset of the int16 field in config
     uint8_t range;    // ACT_RANGE: which of the ranges below
 };
+#pragma pack(pop)
 
 enum { RANGE_SHIFT, RANGE_THRESHOLD, RANGE_ZERO };
 const int16_t rangeHigh[] = {7, 32000, 0};
@@ -150,7 +152,7 @@ const KEYWORD keywords[] = {
     {"echo", ACT_ECHO, 0, 0},
     {"pause", ACT_PAUSE, 0, 0},
     {"puck", ACT_ONOFF, FIELD(puck), 0},
-    {"debug", ACT_DEBUG, 0, 0},
+    {"debug", ACT_DEBUG, FIELD(debug), 0},
     {"application", ACT_APPLICATION, 0, 0},
     {"args", ACT_ARGS, 0, 0},
     {"int", ACT_VECTOR, FIELD(vector), 0},
@@ -264,29 +266,22 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
         ReadKey();
         WriteText(HANDLE_STDOUT, "\n");
         break;
-    case ACT_ONOFF: {
+    case ACT_ONOFF:
+    case ACT_DEBUG: {
         int on = OnOffWord(theArg);
         if (on < 0) {
             PrintErr("%s expected ON or OFF\n", k->name);
             break;
         }
+        int wasDebug = config.debug == 1;
         *Field(k) = (int16_t)on;
-        if (config.debug == 1)
+        // Debug on is always confirmed, debug off only when it was on.
+        if (k->action == ACT_DEBUG) {
+            if (on || wasDebug)
+                PrintOut("Debugging lines %s\n", on ? "are ON." : "turned OFF.");
+        } else if (config.debug == 1) {
             PrintOut(SameText(k->name, "puck") ? "The %s has been turned %s.\n" : "The %s is %s.\n",
                      k->name, on ? "ON" : "OFF");
-        break;
-    }
-    case ACT_DEBUG: {
-        int on = OnOffWord(theArg);
-        if (on < 0) {
-            PrintErr("%s expected ON or OFF\n", k->name);
-        } else if (on) {
-            config.debug = 1;
-            PrintOut("%s\n", "Debugging lines are ON.");
-        } else {
-            if (config.debug == 1)
-                PrintOut("%s\n", "Debugging lines turned OFF.");
-            config.debug = 0;
         }
         break;
     }
@@ -318,7 +313,7 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
         int16_t value = ReadNumber(theArg);
         int16_t high = rangeHigh[k->range];
         if (value < 0 || value > high) {
-            PrintErr("%s must be between %d and %d\n", k->name, 0, (int)high);
+            PrintErr("%s must be between 0 and %d\n", k->name, (int)high);
             break;
         }
         *Field(k) = value;
