@@ -13,6 +13,8 @@ set(DOS_CXXFLAGS
   -fno-jump-tables -fno-tree-loop-distribute-patterns
   # Data aligned as the ABI asks, without padding large arrays to 32 bytes.
   -malign-data=abi
+  # Size before speed beyond -Os (GCC 12): smaller code in both halves.
+  -Oz
   -Wall -Wextra -DZAVI_DOS)
 set(DOS_ASFLAGS -m16 -march=i386 -c)
 set(DOS_LDSCRIPT ${CMAKE_SOURCE_DIR}/src/dos/com.ld)

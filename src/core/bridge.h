@@ -50,10 +50,13 @@ extern CONFIGCUT configCut;
 // ---- game profile --------------------------------------------------------
 // The constants in which the two deliverables differ. Each main module
 // defines one and copies it into `profile` before anything else runs.
+// Packed: the tables are a good part of the DOS programs.
+#pragma pack(push, 1)
 struct BUTTONNAME {
     const char* name;
     int16_t code;
 };
+#pragma pack(pop)
 
 struct GAMEPROFILE {
     const char* application;        // default program to start

@@ -31,6 +31,9 @@ enum {
     PREPARED = -1,
 };
 
+// How every refusal to start the game ends.
+const char notStarted[] = "; the game is not started.";
+
 char inipath[INIPATH_SIZE];
 int spawned;
 char commandLine[COMMANDLINE_SIZE];
@@ -56,9 +59,7 @@ int AppendArgument(const char* argument)
     if (have + 1 + add >= ARGUMENTS_SIZE)
         return 0;
     config.arguments[have] = ' ';
-    for (unsigned i = 0; i <= add; i++)
-        config.arguments[have + 1 + i] = argument[i];
-    return 1;
+    return CopyBounded(config.arguments + have + 1, argument, ARGUMENTS_SIZE - have - 1);
 }
 
 // The settings as they will be used: a game name or argument list the INI
@@ -112,8 +113,8 @@ int Configure(int argc, char** argv)
     }
     for (int i = 3; i < argc; i++) {
         if (!AppendArgument(argv[i])) {
-            PrintOut("Arguments for the game longer than %d characters; the game is not started.\n",
-                     ARGUMENTS_SIZE - 1);
+            PrintOut("Arguments for the game longer than %d characters%s\n", ARGUMENTS_SIZE - 1,
+                     notStarted);
             return EXIT_NOT_RUN;
         }
     }
@@ -145,7 +146,7 @@ STARTUP int PrepareRun(int argc, char** argv)
     // Without its stack the handler is not installed, and a game started
     // now would raise an interrupt that nobody serves.
     if (control_started != 1) {
-        PrintOut("Not enough memory for the control interrupt's stack; the game is not started.\n");
+        PrintOut("Not enough memory for the control interrupt's stack%s\n", notStarted);
         return EXIT_NOT_RUN;
     }
     return PREPARED;
@@ -167,6 +168,7 @@ int FileCanRun(const char* path)
 // command interpreter. Returns LAUNCH_GO when the game is to be started.
 enum { LAUNCH_GO, LAUNCH_CANCELLED, LAUNCH_REFUSED };
 RESIDENT_BSS int launchResult;
+RESIDENT_BSS uint16_t startFailLength;
 
 STARTUP int PrepareLaunch()
 {
@@ -175,14 +177,13 @@ STARTUP int PrepareLaunch()
     int length = FormatString(commandLine, sizeof commandLine, "%s -control %s %s",
                               config.application, adrstring, config.arguments);
     if (length >= COMMANDLINE_SIZE) {
-        PrintOut("The game's command line is longer than %d characters; the game is not started.\n",
-                 COMMANDLINE_SIZE - 1);
+        PrintOut("The game's command line is longer than %d characters%s\n", COMMANDLINE_SIZE - 1,
+                 notStarted);
         return LAUNCH_REFUSED;
     }
     if (config.debug == 1) {
         WriteText(HANDLE_STDOUT, commandLine);
-        PrintOut("\n");
-        PrintOut("\nPress ESC to abort, or any other key to continue...");
+        PrintOut("\n\nPress ESC to abort, or any other key to continue...");
         if (ReadKey() == KEY_ESCAPE) {
             PrintOut("\n\n");
             return LAUNCH_CANCELLED;
@@ -190,17 +191,24 @@ STARTUP int PrepareLaunch()
     }
     int found = GetEnvironment("COMSPEC", comspecPath, sizeof comspecPath);
     if (found == 0) {
-        PrintOut("COMSPEC is not set; the game is not started.\n");
+        PrintOut("COMSPEC is not set%s\n", notStarted);
         return LAUNCH_REFUSED;
     }
     // A cut path would start another program than the one named.
     if (found < 0) {
-        PrintOut("COMSPEC is longer than %d characters; the game is not started.\n",
-                 COMSPEC_SIZE - 1);
+        PrintOut("COMSPEC is longer than %d characters%s\n", COMSPEC_SIZE - 1, notStarted);
         return LAUNCH_REFUSED;
     }
+    // The line for a start that fails is made now, while the formatting is
+    // there, so that the launch can still write it should DOS refuse to
+    // load the interpreter after all (too little memory left, say). It
+    // waits in the control interrupt's stack, which nothing uses before
+    // the game's first request, and a start that fails never ran the game.
+    startFailLength = (uint16_t)FormatString((char*)control_stack, CONTROL_STACK_SIZE,
+                                             "Cannot start COMSPEC=%s%s" LINE_END, comspecPath,
+                                             notStarted);
     if (!FileCanRun(comspecPath)) {
-        PrintOut("Cannot start COMSPEC=%s; the game is not started.\n", comspecPath);
+        WriteBytes(HANDLE_STDOUT, (const char*)control_stack, startFailLength);
         return LAUNCH_REFUSED;
     }
     FormatString(launchTail, sizeof launchTail, "/C %s", commandLine);
@@ -217,10 +225,12 @@ RESIDENT void LaunchGame()
     // From here on only resident code runs: the game is loaded into the
     // memory the start-up half occupied.
     ReleaseStartupHalf();
-    // Nothing of the start-up half can report it any more; the exit status
-    // still does.
-    if (RunProgram(comspecPath, launchTail) != 0)
+    // Nothing of the start-up half can report it any more: the line made
+    // by PrepareLaunch does, and the exit status.
+    if (RunProgram(comspecPath, launchTail) != 0) {
         launchResult = LAUNCH_REFUSED;
+        WriteBytes(HANDLE_STDOUT, (const char*)control_stack, startFailLength);
+    }
 }
 
 RESIDENT int RunBridge(int argc, char** argv)

@@ -121,7 +121,7 @@ enum ACTION {
     ACT_COMMENT,
     ACT_ECHO,
     ACT_PAUSE,
-    ACT_ONOFF,        // field = 1 / 0, confirmed by confirm / confirmOff
+    ACT_ONOFF,        // field = 1 / 0
     ACT_DEBUG,
     ACT_APPLICATION,
     ACT_ARGS,
@@ -131,15 +131,15 @@ enum ACTION {
 };
 
 // Kept small: on DOS the table is a good part of the program.
+// The confirmations with debug on are made from the name and the action.
+#pragma pack(push, 1)
 struct KEYWORD {
     const char* name;
-    // Format with one %s; for ACT_ONOFF the ON text, a zero byte, then
-    // the OFF text.
-    const char* confirm;
     uint8_t action;
     uint8_t field;    // offset of the int16 field in config
     uint8_t range;    // ACT_RANGE: which of the ranges below
 };
+#pragma pack(pop)
 
 enum { RANGE_SHIFT, RANGE_THRESHOLD, RANGE_ZERO };
 const int16_t rangeHigh[] = {7, 32000, 0};
@@ -147,57 +147,44 @@ const int16_t rangeHigh[] = {7, 32000, 0};
 #define FIELD(name) (uint8_t) offsetof(DRVCONFIG, name)
 
 const KEYWORD keywords[] = {
-    {"rem", nullptr, ACT_COMMENT, 0, 0},
-    {"#", nullptr, ACT_COMMENT, 0, 0},
-    {"echo", nullptr, ACT_ECHO, 0, 0},
-    {"pause", nullptr, ACT_PAUSE, 0, 0},
-    {"puck", "The puck has been turned ON.\0The puck has been turned OFF.", ACT_ONOFF,
-     FIELD(puck), 0},
-    {"debug", nullptr, ACT_DEBUG, 0, 0},
-    {"application", "Application has been set to %s\n", ACT_APPLICATION, 0, 0},
-    {"args", "Application args have been set to %s\n", ACT_ARGS, 0, 0},
-    {"int", "Interrupt vector has been set to %s\n", ACT_VECTOR, FIELD(vector), 0},
+    {"rem", ACT_COMMENT, 0, 0},
+    {"#", ACT_COMMENT, 0, 0},
+    {"echo", ACT_ECHO, 0, 0},
+    {"pause", ACT_PAUSE, 0, 0},
+    {"puck", ACT_ONOFF, FIELD(puck), 0},
+    {"debug", ACT_DEBUG, FIELD(debug), 0},
+    {"application", ACT_APPLICATION, 0, 0},
+    {"args", ACT_ARGS, 0, 0},
+    {"int", ACT_VECTOR, FIELD(vector), 0},
     // The no-free-vector warning tells the user to write "vector = ??".
-    {"vector", "Interrupt vector has been set to %s\n", ACT_VECTOR, FIELD(vector), 0},
-    {"headset", "The headset is ON.\0The headset is OFF.", ACT_ONOFF, FIELD(headset), 0},
-    {"headmoveslegs", "The headmoveslegs is ON.\0The headmoveslegs is OFF.", ACT_ONOFF,
-     FIELD(headmoves), 0},
-    {"puckmoveslegs", "The puckmoveslegs is ON.\0The puckmoveslegs is OFF.", ACT_ONOFF,
-     FIELD(puckmoves), 0},
-    {"headpitchsense", "Headset pitch sensitivity has been set to %s\n", ACT_RANGE,
-     FIELD(headpitchdiv), RANGE_SHIFT},
-    {"headrollsense", "Headset roll sensitivity has been set to %s\n", ACT_RANGE,
-     FIELD(headrolldiv), RANGE_SHIFT},
-    {"headyawsense", "Headset yaw sensitivity has been set to %s\n", ACT_RANGE,
-     FIELD(headyawdiv), RANGE_SHIFT},
-    {"headpitchthresh", "Headset pitch threshold has been set to %s\n", ACT_RANGE,
-     FIELD(headpitchthresh), RANGE_THRESHOLD},
-    {"headrollthresh", "Headset roll threshold has been set to %s\n", ACT_RANGE,
-     FIELD(headrollthresh), RANGE_THRESHOLD},
-    {"headyawthresh", "Headset yaw threshold has been set to %s\n", ACT_RANGE,
-     FIELD(headyawthresh), RANGE_THRESHOLD},
-    {"puckpitchsense", "Puck pitch sensitivity has been set to %s\n", ACT_RANGE,
-     FIELD(puckpitchdiv), RANGE_ZERO},
-    {"puckrollsense", "Puck roll sensitivity has been set to %s\n", ACT_RANGE,
-     FIELD(puckrolldiv), RANGE_SHIFT},
-    {"puckpitchthresh", "Puck pitch threshold has been set to %s\n", ACT_RANGE,
-     FIELD(puckpitchthresh), RANGE_THRESHOLD},
-    {"puckrollthresh", "Puck roll threshold has been set to %s\n", ACT_RANGE,
-     FIELD(puckrollthresh), RANGE_THRESHOLD},
-    {"button123", "Button123=%s\n", ACT_BUTTON, FIELD(buttons[7]), 0},
-    {"button12", "Button12=%s\n", ACT_BUTTON, FIELD(buttons[3]), 0},
-    {"button13", "Button13=%s\n", ACT_BUTTON, FIELD(buttons[5]), 0},
-    {"button23", "Button23=%s\n", ACT_BUTTON, FIELD(buttons[6]), 0},
-    {"button1", "Button1=%s\n", ACT_BUTTON, FIELD(buttons[1]), 0},
-    {"button2", "Button2=%s\n", ACT_BUTTON, FIELD(buttons[2]), 0},
-    {"button3", "Button3=%s\n", ACT_BUTTON, FIELD(buttons[4]), 0},
-    {"doublebutton123", "DoubleButton123=%s\n", ACT_BUTTON, FIELD(doublebuttons[7]), 0},
-    {"doublebutton12", "DoubleButton12=%s\n", ACT_BUTTON, FIELD(doublebuttons[3]), 0},
-    {"doublebutton13", "DoubleButton13=%s\n", ACT_BUTTON, FIELD(doublebuttons[5]), 0},
-    {"doublebutton23", "DoubleButton23=%s\n", ACT_BUTTON, FIELD(doublebuttons[6]), 0},
-    {"doublebutton1", "DoubleButton1=%s\n", ACT_BUTTON, FIELD(doublebuttons[1]), 0},
-    {"doublebutton2", "DoubleButton2=%s\n", ACT_BUTTON, FIELD(doublebuttons[2]), 0},
-    {"doublebutton3", "DoubleButton3=%s\n", ACT_BUTTON, FIELD(doublebuttons[4]), 0},
+    {"vector", ACT_VECTOR, FIELD(vector), 0},
+    {"headset", ACT_ONOFF, FIELD(headset), 0},
+    {"headmoveslegs", ACT_ONOFF, FIELD(headmoves), 0},
+    {"puckmoveslegs", ACT_ONOFF, FIELD(puckmoves), 0},
+    {"headpitchsense", ACT_RANGE, FIELD(headpitchdiv), RANGE_SHIFT},
+    {"headrollsense", ACT_RANGE, FIELD(headrolldiv), RANGE_SHIFT},
+    {"headyawsense", ACT_RANGE, FIELD(headyawdiv), RANGE_SHIFT},
+    {"headpitchthresh", ACT_RANGE, FIELD(headpitchthresh), RANGE_THRESHOLD},
+    {"headrollthresh", ACT_RANGE, FIELD(headrollthresh), RANGE_THRESHOLD},
+    {"headyawthresh", ACT_RANGE, FIELD(headyawthresh), RANGE_THRESHOLD},
+    {"puckpitchsense", ACT_RANGE, FIELD(puckpitchdiv), RANGE_ZERO},
+    {"puckrollsense", ACT_RANGE, FIELD(puckrolldiv), RANGE_SHIFT},
+    {"puckpitchthresh", ACT_RANGE, FIELD(puckpitchthresh), RANGE_THRESHOLD},
+    {"puckrollthresh", ACT_RANGE, FIELD(puckrollthresh), RANGE_THRESHOLD},
+    {"button123", ACT_BUTTON, FIELD(buttons[7]), 0},
+    {"button12", ACT_BUTTON, FIELD(buttons[3]), 0},
+    {"button13", ACT_BUTTON, FIELD(buttons[5]), 0},
+    {"button23", ACT_BUTTON, FIELD(buttons[6]), 0},
+    {"button1", ACT_BUTTON, FIELD(buttons[1]), 0},
+    {"button2", ACT_BUTTON, FIELD(buttons[2]), 0},
+    {"button3", ACT_BUTTON, FIELD(buttons[4]), 0},
+    {"doublebutton123", ACT_BUTTON, FIELD(doublebuttons[7]), 0},
+    {"doublebutton12", ACT_BUTTON, FIELD(doublebuttons[3]), 0},
+    {"doublebutton13", ACT_BUTTON, FIELD(doublebuttons[5]), 0},
+    {"doublebutton23", ACT_BUTTON, FIELD(doublebuttons[6]), 0},
+    {"doublebutton1", ACT_BUTTON, FIELD(doublebuttons[1]), 0},
+    {"doublebutton2", ACT_BUTTON, FIELD(doublebuttons[2]), 0},
+    {"doublebutton3", ACT_BUTTON, FIELD(doublebuttons[4]), 0},
 };
 #undef FIELD
 const unsigned keywordCount = sizeof keywords / sizeof keywords[0];
@@ -230,6 +217,36 @@ void Confirm(const char* format, const char* text)
         PrintOut(format, text);
 }
 
+// A range setting confirmed in words: "headpitchsense" as "Headset pitch
+// sensitivity has been set to ...", "puckrollthresh" as "Puck roll
+// threshold ...". Every such name is head or puck, the axis, then sense
+// or thresh.
+void ConfirmRange(const char* name, const char* text)
+{
+    if (config.debug != 1)
+        return;
+    unsigned length = TextLength(name);
+    int sense = name[length - 1] == 'e';
+    char axis[8];
+    CopyBounded(axis, name + 4, length - 4 - (sense ? 5 : 6) + 1);
+    PrintOut("%s %s %s has been set to %s\n", name[0] == 'h' ? "Headset" : "Puck", axis,
+             sense ? "sensitivity" : "threshold", text);
+}
+
+// A button setting confirmed as its name with capitals: "button12" as
+// "Button12=...", "doublebutton3" as "DoubleButton3=...".
+void ConfirmButton(const char* name, const char* text)
+{
+    if (config.debug != 1)
+        return;
+    char shown[16];
+    CopyBounded(shown, name, sizeof shown);
+    shown[0] = (char)(shown[0] - 'a' + 'A');
+    if (shown[0] == 'D')
+        shown[6] = (char)(shown[6] - 'a' + 'A');
+    PrintOut("%s=%s\n", shown, text);
+}
+
 int16_t* Field(const KEYWORD* k)
 {
     return (int16_t*)((char*)&config + k->field);
@@ -249,37 +266,29 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
         ReadKey();
         WriteText(HANDLE_STDOUT, "\n");
         break;
-    case ACT_ONOFF: {
+    case ACT_ONOFF:
+    case ACT_DEBUG: {
         int on = OnOffWord(theArg);
         if (on < 0) {
             PrintErr("%s expected ON or OFF\n", k->name);
             break;
         }
+        int wasDebug = config.debug == 1;
         *Field(k) = (int16_t)on;
-        if (config.debug == 1) {
-            const char* onText = k->confirm;
-            PrintOut("%s\n", on ? onText : onText + TextLength(onText) + 1);
-        }
-        break;
-    }
-    case ACT_DEBUG: {
-        int on = OnOffWord(theArg);
-        if (on < 0) {
-            PrintErr("%s expected ON or OFF\n", k->name);
-        } else if (on) {
-            config.debug = 1;
-            PrintOut("%s\n", "Debugging lines are ON.");
-        } else {
-            if (config.debug == 1)
-                PrintOut("%s\n", "Debugging lines turned OFF.");
-            config.debug = 0;
+        // Debug on is always confirmed, debug off only when it was on.
+        if (k->action == ACT_DEBUG) {
+            if (on || wasDebug)
+                PrintOut("Debugging lines %s\n", on ? "are ON." : "turned OFF.");
+        } else if (config.debug == 1) {
+            PrintOut(SameText(k->name, "puck") ? "The %s has been turned %s.\n" : "The %s is %s.\n",
+                     k->name, on ? "ON" : "OFF");
         }
         break;
     }
     case ACT_APPLICATION: {
         int whole = CopyBounded(config.application, theArg, sizeof config.application);
         configCut.application = !whole;
-        Confirm(k->confirm, theArg);
+        Confirm("Application has been set to %s\n", theArg);
         // A name that does not fit is kept as far as it goes and the user
         // is told; the start-up sequence then refuses to run it.
         if (!whole)
@@ -290,7 +299,7 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
     case ACT_ARGS: {
         int whole = CopyBounded(config.arguments, rawArg, sizeof config.arguments);
         configCut.arguments = !whole;
-        Confirm(k->confirm, rawArg);
+        Confirm("Application args have been set to %s\n", rawArg);
         if (!whole)
             PrintOut("Application args cut to %d characters: %s\n",
                      (int)sizeof config.arguments - 1, config.arguments);
@@ -298,23 +307,23 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
     }
     case ACT_VECTOR:
         *Field(k) = ReadNumber(theArg);
-        Confirm(k->confirm, theArg);
+        Confirm("Interrupt vector has been set to %s\n", theArg);
         break;
     case ACT_RANGE: {
         int16_t value = ReadNumber(theArg);
         int16_t high = rangeHigh[k->range];
         if (value < 0 || value > high) {
-            PrintErr("%s must be between %d and %d\n", k->name, 0, (int)high);
+            PrintErr("%s must be between 0 and %d\n", k->name, (int)high);
             break;
         }
         *Field(k) = value;
-        Confirm(k->confirm, theArg);
+        ConfirmRange(k->name, theArg);
         break;
     }
     case ACT_BUTTON:
         // Stored whatever it is, even after an invalid name was reported.
         *Field(k) = ButtonFunction(theArg);
-        Confirm(k->confirm, theArg);
+        ConfirmButton(k->name, theArg);
         break;
     }
 }

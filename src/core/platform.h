@@ -34,6 +34,25 @@ enum { HANDLE_STDOUT = 1, HANDLE_STDERR = 2 };
 // 2 = standard error). Output is never buffered, so nothing is held back
 // when the game is started.
 void WriteHandle(int handle, const char* text, unsigned n);
+// Writes n bytes to a handle as they are, without WriteHandle's line-end
+// translation: text meant for it ends in LINE_END, the machine's own line
+// end. On DOS it is one INT 21h, always inlined, so that resident code can
+// still report once the start-up half has been given back.
+#ifdef ZAVI_DOS
+#define LINE_END "\r\n"
+static inline __attribute__((always_inline)) void WriteBytes(int handle, const char* text,
+                                                             unsigned n)
+{
+    // 16-bit moves only: this is part of the resident half.
+    __asm__ volatile("pushw %%bx\n\tmovw %0, %%bx\n\tmovb $0x40, %%ah\n\tint $0x21\n\tpopw %%bx"
+                     :
+                     : "ri"((uint16_t)handle), "c"((uint16_t)n), "d"((uint16_t)(uintptr_t)text)
+                     : "ax", "memory", "cc");
+}
+#else
+#define LINE_END "\n"
+void WriteBytes(int handle, const char* text, unsigned n);
+#endif
 
 // ---- keys ----------------------------------------------------------------
 // Waits for one key code, without echo and without break checking (Ctrl-C

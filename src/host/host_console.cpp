@@ -22,3 +22,8 @@ void WriteHandle(int handle, const char* text, unsigned n)
         n -= (unsigned)done;
     }
 }
+
+void WriteBytes(int handle, const char* text, unsigned n)
+{
+    WriteHandle(handle, text, n);
+}

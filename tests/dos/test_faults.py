@@ -1,5 +1,6 @@
 """Bad settings, keys and files in the emulator: the bridge refuses what it
 cannot run safely, with one line and status 2, and gives everything back."""
+import struct
 import unittest
 
 import dosrun
@@ -69,6 +70,23 @@ class FaultTest(unittest.TestCase):
                 self.assertEqual(dosrun.text(out["OUT.TXT"]), FACING + line)
                 self.assertNotIn("GAME.TXT", out)
                 self.check_given_back(out)
+
+    def test_interpreter_that_dos_cannot_load(self):
+        # The file opens, so the start-up check lets it pass, but its header
+        # asks for more memory than DOS has: the EXEC fails once the
+        # start-up half has been given back, and the launch still says so.
+        code = b"\xb8\x00\x4c\xcd\x21"          # mov ax, 4C00h; int 21h
+        size = 32 + len(code)
+        header = struct.pack("<2s13H", b"MZ", size % 512, (size + 511) // 512, 0, 2,
+                             0xFFFF, 0xFFFF, 0, 0x100, 0, 0, 0, 0x1C, 0)
+        exe = header.ljust(32, b"\0") + code
+        out = run_bridge("ZAVIFENN.COM", "ZAVIFENN.INI", GAME, "X",
+                         before=["SET COMSPEC=C:\\HUGE.EXE"], extra_files={"HUGE.EXE": exe})
+        self.assertEqual(status(out), [2])
+        self.assertEqual(dosrun.text(out["OUT.TXT"]),
+                         FACING + "Cannot start COMSPEC=C:\\HUGE.EXE; the game is not started.\n")
+        self.assertNotIn("GAME.TXT", out)
+        self.check_given_back(out)
 
     def test_alpha_is_a_key_of_its_own(self):
         # E0h with no scan code is the character alpha; E0h and 48h are the

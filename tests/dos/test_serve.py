@@ -70,10 +70,11 @@ def replay(profile, ini, trace, extra=()):
 
 
 def run_bridge(program, ini_name, ini, keys, args="", trace=TRACE, before=(), driver="/ID:60",
-               game_files=True):
+               game_files=True, extra_files=None):
     files = {program: tool(program), "TRACKSIM.COM": tool("TRACKSIM.COM"),
              "KEYFEED.COM": tool("KEYFEED.COM"), "ERRTO.COM": tool("ERRTO.COM"),
              "PROBE.COM": tool("PROBE.COM"), "T.TRC": trace, ini_name: ini}
+    files.update(extra_files or {})
     if game_files:
         files["GAMESIM.COM"] = tool("GAMESIM.COM")
     batch = ["TRACKSIM %s /TRACE:T.TRC" % driver] + list(before)

@@ -378,7 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
         COMSPECCASE{"Device", "/dev/null", 0, 0, 2, 0,
                     "Cannot start COMSPEC=/dev/null; the game is not started.\n"},
         COMSPECCASE{"Directory", "/tmp", 0, 0, 2, 0, "Cannot start COMSPEC=/tmp; the game is not started.\n"},
-        COMSPECCASE{"StartFails", "C:\\COMMAND.COM", 1, 1, 2, 1, ""}),
+        COMSPECCASE{"StartFails", "C:\\COMMAND.COM", 1, 1, 2, 1,
+                    "Cannot start COMSPEC=C:\\COMMAND.COM; the game is not started.\n"}),
     [](const ::testing::TestParamInfo<COMSPECCASE>& info) { return std::string(info.param.name); });
 
 // E0h (alpha in code page 437) is a key of its own unless a grey cursor
