@@ -44,6 +44,17 @@ const BUTTONNAME buttonNamesB[] = {
 };
 const int16_t buttonNamesBCount = sizeof buttonNamesB / sizeof buttonNamesB[0];
 
+const char* FindButtonName(char profileLetter, uint8_t code)
+{
+    const BUTTONNAME* table = profileLetter == 'A' ? buttonNamesA : buttonNamesB;
+    int16_t count = profileLetter == 'A' ? buttonNamesACount
+                  : profileLetter == 'B' ? buttonNamesBCount : 0;
+    for (int16_t i = 0; i < count; i++)
+        if (table[i].code == code)
+            return table[i].name;
+    return "";
+}
+
 namespace {
 
 // ---- text helpers ----------------------------------------------------------

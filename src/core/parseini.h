@@ -23,5 +23,8 @@ extern const BUTTONNAME buttonNamesA[];
 extern const int16_t buttonNamesACount;
 extern const BUTTONNAME buttonNamesB[];
 extern const int16_t buttonNamesBCount;
+// The first name that table A or B (profileLetter 'A' or 'B') gives the
+// code, or "" when it names none (or the letter is neither).
+const char* FindButtonName(char profileLetter, uint8_t code);
 
 #endif

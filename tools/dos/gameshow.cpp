@@ -225,15 +225,6 @@ unsigned BitLength(uint32_t value)
     return n;
 }
 
-const char* NameOf(char profile, uint8_t code)
-{
-    const BUTTONNAME* table = profile == 'A' ? buttonNamesA : buttonNamesB;
-    int16_t count = profile == 'A' ? buttonNamesACount : profile == 'B' ? buttonNamesBCount : 0;
-    for (int16_t i = 0; i < count; i++)
-        if (table[i].code == code)
-            return table[i].name;
-    return "";
-}
 
 // The bars' scale: where the values 1, 256 and 64K (and their negatives)
 // begin.
@@ -291,7 +282,7 @@ void Draw(const SETTINGS& settings, const ExternalControlInfo& block, uint8_t ve
         uint8_t attr = set ? ATTR_SET : ATTR_TEXT;
         Blank(row, column, SLOT_WIDTH - 1, attr);
         PutFormat(row, column, attr, "%2d %c %3u %s", slot, set ? '*' : ' ', code,
-                  NameOf(settings.profile, code));
+                  FindButtonName(settings.profile, code));
     }
     Put(24, 0, ATTR_TEXT, "Bars: one mark per doubling of the value.   Any key ends the view.");
 }

@@ -29,15 +29,6 @@ unsigned BitLength(uint32_t value)
     return n;
 }
 
-const char* NameOf(char profile, uint8_t code)
-{
-    const BUTTONNAME* table = profile == 'A' ? buttonNamesA : buttonNamesB;
-    int16_t count = profile == 'A' ? buttonNamesACount : buttonNamesBCount;
-    for (int16_t i = 0; i < count; i++)
-        if (table[i].code == code)
-            return table[i].name;
-    return "";
-}
 
 // text written over line from column on, the line widened as needed.
 void Put(std::string* line, size_t column, const std::string& text)
@@ -142,7 +133,7 @@ std::vector<std::string> DrawView(char profile, const HOSTREADING& reading, cons
     for (int slot = 0; slot < SLOTS; slot++) {
         if (!(result.buttonstate >> slot & 1))
             continue;
-        const char* name = NameOf(profile, buttonmap[slot][0]);
+        const char* name = FindButtonName(profile, buttonmap[slot][0]);
         snprintf(text, sizeof text, "  %d %s", slot, *name ? name : "-");
         down += text;
     }
