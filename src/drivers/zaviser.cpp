@@ -245,7 +245,7 @@ int Install(int argc, char** argv)
     uint8_t bit = (uint8_t)(1u << state->irq);
     state->oldMasked = (InPort(PIC_MASK) & bit) ? 1 : 0;
 
-    SetVector(state->irqVector, FarAddress(&LinkIrq));
+    SetVectorAtStartup(state->irqVector, FarAddress(&LinkIrq));
     uint32_t flags = DisableInterrupts();
     OutPort((uint16_t)(base + UART_IER), 0);
     SetDivisor(base, 1, 0, LCR_8N1);  // 115200 baud
@@ -262,7 +262,7 @@ int Install(int argc, char** argv)
     OutPort((uint16_t)(base + UART_IER), IER_RECEIVE);
     OutPort(PIC_MASK, (uint8_t)(InPort(PIC_MASK) & ~bit));
     RestoreFlags(flags);
-    SetVector(DRIVER_VECTOR, FarAddress(&LinkDriver));
+    SetVectorAtStartup(DRIVER_VECTOR, FarAddress(&LinkDriver));
 
     uint16_t paragraphs = (uint16_t)(((uintptr_t)__resbss_end + 15) >> 4);
     PrintOut("ZAVISER installed on ");
@@ -329,8 +329,8 @@ int Remove()
     OutPort((uint16_t)(base + UART_MCR), state.oldMcr);
     OutPort((uint16_t)(base + UART_IER), state.oldIer);
     RestoreFlags(flags);
-    SetVector(DRIVER_VECTOR, state.oldDriver);
-    SetVector(state.irqVector, state.oldIrq);
+    SetVectorAtStartup(DRIVER_VECTOR, state.oldDriver);
+    SetVectorAtStartup(state.irqVector, state.oldIrq);
     if (!state.oldMasked)
         OutPort(PIC_MASK, (uint8_t)(InPort(PIC_MASK) & ~bit));
     if (FreeSegment(segment) != 0) {
