@@ -30,6 +30,9 @@ enum {
     FRAME_ECHO = 0x80,          // the driver's report of a served frame
 };
 
+// Laid out as the payload's first 14 bytes, so that packing and unpacking
+// a frame are plain copies.
+#pragma pack(push, 1)
 struct LINKFRAME {
     uint16_t seq;
     uint8_t flags;
@@ -37,6 +40,12 @@ struct LINKFRAME {
     int16_t puckPitch, puckRoll;
     uint8_t buttons;  // bits 0..2: puck buttons 1..3
 };
+#pragma pack(pop)
+
+static_assert(sizeof(LINKFRAME) == 14 && offsetof(LINKFRAME, yaw) == 3 &&
+                  offsetof(LINKFRAME, puckPitch) == 9 && offsetof(LINKFRAME, buttons) == 13,
+              "LINKFRAME is the payload's layout");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the payload is little-endian");
 
 // Writes the frame as FRAME_WIRE_SIZE bytes to wire; returns that count.
 size_t EncodeFrame(const LINKFRAME* frame, uint8_t* wire);
