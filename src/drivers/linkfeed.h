@@ -28,11 +28,7 @@ struct LINKSTATE {
     uint32_t oldIrq;         // 24 the IRQ vector before ours
     uint32_t frameTick;      // 28 BIOS tick count when the newest frame came
     uint8_t haveFrame;       // 32 1 once a valid frame has come
-    uint8_t flags;           // 33 the newest frame's flags
-    uint16_t seq;            // 34 and its sequence number
-    int16_t yaw, pitch, roll;        // 36 the newest live head pose
-    int16_t puckPitch, puckRoll;     // 42 the newest puck readings
-    uint8_t buttons;                 // 46
+    LINKFRAME newest;        // 33 the newest frame, but with the newest live head pose
     uint8_t echoPending;             // 47 1: echoSeq waits to be sent
     int16_t zeroYaw, zeroPitch, zeroRoll;  // 48 the pose taken as zero
     uint16_t servedSeq;      // 54 the last frame whose reading was served
@@ -49,8 +45,8 @@ struct LINKSTATE {
 
 static_assert(offsetof(LINKSTATE, oldDriver) == 16, "the protocol's offsets");
 static_assert(offsetof(LINKSTATE, tmpDI) == 20, "the protocol's offsets");
-static_assert(offsetof(LINKSTATE, seq) == 34, "linkfeed_isr.S reads the frame here");
-static_assert(offsetof(LINKSTATE, yaw) == 36, "linkfeed_isr.S reads the frame here");
+static_assert(offsetof(LINKSTATE, newest) == 33, "linkfeed_isr.S reads the frame here");
+static_assert(offsetof(LINKSTATE, echoPending) == 47, "linkfeed_isr.S keeps the echo here");
 static_assert(offsetof(LINKSTATE, zeroYaw) == 48, "linkfeed_isr.S reads the zero here");
 static_assert(offsetof(LINKSTATE, servedSeq) == 54, "linkfeed_isr.S keeps the echo here");
 static_assert(offsetof(LINKSTATE, txCount) == 59, "linkfeed_isr.S reads the echo here");

@@ -43,7 +43,7 @@
     .set L_ECHO, 2
     .set L_PORT, 4
     .set L_HAVEFRAME, 32
-    .set L_SEQ, 34
+    .set L_SEQ, 33
     .set L_YAW, 36
     .set L_PITCH, 38
     .set L_ROLL, 40
@@ -134,7 +134,7 @@
     .globl LinkHeader, LinkDriver, LinkIrq
 LinkHeader:
     .ascii "ZAVISER", "\0"
-    .word 1                         /* layout version */
+    .word 2                         /* layout version */
     .word linkState
     .word 0, 0
 LinkDriver:

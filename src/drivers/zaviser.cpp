@@ -354,7 +354,7 @@ int ShowState()
     if (state.haveFrame) {
         uint32_t age = TicksSince(state.frameTick, now);
         // A tick is 54.925 ms; the product fits 32 bits for a whole day.
-        PrintOut("Newest frame: number %u, %lu ticks ago (%lu ms).\n", state.seq,
+        PrintOut("Newest frame: number %u, %lu ticks ago (%lu ms).\n", state.newest.seq,
                  (unsigned long)age, (unsigned long)(age * 2197 / 40));
     } else {
         PrintOut("Newest frame: none yet.\n");
@@ -374,9 +374,9 @@ int ShowState()
         break;
     }
     PrintOut("Readings: yaw %d, pitch %d, roll %d; puck pitch %d, roll %d, buttons %u.\n",
-             (int16_t)(state.yaw - state.zeroYaw), (int16_t)(state.pitch - state.zeroPitch),
-             (int16_t)(state.roll - state.zeroRoll), state.puckPitch, state.puckRoll,
-             state.buttons);
+             (int16_t)(state.newest.yaw - state.zeroYaw), (int16_t)(state.newest.pitch - state.zeroPitch),
+             (int16_t)(state.newest.roll - state.zeroRoll), state.newest.puckPitch, state.newest.puckRoll,
+             state.newest.buttons);
     return EXIT_OK;
 }
 
