@@ -39,7 +39,7 @@ INLINED void CopyBytes(uint8_t* to, const uint8_t* from)
 // always encodes to 17 bytes, none of them a full group (0xFF), so each
 // code byte just says how far on the next one is, and stands for a zero
 // unless it is the first; the codes must land exactly on the end.
-RESIDENT int DecodePayload(const uint8_t* in, unsigned count, uint8_t* payload)
+INLINED int DecodePayload(const uint8_t* in, unsigned count, uint8_t* payload)
 {
     if (count != FRAME_ENCODED_SIZE)
         return 0;
