@@ -34,22 +34,24 @@ INLINED void CopyBytes(uint8_t* to, const uint8_t* from)
         to[i] = from[i];
 }
 
-// Undoes COBS on the count bytes received before a delimiter. Returns 1
-// when they decode to exactly one payload, else 0. A 16-byte payload
-// always encodes to 17 bytes, none of them a full group (0xFF), so each
-// code byte just says how far on the next one is, and stands for a zero
-// unless it is the first; the codes must land exactly on the end.
-INLINED int DecodePayload(const uint8_t* in, unsigned count, uint8_t* payload)
+// Undoes COBS in place on the count bytes received before a delimiter,
+// leaving the payload at their start. Returns 1 when they decode to
+// exactly one payload, else 0. A 16-byte payload always encodes to 17
+// bytes, none of them a full group (0xFF), so each code byte just says
+// how far on the next one is, and stands for a zero unless it is the
+// first; the codes must land exactly on the end. Each byte is read before
+// the one below it is written.
+INLINED int DecodePayload(uint8_t* bytes, unsigned count)
 {
     if (count != FRAME_ENCODED_SIZE)
         return 0;
-    unsigned next = in[0];
+    unsigned next = bytes[0];
     for (unsigned i = 1; i < FRAME_ENCODED_SIZE; i++) {
         if (i == next) {
-            payload[i - 1] = 0;
-            next = i + in[i];
+            next = i + bytes[i];
+            bytes[i - 1] = 0;
         } else {
-            payload[i - 1] = in[i];
+            bytes[i - 1] = bytes[i];
         }
     }
     return next == FRAME_ENCODED_SIZE;
@@ -117,8 +119,8 @@ RESIDENT int FeedFrameDecoder(FRAMEDECODER* decoder, uint8_t byte, LINKFRAME* fr
         return -1;
     if (count == 0)
         return 0;
-    uint8_t payload[FRAME_PAYLOAD_SIZE];
-    if (!DecodePayload(decoder->buffer, count, payload) ||
+    uint8_t* payload = decoder->buffer;
+    if (!DecodePayload(payload, count) ||
         ComputeFrameCrc(payload, CRC_OFFSET) != GetWord(payload + CRC_OFFSET))
         return -1;
     CopyBytes((uint8_t*)frame, payload);
