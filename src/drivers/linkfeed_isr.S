@@ -54,13 +54,11 @@
     .set L_ZEROYAW, 48
     .set L_ZEROPITCH, 50
     .set L_ZEROROLL, 52
-    .set L_SERVEDSEQ, 54
-    .set L_ECHOSEQ, 56
-    .set L_SERVEDANY, 58
-    .set L_TXCOUNT, 59
-    .set L_TXNEXT, 60
-    .set L_TXBUFFER, 68
-    .set L_ECHOFRAME, 105
+    .set L_ECHOFRAME, 54            /* its seq: the last frame served */
+    .set L_SERVEDANY, 68
+    .set L_TXCOUNT, 69
+    .set L_TXNEXT, 70
+    .set L_TXBUFFER, 78
     .set UART_IER, 1
     .set UART_IIR, 2
     .set UART_LSR, 5
@@ -107,11 +105,10 @@
     mov linkState+L_SEQ, %di
     cmpb $0, linkState+L_SERVEDANY
     je 2f
-    cmp linkState+L_SERVEDSEQ, %di
+    cmp linkState+L_ECHOFRAME, %di
     je 1f                           /* this frame was served before */
-2:  mov %di, linkState+L_SERVEDSEQ
+2:  mov %di, linkState+L_ECHOFRAME
     movb $1, linkState+L_SERVEDANY
-    mov %di, linkState+L_ECHOSEQ
     movb $1, linkState+L_ECHOPENDING
     push %ax
     push %dx
@@ -184,8 +181,6 @@ LinkIrq:
     cmpb $0, linkState+L_ECHOPENDING
     je .Lidle
     push %ax
-    mov linkState+L_ECHOSEQ, %ax
-    mov %ax, linkState+L_ECHOFRAME
     pushl $linkState+L_TXBUFFER
     pushl $linkState+L_ECHOFRAME
     calll _Z11EncodeFramePK9LINKFRAMEPh /* EncodeFrame(const LINKFRAME*, uint8_t*) */
