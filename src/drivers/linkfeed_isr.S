@@ -91,13 +91,8 @@
     mov %di, linkState+L_ZEROROLL
 .endm
 
+/* The echo first, while AX (zeroed after) and DX are free for the UART. */
 .macro READ_HEAD
-    mov linkState+L_YAW, %bx
-    sub linkState+L_ZEROYAW, %bx
-    mov linkState+L_PITCH, %cx
-    sub linkState+L_ZEROPITCH, %cx
-    mov linkState+L_ROLL, %dx
-    sub linkState+L_ZEROROLL, %dx
     cmpb $0, linkState+L_ECHO
     je 1f
     cmpb $0, linkState+L_HAVEFRAME
@@ -110,15 +105,16 @@
 2:  mov %di, linkState+L_ECHOFRAME
     movb $1, linkState+L_SERVEDANY
     movb $1, linkState+L_ECHOPENDING
-    push %ax
-    push %dx
     mov linkState+L_PORT, %dx
     inc %dx                         /* UART_IER */
     mov $IER_RECEIVE_TRANSMIT, %al
     out %al, %dx
-    pop %dx
-    pop %ax
-1:
+1:  mov linkState+L_YAW, %bx
+    sub linkState+L_ZEROYAW, %bx
+    mov linkState+L_PITCH, %cx
+    sub linkState+L_ZEROPITCH, %cx
+    mov linkState+L_ROLL, %dx
+    sub linkState+L_ZEROROLL, %dx
 .endm
 
 .macro READ_PUCK
