@@ -32,7 +32,7 @@
  * registers saved here) was measured at 184 bytes; install refuses a
  * build that leaves less than 256.
  *
- * A header of 16 bytes sits right before the INT 33h entry, so that a
+ * A header of 12 bytes sits right before the INT 33h entry, so that a
  * later ZAVISER can recognise the resident copy and find its state. The
  * state is linkState, a LINKSTATE (linkfeed.h; the offsets below mirror
  * it). */
@@ -129,7 +129,6 @@ LinkHeader:
     .ascii "ZAVISER", "\0"
     .word 2                         /* layout version */
     .word linkState
-    .word 0, 0
 LinkDriver:
     DRIVER_ENTRY
 

@@ -21,7 +21,7 @@
 
 extern "C" {
 RESIDENT_BSS alignas(2) LINKSTATE linkState;  // word aligned, no more: it stays resident
-extern const uint8_t LinkHeader[16];
+extern const uint8_t LinkHeader[12];
 void LinkDriver();
 void LinkIrq();
 extern uint8_t __resbss_end[], __startup_end[];
@@ -39,7 +39,7 @@ enum {
     DEFAULT_ID = 0x6A,
     LOWEST_ID = 0x60,   // the identifiers the bridge looks for
     HIGHEST_ID = 0x70,
-    HEADER_SIZE = 16,
+    HEADER_SIZE = 12,
     // UART registers, from the base address.
     UART_DATA = 0, UART_IER = 1, UART_IIR = 2, UART_FCR = 2, UART_LCR = 3, UART_MCR = 4,
     UART_LSR = 5, UART_MSR = 6, UART_SCRATCH = 7,
@@ -82,7 +82,7 @@ uint32_t FarAddress(void (*entry)())
     return (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)entry;
 }
 
-// 1 when the 16 bytes at segment:offset are our header.
+// 1 when the 12 bytes at segment:offset are our header.
 int IsOurHeader(uint16_t segment, uint16_t offset, const uint8_t* header)
 {
     for (unsigned i = 0; i < HEADER_SIZE; i++)
