@@ -69,8 +69,9 @@ enum HEADSTATE {
 
 // Takes one byte from the line at BIOS tick `tick`: a valid frame becomes
 // the newest (its head pose only when the sender flags it live), a bad
-// one is counted. (A C name: the IRQ handler calls it.)
-extern "C" void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick);
+// one is counted. (A C name: the IRQ handler calls it, with the codec's
+// register arguments.)
+extern "C" FRAMECALL void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick);
 
 // Ticks from `then` to `now` of the BIOS count, across midnight.
 uint32_t TicksSince(uint32_t then, uint32_t now);

@@ -157,14 +157,12 @@ LinkIrq:
     js .Ldrained                    /* enough for a round */
     mov %bx, %dx
     in %dx, %al
-    movzbl %al, %eax
+    movzbl %al, %edx                /* in registers (FRAMECALL): state, byte, tick */
     mov $BIOS_SEGMENT, %cx
     mov %cx, %fs
-    pushl %fs:BIOS_TICKS
-    pushl %eax
-    pushl $linkState
+    mov %fs:BIOS_TICKS, %ecx
+    mov $linkState, %eax
     calll TakeLinkByte
-    add $12, %esp
     jmp .Ldrain
 .Ldrained:                          /* AL: the line status */
     cmpb $0, linkState+L_ECHO
@@ -176,10 +174,9 @@ LinkIrq:
     cmpb $0, linkState+L_ECHOPENDING
     je .Lidle
     push %ax
-    pushl $linkState+L_TXBUFFER
-    pushl $linkState+L_ECHOFRAME
-    calll _Z11EncodeFramePK9LINKFRAMEPh /* EncodeFrame(const LINKFRAME*, uint8_t*) */
-    add $8, %esp
+    mov $linkState+L_ECHOFRAME, %eax
+    mov $linkState+L_TXBUFFER, %edx
+    calll _Z11EncodeFramePK9LINKFRAMEPh /* EncodeFrame(const LINKFRAME*, uint8_t*), FRAMECALL */
     mov %al, linkState+L_TXCOUNT
     movb $0, linkState+L_TXNEXT
     movb $0, linkState+L_ECHOPENDING
