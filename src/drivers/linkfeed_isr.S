@@ -137,8 +137,7 @@ LinkIrq:
     mov %esp, %cs:IRQ_SAVED_SP
     push %cs
     pop %ss                         /* POP SS holds interrupts for one instruction */
-    mov $IRQ_SAVED_SP, %esp
-    and $0xFFFC, %sp
+    mov $IRQ_SAVED_SP, %esp         /* dword aligned while the stub is whole dwords */
     ENTER_COMPILED
     mov linkState+L_PORT, %bx       /* BX: the UART; SI, DI, BP survive the calls */
     mov $SERVE_ROUNDS, %si
