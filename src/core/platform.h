@@ -110,6 +110,9 @@ uint32_t ReadVectorEntry(uint8_t vector);    // the 4 bytes at 0000:4*vector
 uint8_t ReadVectorTarget(uint8_t vector);    // the byte that entry points at
 uint32_t GetVector(uint8_t vector);          // DOS get-vector
 void SetVector(uint8_t vector, uint32_t handler);  // DOS set-vector
+// The same, outside the resident part: for a program whose resident code
+// never sets a vector, so that SetVector need not stay in memory.
+void SetVectorAtStartup(uint8_t vector, uint32_t handler);
 extern "C" uint32_t ControlHandlerAddress(); // far address of CONTROL_ISR
 
 // ---- memory addresses ----------------------------------------------------

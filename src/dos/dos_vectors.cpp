@@ -27,7 +27,8 @@ uint32_t GetVector(uint8_t vector)
     return (uint32_t)segment << 16 | offset;
 }
 
-RESIDENT void SetVector(uint8_t vector, uint32_t handler)
+// The DOS service, copied into both callers below.
+inline __attribute__((always_inline)) void CallSetVector(uint8_t vector, uint32_t handler)
 {
     uint16_t ax = (uint16_t)(0x2500 | vector);
     uint16_t segment = (uint16_t)(handler >> 16);
@@ -36,4 +37,14 @@ RESIDENT void SetVector(uint8_t vector, uint32_t handler)
                      : "+a"(ax), "+r"(segment), "+d"(offset)
                      :
                      : "memory", "cc");
+}
+
+RESIDENT void SetVector(uint8_t vector, uint32_t handler)
+{
+    CallSetVector(vector, handler);
+}
+
+void SetVectorAtStartup(uint8_t vector, uint32_t handler)
+{
+    CallSetVector(vector, handler);
 }

@@ -14,18 +14,14 @@ RESIDENT void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick)
     state->accepted++;
     state->frameTick = tick;
     state->haveFrame = 1;
-    state->flags = frame.flags;
-    state->seq = frame.seq;
     // Without a live pose the sender's angles mean nothing: the last pose
     // holds, so a game that turns by the changes sees none.
-    if (frame.flags & FRAME_HEAD_LIVE) {
-        state->yaw = frame.yaw;
-        state->pitch = frame.pitch;
-        state->roll = frame.roll;
+    if (!(frame.flags & FRAME_HEAD_LIVE)) {
+        frame.yaw = state->newest.yaw;
+        frame.pitch = state->newest.pitch;
+        frame.roll = state->newest.roll;
     }
-    state->puckPitch = frame.puckPitch;
-    state->puckRoll = frame.puckRoll;
-    state->buttons = frame.buttons;
+    state->newest = frame;
 }
 
 uint32_t TicksSince(uint32_t then, uint32_t now)
@@ -39,5 +35,5 @@ HEADSTATE GetHeadState(const LINKSTATE* state, uint32_t now)
         return HEAD_NO_FRAME;
     if (TicksSince(state->frameTick, now) >= STALE_TICKS)
         return HEAD_STALE;
-    return state->flags & FRAME_HEAD_LIVE ? HEAD_LIVE : HEAD_NO_POSE;
+    return state->newest.flags & FRAME_HEAD_LIVE ? HEAD_LIVE : HEAD_NO_POSE;
 }

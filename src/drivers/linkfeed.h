@@ -28,34 +28,28 @@ struct LINKSTATE {
     uint32_t oldIrq;         // 24 the IRQ vector before ours
     uint32_t frameTick;      // 28 BIOS tick count when the newest frame came
     uint8_t haveFrame;       // 32 1 once a valid frame has come
-    uint8_t flags;           // 33 the newest frame's flags
-    uint16_t seq;            // 34 and its sequence number
-    int16_t yaw, pitch, roll;        // 36 the newest live head pose
-    int16_t puckPitch, puckRoll;     // 42 the newest puck readings
-    uint8_t buttons;                 // 46
-    uint8_t echoPending;             // 47 1: echoSeq waits to be sent
+    LINKFRAME newest;        // 33 the newest frame, but with the newest live head pose
+    uint8_t echoPending;             // 47 1: echoFrame waits to be sent
     int16_t zeroYaw, zeroPitch, zeroRoll;  // 48 the pose taken as zero
-    uint16_t servedSeq;      // 54 the last frame whose reading was served
-    uint16_t echoSeq;        // 56 the frame number to send back
-    uint8_t servedAny;       // 58 1 once a reading has been served
-    uint8_t txCount, txNext; // 59 bytes of txBuffer queued, and sent
-    uint8_t oldMasked;       // 61 1: the IRQ was masked at the PIC before
-    uint8_t oldIer, oldMcr, oldLcr, oldDll, oldDlm, oldFifo;  // 62 the UART before
-    uint8_t txBuffer[FRAME_WIRE_SIZE];  // 68 the echo frame being sent
-    FRAMEDECODER decoder;               // 86
-    LINKFRAME echoFrame;  // 105 the echo's fields: flags FRAME_ECHO, the rest 0
+    LINKFRAME echoFrame;     // 54 the echo's fields: seq the last frame whose reading
+                             //    was served, flags FRAME_ECHO, the rest 0
+    uint8_t servedAny;       // 68 1 once a reading has been served
+    uint8_t txCount, txNext; // 69 bytes of txBuffer queued, and sent
+    uint8_t oldMasked;       // 71 1: the IRQ was masked at the PIC before
+    uint8_t oldIer, oldMcr, oldLcr, oldDll, oldDlm, oldFifo;  // 72 the UART before
+    uint8_t txBuffer[FRAME_WIRE_SIZE];  // 78 the echo frame being sent
+    FRAMEDECODER decoder;               // 96
 };
 #pragma pack(pop)
 
 static_assert(offsetof(LINKSTATE, oldDriver) == 16, "the protocol's offsets");
 static_assert(offsetof(LINKSTATE, tmpDI) == 20, "the protocol's offsets");
-static_assert(offsetof(LINKSTATE, seq) == 34, "linkfeed_isr.S reads the frame here");
-static_assert(offsetof(LINKSTATE, yaw) == 36, "linkfeed_isr.S reads the frame here");
+static_assert(offsetof(LINKSTATE, newest) == 33, "linkfeed_isr.S reads the frame here");
+static_assert(offsetof(LINKSTATE, echoPending) == 47, "linkfeed_isr.S keeps the echo here");
 static_assert(offsetof(LINKSTATE, zeroYaw) == 48, "linkfeed_isr.S reads the zero here");
-static_assert(offsetof(LINKSTATE, servedSeq) == 54, "linkfeed_isr.S keeps the echo here");
-static_assert(offsetof(LINKSTATE, txCount) == 59, "linkfeed_isr.S reads the echo here");
-static_assert(offsetof(LINKSTATE, txBuffer) == 68, "linkfeed_isr.S sends the echo from here");
-static_assert(offsetof(LINKSTATE, echoFrame) == 105, "linkfeed_isr.S encodes the echo from here");
+static_assert(offsetof(LINKSTATE, echoFrame) == 54, "linkfeed_isr.S keeps the echo here");
+static_assert(offsetof(LINKSTATE, txCount) == 69, "linkfeed_isr.S reads the echo here");
+static_assert(offsetof(LINKSTATE, txBuffer) == 78, "linkfeed_isr.S sends the echo from here");
 
 enum {
     // BIOS ticks (18.2 a second) without a valid frame after which the
@@ -75,8 +69,9 @@ enum HEADSTATE {
 
 // Takes one byte from the line at BIOS tick `tick`: a valid frame becomes
 // the newest (its head pose only when the sender flags it live), a bad
-// one is counted. (A C name: the IRQ handler calls it.)
-extern "C" void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick);
+// one is counted. (A C name: the IRQ handler calls it, with the codec's
+// register arguments.)
+extern "C" FRAMECALL void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick);
 
 // Ticks from `then` to `now` of the BIOS count, across midnight.
 uint32_t TicksSince(uint32_t then, uint32_t now);

@@ -32,7 +32,7 @@
  * registers saved here) was measured at 184 bytes; install refuses a
  * build that leaves less than 256.
  *
- * A header of 16 bytes sits right before the INT 33h entry, so that a
+ * A header of 12 bytes sits right before the INT 33h entry, so that a
  * later ZAVISER can recognise the resident copy and find its state. The
  * state is linkState, a LINKSTATE (linkfeed.h; the offsets below mirror
  * it). */
@@ -43,7 +43,7 @@
     .set L_ECHO, 2
     .set L_PORT, 4
     .set L_HAVEFRAME, 32
-    .set L_SEQ, 34
+    .set L_SEQ, 33
     .set L_YAW, 36
     .set L_PITCH, 38
     .set L_ROLL, 40
@@ -54,13 +54,11 @@
     .set L_ZEROYAW, 48
     .set L_ZEROPITCH, 50
     .set L_ZEROROLL, 52
-    .set L_SERVEDSEQ, 54
-    .set L_ECHOSEQ, 56
-    .set L_SERVEDANY, 58
-    .set L_TXCOUNT, 59
-    .set L_TXNEXT, 60
-    .set L_TXBUFFER, 68
-    .set L_ECHOFRAME, 105
+    .set L_ECHOFRAME, 54            /* its seq: the last frame served */
+    .set L_SERVEDANY, 68
+    .set L_TXCOUNT, 69
+    .set L_TXNEXT, 70
+    .set L_TXBUFFER, 78
     .set UART_IER, 1
     .set UART_IIR, 2
     .set UART_LSR, 5
@@ -93,13 +91,8 @@
     mov %di, linkState+L_ZEROROLL
 .endm
 
+/* The echo first, while AX (zeroed after) and DX are free for the UART. */
 .macro READ_HEAD
-    mov linkState+L_YAW, %bx
-    sub linkState+L_ZEROYAW, %bx
-    mov linkState+L_PITCH, %cx
-    sub linkState+L_ZEROPITCH, %cx
-    mov linkState+L_ROLL, %dx
-    sub linkState+L_ZEROROLL, %dx
     cmpb $0, linkState+L_ECHO
     je 1f
     cmpb $0, linkState+L_HAVEFRAME
@@ -107,21 +100,21 @@
     mov linkState+L_SEQ, %di
     cmpb $0, linkState+L_SERVEDANY
     je 2f
-    cmp linkState+L_SERVEDSEQ, %di
+    cmp linkState+L_ECHOFRAME, %di
     je 1f                           /* this frame was served before */
-2:  mov %di, linkState+L_SERVEDSEQ
+2:  mov %di, linkState+L_ECHOFRAME
     movb $1, linkState+L_SERVEDANY
-    mov %di, linkState+L_ECHOSEQ
     movb $1, linkState+L_ECHOPENDING
-    push %ax
-    push %dx
     mov linkState+L_PORT, %dx
     inc %dx                         /* UART_IER */
     mov $IER_RECEIVE_TRANSMIT, %al
     out %al, %dx
-    pop %dx
-    pop %ax
-1:
+1:  mov linkState+L_YAW, %bx
+    sub linkState+L_ZEROYAW, %bx
+    mov linkState+L_PITCH, %cx
+    sub linkState+L_ZEROPITCH, %cx
+    mov linkState+L_ROLL, %dx
+    sub linkState+L_ZEROROLL, %dx
 .endm
 
 .macro READ_PUCK
@@ -134,9 +127,8 @@
     .globl LinkHeader, LinkDriver, LinkIrq
 LinkHeader:
     .ascii "ZAVISER", "\0"
-    .word 1                         /* layout version */
+    .word 2                         /* layout version */
     .word linkState
-    .word 0, 0
 LinkDriver:
     DRIVER_ENTRY
 
@@ -145,8 +137,7 @@ LinkIrq:
     mov %esp, %cs:IRQ_SAVED_SP
     push %cs
     pop %ss                         /* POP SS holds interrupts for one instruction */
-    mov $IRQ_SAVED_SP, %esp
-    and $0xFFFC, %sp
+    mov $IRQ_SAVED_SP, %esp         /* dword aligned while the stub is whole dwords */
     ENTER_COMPILED
     mov linkState+L_PORT, %bx       /* BX: the UART; SI, DI, BP survive the calls */
     mov $SERVE_ROUNDS, %si
@@ -165,14 +156,12 @@ LinkIrq:
     js .Ldrained                    /* enough for a round */
     mov %bx, %dx
     in %dx, %al
-    movzbl %al, %eax
+    movzbl %al, %edx                /* in registers (FRAMECALL): state, byte, tick */
     mov $BIOS_SEGMENT, %cx
     mov %cx, %fs
-    pushl %fs:BIOS_TICKS
-    pushl %eax
-    pushl $linkState
+    mov %fs:BIOS_TICKS, %ecx
+    mov $linkState, %eax
     calll TakeLinkByte
-    add $12, %esp
     jmp .Ldrain
 .Ldrained:                          /* AL: the line status */
     cmpb $0, linkState+L_ECHO
@@ -184,12 +173,9 @@ LinkIrq:
     cmpb $0, linkState+L_ECHOPENDING
     je .Lidle
     push %ax
-    mov linkState+L_ECHOSEQ, %ax
-    mov %ax, linkState+L_ECHOFRAME
-    pushl $linkState+L_TXBUFFER
-    pushl $linkState+L_ECHOFRAME
-    calll _Z11EncodeFramePK9LINKFRAMEPh /* EncodeFrame(const LINKFRAME*, uint8_t*) */
-    add $8, %esp
+    mov $linkState+L_ECHOFRAME, %eax
+    mov $linkState+L_TXBUFFER, %edx
+    calll _Z11EncodeFramePK9LINKFRAMEPh /* EncodeFrame(const LINKFRAME*, uint8_t*), FRAMECALL */
     mov %al, linkState+L_TXCOUNT
     movb $0, linkState+L_TXNEXT
     movb $0, linkState+L_ECHOPENDING

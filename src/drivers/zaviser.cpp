@@ -21,7 +21,7 @@
 
 extern "C" {
 RESIDENT_BSS alignas(2) LINKSTATE linkState;  // word aligned, no more: it stays resident
-extern const uint8_t LinkHeader[16];
+extern const uint8_t LinkHeader[12];
 void LinkDriver();
 void LinkIrq();
 extern uint8_t __resbss_end[], __startup_end[];
@@ -39,7 +39,7 @@ enum {
     DEFAULT_ID = 0x6A,
     LOWEST_ID = 0x60,   // the identifiers the bridge looks for
     HIGHEST_ID = 0x70,
-    HEADER_SIZE = 16,
+    HEADER_SIZE = 12,
     // UART registers, from the base address.
     UART_DATA = 0, UART_IER = 1, UART_IIR = 2, UART_FCR = 2, UART_LCR = 3, UART_MCR = 4,
     UART_LSR = 5, UART_MSR = 6, UART_SCRATCH = 7,
@@ -82,7 +82,7 @@ uint32_t FarAddress(void (*entry)())
     return (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)entry;
 }
 
-// 1 when the 16 bytes at segment:offset are our header.
+// 1 when the 12 bytes at segment:offset are our header.
 int IsOurHeader(uint16_t segment, uint16_t offset, const uint8_t* header)
 {
     for (unsigned i = 0; i < HEADER_SIZE; i++)
@@ -245,7 +245,7 @@ int Install(int argc, char** argv)
     uint8_t bit = (uint8_t)(1u << state->irq);
     state->oldMasked = (InPort(PIC_MASK) & bit) ? 1 : 0;
 
-    SetVector(state->irqVector, FarAddress(&LinkIrq));
+    SetVectorAtStartup(state->irqVector, FarAddress(&LinkIrq));
     uint32_t flags = DisableInterrupts();
     OutPort((uint16_t)(base + UART_IER), 0);
     SetDivisor(base, 1, 0, LCR_8N1);  // 115200 baud
@@ -262,7 +262,7 @@ int Install(int argc, char** argv)
     OutPort((uint16_t)(base + UART_IER), IER_RECEIVE);
     OutPort(PIC_MASK, (uint8_t)(InPort(PIC_MASK) & ~bit));
     RestoreFlags(flags);
-    SetVector(DRIVER_VECTOR, FarAddress(&LinkDriver));
+    SetVectorAtStartup(DRIVER_VECTOR, FarAddress(&LinkDriver));
 
     uint16_t paragraphs = (uint16_t)(((uintptr_t)__resbss_end + 15) >> 4);
     PrintOut("ZAVISER installed on ");
@@ -329,8 +329,8 @@ int Remove()
     OutPort((uint16_t)(base + UART_MCR), state.oldMcr);
     OutPort((uint16_t)(base + UART_IER), state.oldIer);
     RestoreFlags(flags);
-    SetVector(DRIVER_VECTOR, state.oldDriver);
-    SetVector(state.irqVector, state.oldIrq);
+    SetVectorAtStartup(DRIVER_VECTOR, state.oldDriver);
+    SetVectorAtStartup(state.irqVector, state.oldIrq);
     if (!state.oldMasked)
         OutPort(PIC_MASK, (uint8_t)(InPort(PIC_MASK) & ~bit));
     if (FreeSegment(segment) != 0) {
@@ -354,7 +354,7 @@ int ShowState()
     if (state.haveFrame) {
         uint32_t age = TicksSince(state.frameTick, now);
         // A tick is 54.925 ms; the product fits 32 bits for a whole day.
-        PrintOut("Newest frame: number %u, %lu ticks ago (%lu ms).\n", state.seq,
+        PrintOut("Newest frame: number %u, %lu ticks ago (%lu ms).\n", state.newest.seq,
                  (unsigned long)age, (unsigned long)(age * 2197 / 40));
     } else {
         PrintOut("Newest frame: none yet.\n");
@@ -374,9 +374,9 @@ int ShowState()
         break;
     }
     PrintOut("Readings: yaw %d, pitch %d, roll %d; puck pitch %d, roll %d, buttons %u.\n",
-             (int16_t)(state.yaw - state.zeroYaw), (int16_t)(state.pitch - state.zeroPitch),
-             (int16_t)(state.roll - state.zeroRoll), state.puckPitch, state.puckRoll,
-             state.buttons);
+             (int16_t)(state.newest.yaw - state.zeroYaw), (int16_t)(state.newest.pitch - state.zeroPitch),
+             (int16_t)(state.newest.roll - state.zeroRoll), state.newest.puckPitch, state.newest.puckRoll,
+             state.newest.buttons);
     return EXIT_OK;
 }
 

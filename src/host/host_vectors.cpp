@@ -29,6 +29,11 @@ void SetVector(uint8_t vector, uint32_t handler)
     hostVectors[vector] = handler;
 }
 
+void SetVectorAtStartup(uint8_t vector, uint32_t handler)
+{
+    SetVector(vector, handler);
+}
+
 uint32_t ControlHandlerAddress()
 {
     return HANDLER_ADDRESS;

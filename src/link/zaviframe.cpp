@@ -27,47 +27,31 @@ INLINED uint16_t GetWord(const uint8_t* at)
     return (uint16_t)(at[0] | (at[1] << 8));
 }
 
-RESIDENT void PackPayload(const LINKFRAME* frame, uint8_t* payload)
+// The frame's bytes are the payload's first CRC_OFFSET bytes.
+INLINED void CopyBytes(uint8_t* to, const uint8_t* from)
 {
-    PutWord(payload + 0, frame->seq);
-    payload[2] = frame->flags;
-    PutWord(payload + 3, (uint16_t)frame->yaw);
-    PutWord(payload + 5, (uint16_t)frame->pitch);
-    PutWord(payload + 7, (uint16_t)frame->roll);
-    PutWord(payload + 9, (uint16_t)frame->puckPitch);
-    PutWord(payload + 11, (uint16_t)frame->puckRoll);
-    payload[13] = frame->buttons;
-    PutWord(payload + CRC_OFFSET, ComputeFrameCrc(payload, CRC_OFFSET));
+    for (unsigned i = 0; i < CRC_OFFSET; i++)
+        to[i] = from[i];
 }
 
-RESIDENT void UnpackPayload(const uint8_t* payload, LINKFRAME* frame)
-{
-    frame->seq = GetWord(payload + 0);
-    frame->flags = payload[2];
-    frame->yaw = (int16_t)GetWord(payload + 3);
-    frame->pitch = (int16_t)GetWord(payload + 5);
-    frame->roll = (int16_t)GetWord(payload + 7);
-    frame->puckPitch = (int16_t)GetWord(payload + 9);
-    frame->puckRoll = (int16_t)GetWord(payload + 11);
-    frame->buttons = payload[13];
-}
-
-// Undoes COBS on the count bytes received before a delimiter. Returns 1
-// when they decode to exactly one payload, else 0. A 16-byte payload
-// always encodes to 17 bytes, none of them a full group (0xFF), so each
-// code byte just says how far on the next one is, and stands for a zero
-// unless it is the first; the codes must land exactly on the end.
-RESIDENT int DecodePayload(const uint8_t* in, unsigned count, uint8_t* payload)
+// Undoes COBS in place on the count bytes received before a delimiter,
+// leaving the payload at their start. Returns 1 when they decode to
+// exactly one payload, else 0. A 16-byte payload always encodes to 17
+// bytes, none of them a full group (0xFF), so each code byte just says
+// how far on the next one is, and stands for a zero unless it is the
+// first; the codes must land exactly on the end. Each byte is read before
+// the one below it is written.
+INLINED int DecodePayload(uint8_t* bytes, unsigned count)
 {
     if (count != FRAME_ENCODED_SIZE)
         return 0;
-    unsigned next = in[0];
+    unsigned next = bytes[0];
     for (unsigned i = 1; i < FRAME_ENCODED_SIZE; i++) {
         if (i == next) {
-            payload[i - 1] = 0;
-            next = i + in[i];
+            next = i + bytes[i];
+            bytes[i - 1] = 0;
         } else {
-            payload[i - 1] = in[i];
+            bytes[i - 1] = bytes[i];
         }
     }
     return next == FRAME_ENCODED_SIZE;
@@ -89,7 +73,8 @@ RESIDENT uint16_t ComputeFrameCrc(const uint8_t* bytes, size_t count)
 RESIDENT size_t EncodeFrame(const LINKFRAME* frame, uint8_t* wire)
 {
     uint8_t payload[FRAME_PAYLOAD_SIZE];
-    PackPayload(frame, payload);
+    CopyBytes(payload, (const uint8_t*)frame);
+    PutWord(payload + CRC_OFFSET, ComputeFrameCrc(payload, CRC_OFFSET));
     // COBS: each zero byte becomes the length of the group it ends; a
     // 16-byte payload never fills a group of 254, so no extra codes occur.
     unsigned code = 0, out = 1;
@@ -134,10 +119,10 @@ RESIDENT int FeedFrameDecoder(FRAMEDECODER* decoder, uint8_t byte, LINKFRAME* fr
         return -1;
     if (count == 0)
         return 0;
-    uint8_t payload[FRAME_PAYLOAD_SIZE];
-    if (!DecodePayload(decoder->buffer, count, payload) ||
+    uint8_t* payload = decoder->buffer;
+    if (!DecodePayload(payload, count) ||
         ComputeFrameCrc(payload, CRC_OFFSET) != GetWord(payload + CRC_OFFSET))
         return -1;
-    UnpackPayload(payload, frame);
+    CopyBytes((uint8_t*)frame, payload);
     return 1;
 }

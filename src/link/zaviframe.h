@@ -17,6 +17,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// On DOS the codec takes its arguments in registers (EAX, EDX, ECX), which
+// makes its calls, and so the resident part, smaller; the driver's
+// interrupt entry in assembly calls it that way.
+#ifdef ZAVI_DOS
+#define FRAMECALL __attribute__((regparm(3)))
+#else
+#define FRAMECALL
+#endif
+
 enum {
     FRAME_PAYLOAD_SIZE = 16,
     FRAME_ENCODED_SIZE = 17,  // COBS adds one byte to a payload this short
@@ -30,6 +39,9 @@ enum {
     FRAME_ECHO = 0x80,          // the driver's report of a served frame
 };
 
+// Laid out as the payload's first 14 bytes, so that packing and unpacking
+// a frame are plain copies.
+#pragma pack(push, 1)
 struct LINKFRAME {
     uint16_t seq;
     uint8_t flags;
@@ -37,9 +49,15 @@ struct LINKFRAME {
     int16_t puckPitch, puckRoll;
     uint8_t buttons;  // bits 0..2: puck buttons 1..3
 };
+#pragma pack(pop)
+
+static_assert(sizeof(LINKFRAME) == 14 && offsetof(LINKFRAME, yaw) == 3 &&
+                  offsetof(LINKFRAME, puckPitch) == 9 && offsetof(LINKFRAME, buttons) == 13,
+              "LINKFRAME is the payload's layout");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the payload is little-endian");
 
 // Writes the frame as FRAME_WIRE_SIZE bytes to wire; returns that count.
-size_t EncodeFrame(const LINKFRAME* frame, uint8_t* wire);
+FRAMECALL size_t EncodeFrame(const LINKFRAME* frame, uint8_t* wire);
 
 // A receiver's state between bytes. count is how many bytes of the frame
 // being received are held; overflow is set once more than
@@ -56,10 +74,10 @@ void ResetFrameDecoder(FRAMEDECODER* decoder);
 // which is then stored in *frame; -1 when it completed a bad frame (wrong
 // length, bad encoding, CRC mismatch, or too long), *frame untouched; 0
 // otherwise, including for the delimiter of an empty frame.
-int FeedFrameDecoder(FRAMEDECODER* decoder, uint8_t byte, LINKFRAME* frame);
+FRAMECALL int FeedFrameDecoder(FRAMEDECODER* decoder, uint8_t byte, LINKFRAME* frame);
 
 // CRC-16/CCITT-FALSE: polynomial 0x1021, initial value 0xFFFF, not
 // reflected, no final XOR.
-uint16_t ComputeFrameCrc(const uint8_t* bytes, size_t count);
+FRAMECALL uint16_t ComputeFrameCrc(const uint8_t* bytes, size_t count);
 
 #endif

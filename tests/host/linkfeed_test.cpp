@@ -57,13 +57,13 @@ TEST_P(LinkFeed, KeepsTheNewestValidFrame)
     EXPECT_EQ(state.accepted, c.accepted);
     EXPECT_EQ(state.rejected, c.rejected);
     EXPECT_EQ(state.haveFrame, c.haveFrame);
-    EXPECT_EQ(state.seq, c.seq);
-    EXPECT_EQ(state.yaw, c.yaw);
-    EXPECT_EQ(state.pitch, c.pitch);
-    EXPECT_EQ(state.roll, c.roll);
-    EXPECT_EQ(state.puckPitch, c.puckPitch);
-    EXPECT_EQ(state.puckRoll, c.puckRoll);
-    EXPECT_EQ(state.buttons, c.buttons);
+    EXPECT_EQ(state.newest.seq, c.seq);
+    EXPECT_EQ(state.newest.yaw, c.yaw);
+    EXPECT_EQ(state.newest.pitch, c.pitch);
+    EXPECT_EQ(state.newest.roll, c.roll);
+    EXPECT_EQ(state.newest.puckPitch, c.puckPitch);
+    EXPECT_EQ(state.newest.puckRoll, c.puckRoll);
+    EXPECT_EQ(state.newest.buttons, c.buttons);
     EXPECT_EQ(state.frameTick, c.frameTick);
 }
 
@@ -115,7 +115,7 @@ TEST_P(HeadAge, FollowsTheNewestFrame)
     LINKSTATE state;
     std::memset(&state, 0, sizeof state);
     state.haveFrame = c.haveFrame;
-    state.flags = c.flags;
+    state.newest.flags = c.flags;
     state.frameTick = c.then;
     EXPECT_EQ(TicksSince(c.then, c.now), c.age);
     EXPECT_EQ(GetHeadState(&state, c.now), c.head);
