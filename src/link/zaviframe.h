@@ -54,7 +54,11 @@ struct LINKFRAME {
 static_assert(sizeof(LINKFRAME) == 14 && offsetof(LINKFRAME, yaw) == 3 &&
                   offsetof(LINKFRAME, puckPitch) == 9 && offsetof(LINKFRAME, buttons) == 13,
               "LINKFRAME is the payload's layout");
+// GCC and Clang say the byte order; every target of MSVC, which does not,
+// is little-endian.
+#ifdef __BYTE_ORDER__
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the payload is little-endian");
+#endif
 
 // Writes the frame as FRAME_WIRE_SIZE bytes to wire; returns that count.
 FRAMECALL size_t EncodeFrame(const LINKFRAME* frame, uint8_t* wire);
