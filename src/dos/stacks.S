@@ -8,11 +8,14 @@
  *
  * STACK_SIZE holds the resident path's deepest use with a 2x margin; the
  * resident_stack_* tests measure that use from the linked program and fail
- * when the margin is lost. HEAP_SIZE is the handler's 2048-byte stack and
+ * when the margin is lost. It has 48 bytes more than that: what the walk
+ * cannot see lands on this stack too (DOS saves the caller's registers
+ * there on INT 21h, and hardware interrupts and the handlers chained to
+ * them push onto whatever stack is current). HEAP_SIZE is the handler's 2048-byte stack and
  * its block header, the only allocation the bridge makes. */
     .code16
     .globl STACK_SIZE, STARTUP_STACK_SIZE, HEAP_SIZE
-    .set STACK_SIZE, 204
+    .set STACK_SIZE, 252
     .set STARTUP_STACK_SIZE, 4096
     .set HEAP_SIZE, 2052
 
