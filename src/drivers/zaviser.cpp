@@ -346,7 +346,14 @@ int ShowState()
     LINKSTATE state;
     if (!OpenResident(&state))
         return EXIT_RESIDENT;
-    uint32_t now = (uint32_t)PeekFarWord(0x40, 0x6C) | (uint32_t)PeekFarWord(0x40, 0x6E) << 16;
+    // The tick count is two words the timer may carry between while they
+    // are read: read again until the low word stayed the same.
+    uint16_t low, high;
+    do {
+        low = PeekFarWord(0x40, 0x6C);
+        high = PeekFarWord(0x40, 0x6E);
+    } while (low != PeekFarWord(0x40, 0x6C));
+    uint32_t now = (uint32_t)low | (uint32_t)high << 16;
     PrintOut("ZAVISER on ");
     Describe(&state);
     PrintOut(".\nFrames: %lu accepted, %lu rejected.\n", (unsigned long)state.accepted,
