@@ -1,5 +1,6 @@
 // zavilink: the parts without networking; see zavilink.h.
 #include "zavilink.h"
+#include <asio/ip/address_v6.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -62,8 +63,15 @@ bool IsNumericAddress(const std::string& host)
 {
     if (host.empty())
         return false;
-    if (host.find(':') != std::string::npos)  // IPv6: hex digits, colons, dots
-        return host.find_first_not_of("0123456789abcdefABCDEF:.") == std::string::npos;
+    // IPv6: what Asio reads as an IPv6 address, and nothing else (a name,
+    // a scope, a malformed address would otherwise end up as ::).
+    if (host.find(':') != std::string::npos) {
+        if (host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
+            return false;
+        asio::error_code error;
+        asio::ip::make_address_v6(host, error);
+        return !error;
+    }
     // IPv4: four numbers 0..255.
     std::vector<std::string> parts = Split(host, '.');
     long n;

@@ -188,6 +188,8 @@ TEST(ParseArguments, BadCommandLinesNameTheProblem)
         {{"--listen", "::1:4242"}, "--listen must be an IP address and port, HOST:PORT: ::1:4242"},
         {{"--listen", "127.0.0.256:4242"}, "--listen must be an IP address and port, HOST:PORT: 127.0.0.256:4242"},
         {{"--dosbox", "127.0.0.1:0"}, "--dosbox must be an IP address and port, HOST:PORT: 127.0.0.1:0"},
+        {{"--dosbox", "[1:2:3]:7333"}, "--dosbox must be an IP address and port, HOST:PORT: [1:2:3]:7333"},
+        {{"--listen", "[::1::2]:4242"}, "--listen must be an IP address and port, HOST:PORT: [::1::2]:4242"},
         {{"--quiet=yes"}, "--quiet takes no value"},
     };
     for (const CASE& c : cases) {
