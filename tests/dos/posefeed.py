@@ -129,8 +129,9 @@ class Tap(threading.Thread):
     zavilink's connection on self.port, connects on to DOSBox's port, and
     passes bytes both ways unchanged, noting the frames to the driver in
     self.frames {seq: (yaw, pitch, roll)} and the sequence numbers the
-    driver echoes in self.echoes, in order. on_echo(count) is called with
-    the number of echoes so far after each one."""
+    driver echoes in self.echoes, in order, with in self.served the frame
+    each echo stands for, as it was when the echo came. on_echo(count) is
+    called with the number of echoes so far after each one."""
 
     def __init__(self, dosbox_port, session=None, on_echo=None):
         super().__init__(daemon=True)
@@ -139,7 +140,7 @@ class Tap(threading.Thread):
         self.listener.bind(("127.0.0.1", 0))
         self.listener.settimeout(0.2)
         self.port = self.listener.getsockname()[1]
-        self.frames, self.echoes = {}, []
+        self.frames, self.echoes, self.served = {}, [], []
         self.error = None
         self._halt = threading.Event()
 
@@ -203,6 +204,7 @@ class Tap(threading.Thread):
         if to_driver:
             self.frames[seq] = (yaw, pitch, roll)
         elif flags == ECHO:
+            self.served.append(self.frames.get(seq))
             self.echoes.append(seq)
             if self.on_echo:
                 self.on_echo(len(self.echoes))

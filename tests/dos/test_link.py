@@ -54,6 +54,35 @@ def replay(profile, ini_name, readings):
     return result.stdout
 
 
+def hand_out(served, before, games, gives):
+    """The frame each request of each game was handed, in order, from the
+    frames the driver echoed (served), each echoed the first time it is
+    handed out: a request that brought no echo was handed the frame before
+    it again, the frame before the first request being before. games are
+    the numbers of requests; gives(g, frames) tells whether the first rows
+    of game g are the rows those frames give. Returns the lists of frames,
+    one per game, that hand out every echoed frame in order and give every
+    game's rows, or None when there are none. With one echo per request,
+    the only candidate is one echoed frame per request."""
+    def step(g, handed, k):
+        if g == len(games):
+            return [] if k == len(served) else None
+        if len(handed) == games[g]:
+            rest = step(g + 1, [], k)
+            return None if rest is None else [handed] + rest
+        if len(served) - k > sum(games[g:]) - len(handed):
+            return None   # more echoes left than requests to bring them
+        last = handed[-1] if handed else (served[k - 1] if k else before)
+        options = [(served[k], k + 1)] if k < len(served) else []
+        for frame, after in options + [(last, k)]:
+            if gives(g, handed + [frame]):
+                found = step(g, handed + [frame], after)
+                if found is not None:
+                    return found
+        return None
+    return step(0, [], 0)
+
+
 def wrap(value):
     return (value + 32768) % 65536 - 32768
 
@@ -163,16 +192,32 @@ class Link(unittest.TestCase):
         self.assertRegex(dosrun.text(files["S.TXT"]), r"Frames: \d+ accepted, 0 rejected\.")
         self.check_removed(files)
         self.assertEqual(dosrun.statuses(files), [0])
-        # The wait's reading, then every request was served a frame of its
-        # own: one echo each.
-        self.assertEqual(len(tap.echoes), 1 + REQUESTS * len(PROGRAMS), tap.echoes)
+        # The wait's reading gives the first echo; then each request gives
+        # one when it was handed a frame not handed out before.
+        self.assertEqual(tap.served[0], facing, "the wait ended on a reading facing the screen")
+        self.assertLessEqual(len(tap.served), 1 + REQUESTS * len(PROGRAMS), tap.echoes)
+        self.assertNotIn(None, tap.served, "every echo stands for a frame sent")
+        games = [dosrun.text(files["%s.CSV" % program]) for program, _ in PROGRAMS]
+
+        def readings(frames):
+            return [tuple(wrap(v - z) for v, z in zip(frame, facing)) for frame in frames]
+
+        replays = {}
+
+        def gives(g, frames):
+            (_, profile), key = PROGRAMS[g], (g, tuple(frames))
+            if key not in replays:
+                replays[key] = replay(profile, "%s.INI" % PROGRAMS[g][0], readings(frames))
+            lines = games[g].splitlines(True)
+            return replays[key] == "".join(lines[:1 + len(frames)])
+
+        handed = hand_out(tap.served[1:], tap.served[0], [REQUESTS] * len(PROGRAMS), gives)
+        self.assertIsNotNone(handed, "no order of the echoed frames gives the games' rows")
         for i, (program, profile) in enumerate(PROGRAMS):
             with self.subTest(program=program):
-                served = [tap.frames[seq] for seq in tap.echoes[1 + i * REQUESTS:1 + (i + 1) * REQUESTS]]
+                served, game = handed[i], games[i]
                 self.assertEqual(served[0], facing, "the first reading was taken facing the screen")
-                readings = [tuple(wrap(v - z) for v, z in zip(frame, facing)) for frame in served]
-                game = dosrun.text(files["%s.CSV" % program])
-                self.assertEqual(game, replay(profile, "%s.INI" % program, readings))
+                self.assertEqual(game, replay(profile, "%s.INI" % program, readings(served)))
                 self.assertEqual(dosrun.text(files["%s.REG" % program]).split()[-1], "ok")
                 # The turn and the nod reached the game ...
                 got = rows(game)

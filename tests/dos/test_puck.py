@@ -72,10 +72,10 @@ class GamepadPuck(unittest.TestCase):
         with dosrun.start(files, batch, timeout=TIMEOUT, serial2=dosrun.nullmodem(port)) as session:
             with PadTest(port) as pad:
                 self.assertIn("frames to DOSBox", pad.first_line)
-                answers += [pad.do("attach"), pad.do("press a"), pad.do("stick 0 32767")]
+                answers += [pad.do("attach"), pad.do("state 0 32767 a")]
                 self.assertTrue(dosrun.wait_for_file(session, "GAME.TXT", TIMEOUT))
                 time.sleep(PHASE)
-                answers += [pad.do("stick 0 0"), pad.do("press b")]
+                answers.append(pad.do("state 0 0 b"))
                 time.sleep(PHASE)
                 answers.append(pad.do("detach"))
                 files = session.wait()

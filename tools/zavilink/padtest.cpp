@@ -5,6 +5,8 @@
 //   stick X Y              left stick at X, Y (-32768..32767)
 //   press NAME...          hold these buttons (SDL's names: a, b, x, ...)
 //   release                let go of every button
+//   state X Y [NAME...]    stick at X, Y and exactly these buttons held, in
+//                          one step: no reading sees one without the other
 //   detach                 unplug it
 // The end of standard input ends the link, as Ctrl-C ends zavilink.
 // Each command is answered "ok" or "bad: ..." on standard output once it
@@ -37,24 +39,32 @@ std::string Obey(PAD* pad, const std::string& line)
     }
     if (!pad->joystick)
         return "bad: no controller attached";
-    if (command == "stick") {
-        int x, y;
-        if (!(words >> x >> y) || x < -32768 || x > 32767 || y < -32768 || y > 32767)
-            return "bad: stick X Y";
-        SDL_JoystickSetVirtualAxis(pad->joystick, SDL_CONTROLLER_AXIS_LEFTX, (Sint16)x);
-        SDL_JoystickSetVirtualAxis(pad->joystick, SDL_CONTROLLER_AXIS_LEFTY, (Sint16)y);
-        return "ok";
-    }
-    if (command == "press" || command == "release") {
-        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++)
-            SDL_JoystickSetVirtualButton(pad->joystick, b, 0);
+    bool setsStick = command == "stick" || command == "state";
+    bool setsButtons = command == "press" || command == "release" || command == "state";
+    if (setsStick || setsButtons) {
+        // Everything is checked before anything is set, so a bad command
+        // changes nothing; all of it is set within this one call on the
+        // link's thread, so the link reads the old state or the new one.
+        int x = 0, y = 0;
+        if (setsStick && (!(words >> x >> y) || x < -32768 || x > 32767 || y < -32768 || y > 32767))
+            return "bad: " + command + " X Y";
+        bool held[SDL_CONTROLLER_BUTTON_MAX] = {};
         std::string name;
-        while (words >> name) {
+        while (setsButtons && words >> name) {
             SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(name.c_str());
             if (b == SDL_CONTROLLER_BUTTON_INVALID)
                 return "bad: no button " + name;
-            SDL_JoystickSetVirtualButton(pad->joystick, b, 1);
+            held[b] = true;
         }
+        if (!setsButtons && words >> name)
+            return "bad: stick X Y";
+        if (setsStick) {
+            SDL_JoystickSetVirtualAxis(pad->joystick, SDL_CONTROLLER_AXIS_LEFTX, (Sint16)x);
+            SDL_JoystickSetVirtualAxis(pad->joystick, SDL_CONTROLLER_AXIS_LEFTY, (Sint16)y);
+        }
+        if (setsButtons)
+            for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++)
+                SDL_JoystickSetVirtualButton(pad->joystick, b, held[b]);
         return "ok";
     }
     if (command == "detach") {
