@@ -77,17 +77,6 @@ void Poll(LINK* link)
     }
 }
 
-void SchedulePoll(LINK* link)
-{
-    link->puckTimer.expires_after(pollInterval);
-    link->puckTimer.async_wait([link](const asio::error_code& error) {
-        if (error || link->stopping)
-            return;
-        Poll(link);
-        SchedulePoll(link);
-    });
-}
-
 } // namespace
 
 int ParsePuckOption(const std::string& name, const std::string& value, PUCKOPTIONS* options,
@@ -172,7 +161,7 @@ bool OpenGamepad(LINK* link, std::string* problem)
     }
     link->gamepad = new GAMEPAD;
     // Controllers attached already arrive as plugged-in events.
-    SchedulePoll(link);
+    RunEvery(link, &link->puckTimer, pollInterval, Poll);
     return true;
 }
 

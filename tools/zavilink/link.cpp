@@ -209,18 +209,18 @@ void ShowStatus(LINK* link)
     *link->status << '\r' << line << std::flush;
 }
 
-void StartStatus(LINK* link)
+} // namespace
+
+void RunEvery(LINK* link, asio::steady_timer* timer, milliseconds interval, void (*action)(LINK*))
 {
-    link->statusTimer.expires_after(statusInterval);
-    link->statusTimer.async_wait([link](const asio::error_code& error) {
+    timer->expires_after(interval);
+    timer->async_wait([link, timer, interval, action](const asio::error_code& error) {
         if (error || link->stopping)
             return;
-        ShowStatus(link);
-        StartStatus(link);
+        action(link);
+        RunEvery(link, timer, interval, action);
     });
 }
-
-} // namespace
 
 bool OpenLink(LINK* link, const LINKOPTIONS& options, std::ostream* status, std::string* problem)
 {
@@ -243,7 +243,7 @@ bool OpenLink(LINK* link, const LINKOPTIONS& options, std::ostream* status, std:
     link->lastSend = LINKCLOCK::now() - std::chrono::seconds(1);
     StartReceive(link);
     Connect(link);
-    StartStatus(link);
+    RunEvery(link, &link->statusTimer, statusInterval, ShowStatus);
     if (options.show.on)
         StartShowView(link);
     return true;

@@ -75,6 +75,11 @@ void RunLink(LINK* link);
 // through asio::post).
 void StopLink(LINK* link);
 
+// Calls action on the link's thread every interval, from one interval on,
+// until the link stops (StopLink cancels the timer).
+void RunEvery(LINK* link, asio::steady_timer* timer, std::chrono::milliseconds interval,
+              void (*action)(LINK*));
+
 // Sends the newest pose and puck as soon as the rate cap allows.
 void QueueFrame(LINK* link);
 

@@ -181,17 +181,6 @@ void Refresh(LINK* link)
     link->shownLines = lines.size();
 }
 
-void ScheduleRefresh(LINK* link)
-{
-    link->showTimer.expires_after(refreshInterval);
-    link->showTimer.async_wait([link](const asio::error_code& error) {
-        if (error || link->stopping)
-            return;
-        Refresh(link);
-        ScheduleRefresh(link);
-    });
-}
-
 } // namespace
 
 void StartShowView(LINK* link)
@@ -199,5 +188,5 @@ void StartShowView(LINK* link)
     // Until the first status tick.
     LINKSTATUS status = {};
     link->statusLine = FormatStatus(status);
-    ScheduleRefresh(link);
+    RunEvery(link, &link->showTimer, refreshInterval, Refresh);
 }
