@@ -14,9 +14,19 @@ RESIDENT void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick)
     state->accepted++;
     state->frameTick = tick;
     state->haveFrame = 1;
-    // Without a live pose the sender's angles mean nothing: the last pose
-    // holds, so a game that turns by the changes sees none.
-    if (!(frame.flags & FRAME_HEAD_LIVE)) {
+    state->report.seq = frame.seq;
+    if ((++state->sinceReport & (REPORT_EVERY - 1)) == 0)
+        state->reportPending = 1;
+    if (frame.flags & FRAME_HEAD_LIVE) {
+        if (state->zero == ZERO_PENDING) {
+            state->zeroYaw = frame.yaw;
+            state->zeroPitch = frame.pitch;
+            state->zeroRoll = frame.roll;
+        }
+        state->zero = ZERO_LIVE;
+    } else {
+        // Without a live pose the sender's angles mean nothing: the last
+        // pose holds, so a game that turns by the changes sees none.
         frame.yaw = state->newest.yaw;
         frame.pitch = state->newest.pitch;
         frame.roll = state->newest.roll;

@@ -13,7 +13,8 @@
 
 #pragma pack(push, 1)
 struct LINKSTATE {
-    // The drivers' INT 33h protocol reads these five at fixed offsets.
+    // The drivers' INT 33h protocol reads id, change91 and oldDriver at
+    // fixed offsets; linkfeed_isr.S reads the rest by the offsets below.
     uint8_t id;              // 0  our identifier (AH of our calls)
     uint8_t change91;        // 1  1: code 91h changes AX
     uint8_t echo;            // 2  1: each served frame's number goes back
@@ -24,40 +25,56 @@ struct LINKSTATE {
     uint32_t accepted;       // 8  valid frames received
     uint32_t rejected;       // 12 bad frames received
     uint32_t oldDriver;      // 16 the INT 33h handler before ours
-    uint16_t tmpDI, tmpDS;   // 20 the caller's DI and DS during a call
-    uint32_t oldIrq;         // 24 the IRQ vector before ours
-    uint32_t frameTick;      // 28 BIOS tick count when the newest frame came
-    uint8_t haveFrame;       // 32 1 once a valid frame has come
-    LINKFRAME newest;        // 33 the newest frame, but with the newest live head pose
-    uint8_t echoPending;             // 47 1: echoFrame waits to be sent
-    int16_t zeroYaw, zeroPitch, zeroRoll;  // 48 the pose taken as zero
-    LINKFRAME echoFrame;     // 54 the echo's fields: seq the last frame whose reading
-                             //    was served, flags FRAME_ECHO, the rest 0
-    uint8_t servedAny;       // 68 1 once a reading has been served
-    uint8_t txCount, txNext; // 69 bytes of txBuffer queued, and sent
-    uint8_t oldMasked;       // 71 1: the IRQ was masked at the PIC before
-    uint8_t oldIer, oldMcr, oldLcr, oldDll, oldDlm, oldFifo;  // 72 the UART before
-    uint8_t txBuffer[FRAME_WIRE_SIZE];  // 78 the echo frame being sent
-    FRAMEDECODER decoder;               // 96
+    uint32_t oldIrq;         // 20 the IRQ vector before ours
+    uint32_t frameTick;      // 24 BIOS tick count when the newest frame came
+    uint8_t haveFrame;       // 28 1 once a valid frame has come
+    LINKFRAME newest;        // 29 the newest frame, but with the newest live head pose
+    uint8_t reportPending;   // 43 1: the report waits to be sent
+    int16_t zeroYaw, zeroPitch, zeroRoll;  // 44 the pose taken as zero
+    LINKFRAME report;        // 50 what goes back: seq the newest frame accepted,
+                             //    flags FRAME_REPORT (and FRAME_SERVED once a head
+                             //    reading was served, with echo on), served the
+                             //    frame that reading came from, the rest 0
+    uint8_t sinceReport;     // 64 frames accepted, modulo 256: every REPORT_EVERY-th queues the report
+    uint8_t txCount, txNext; // 65 bytes of txBuffer queued, and sent
+    uint8_t oldMasked;       // 67 1: the IRQ was masked at the PIC before
+    uint8_t oldIer, oldMcr, oldLcr, oldDll, oldDlm, oldFifo;  // 68 the UART before
+    uint8_t txBuffer[FRAME_WIRE_SIZE];  // 74 the report being sent
+    FRAMEDECODER decoder;               // 92
+    uint8_t zero;            // 111 ZERO_NONE, ZERO_PENDING or ZERO_LIVE
 };
 #pragma pack(pop)
 
+// The offsets the protocol and linkfeed_isr.S use.
+static_assert(offsetof(LINKSTATE, echo) == 2 && offsetof(LINKSTATE, port) == 4, "linkfeed_isr.S");
 static_assert(offsetof(LINKSTATE, oldDriver) == 16, "the protocol's offsets");
-static_assert(offsetof(LINKSTATE, tmpDI) == 20, "the protocol's offsets");
-static_assert(offsetof(LINKSTATE, newest) == 33, "linkfeed_isr.S reads the frame here");
-static_assert(offsetof(LINKSTATE, echoPending) == 47, "linkfeed_isr.S keeps the echo here");
-static_assert(offsetof(LINKSTATE, zeroYaw) == 48, "linkfeed_isr.S reads the zero here");
-static_assert(offsetof(LINKSTATE, echoFrame) == 54, "linkfeed_isr.S keeps the echo here");
-static_assert(offsetof(LINKSTATE, txCount) == 69, "linkfeed_isr.S reads the echo here");
-static_assert(offsetof(LINKSTATE, txBuffer) == 78, "linkfeed_isr.S sends the echo from here");
+static_assert(offsetof(LINKSTATE, haveFrame) == 28 && offsetof(LINKSTATE, newest) == 29, "linkfeed_isr.S");
+static_assert(offsetof(LINKSTATE, reportPending) == 43 && offsetof(LINKSTATE, zeroYaw) == 44, "linkfeed_isr.S");
+static_assert(offsetof(LINKSTATE, report) == 50 && offsetof(LINKSTATE, txCount) == 65, "linkfeed_isr.S");
+static_assert(offsetof(LINKSTATE, txBuffer) == 74, "linkfeed_isr.S");
+static_assert(offsetof(LINKSTATE, zero) == 111, "linkfeed_isr.S");
+
+// What a zero request can take: until the first live head pose there is
+// none, and a request waits for it.
+enum {
+    ZERO_NONE = 0,     // no live pose yet, no request
+    ZERO_PENDING = 1,  // no live pose yet: the first one becomes the zero
+    ZERO_LIVE = 2,     // a live pose has come: a request takes the newest
+};
 
 enum {
+    // A report goes back after this many accepted frames (a power of 2):
+    // often enough that the sender's window of unacknowledged frames never
+    // closes on a line that keeps up, seldom enough to cost little on a
+    // slow machine.
+    REPORT_EVERY = 4,
     // BIOS ticks (18.2 a second) without a valid frame after which the
     // head data counts as stale: 10 ticks are at least half a second.
     STALE_TICKS = 10,
     // The BIOS tick count goes back to 0 after this many ticks, at midnight.
     TICKS_PER_DAY = 0x1800B0,
 };
+static_assert((REPORT_EVERY & (REPORT_EVERY - 1)) == 0, "counted with a mask");
 
 // What /S reports about the head data.
 enum HEADSTATE {
@@ -68,8 +85,9 @@ enum HEADSTATE {
 };
 
 // Takes one byte from the line at BIOS tick `tick`: a valid frame becomes
-// the newest (its head pose only when the sender flags it live), a bad
-// one is counted. (A C name: the IRQ handler calls it, with the codec's
+// the newest (its head pose only when the sender flags it live; the first
+// live one is also the zero when a zero request waits for it) and is
+// acknowledged in the report, a bad one is counted. (A C name: the IRQ handler calls it, with the codec's
 // register arguments.)
 extern "C" FRAMECALL void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick);
 

@@ -2,19 +2,20 @@
  *
  * INT 33h is the drivers' common protocol (driver_protocol.inc). Its head
  * readings are the newest live pose less the pose taken as zero, wrapped
- * to 16 bits; its puck readings are the newest frame's. With echo on, the
- * first class-3 reading served from a frame queues that frame's number
- * for sending back and turns on the transmitter's interrupt; the IRQ
- * handler sends it.
+ * to 16 bits; its puck readings are the newest frame's. A zero request
+ * before the first live pose waits for it. With echo on, the first
+ * class-3 reading served from a frame puts that frame's number into the
+ * report, queues the report and turns on the transmitter's interrupt; the
+ * IRQ handler sends it.
  *
  * The IRQ entry moves to a private stack, saves every register the
  * compiled code can touch, 32-bit halves and FS/GS included, and on the
  * driver's own segment serves the UART until it has nothing left to say:
  * every received byte goes to TakeLinkByte (linkfeed.cpp) with the BIOS
- * tick count, read at 0040:006C (no BIOS call here); with echo on, the
- * queued echo frame is sent a FIFO at a time, the pending one encoded
- * (EncodeFrame) once the last has gone, and the transmitter's interrupt
- * turned off when nothing is left. Only the receive (data and FIFO
+ * tick count, read at 0040:006C (no BIOS call here), which also queues
+ * the report that acknowledges the frames accepted; the report is sent a
+ * FIFO at a time, the pending one encoded (EncodeFrame) once the last has
+ * gone, with the transmitter's interrupt on until nothing is left. Only the receive (data and FIFO
  * timeout) and transmit interrupts are ever enabled, so line and modem
  * status never ask for service here. Then the end of interrupt goes to the
  * PIC. The rounds and the bytes per round are bounded, so a UART that
@@ -42,23 +43,28 @@
 
     .set L_ECHO, 2
     .set L_PORT, 4
-    .set L_HAVEFRAME, 32
-    .set L_SEQ, 33
-    .set L_YAW, 36
-    .set L_PITCH, 38
-    .set L_ROLL, 40
-    .set L_PUCKPITCH, 42
-    .set L_PUCKROLL, 44
-    .set L_BUTTONS, 46
-    .set L_ECHOPENDING, 47
-    .set L_ZEROYAW, 48
-    .set L_ZEROPITCH, 50
-    .set L_ZEROROLL, 52
-    .set L_ECHOFRAME, 54            /* its seq: the last frame served */
-    .set L_SERVEDANY, 68
-    .set L_TXCOUNT, 69
-    .set L_TXNEXT, 70
-    .set L_TXBUFFER, 78
+    .set L_HAVEFRAME, 28
+    .set L_SEQ, 29
+    .set L_YAW, 32
+    .set L_PITCH, 34
+    .set L_ROLL, 36
+    .set L_PUCKPITCH, 38
+    .set L_PUCKROLL, 40
+    .set L_BUTTONS, 42
+    .set L_REPORTPENDING, 43
+    .set L_ZEROYAW, 44
+    .set L_ZEROPITCH, 46
+    .set L_ZEROROLL, 48
+    .set L_REPORT, 50
+    .set L_REPORT_FLAGS, 52
+    .set L_REPORT_SERVED, 53        /* the frame of the last head reading served */
+    .set L_TXCOUNT, 65
+    .set L_TXNEXT, 66
+    .set L_TXBUFFER, 74
+    .set L_ZERO, 111
+    .set ZERO_PENDING, 1
+    .set ZERO_LIVE, 2
+    .set FRAME_SERVED, 0x40
     .set UART_IER, 1
     .set UART_IIR, 2
     .set UART_LSR, 5
@@ -83,12 +89,19 @@
 .endm
 
 .macro ZERO_HEAD
-    mov linkState+L_YAW, %di
+    /* Before the first live pose there is nothing to take: the first one
+     * to come becomes the zero (TakeLinkByte). */
+    cmpb $ZERO_LIVE, linkState+L_ZERO
+    je 1f
+    movb $ZERO_PENDING, linkState+L_ZERO
+    jmp 2f
+1:  mov linkState+L_YAW, %di
     mov %di, linkState+L_ZEROYAW
     mov linkState+L_PITCH, %di
     mov %di, linkState+L_ZEROPITCH
     mov linkState+L_ROLL, %di
     mov %di, linkState+L_ZEROROLL
+2:
 .endm
 
 /* The echo first, while AX (zeroed after) and DX are free for the UART. */
@@ -98,13 +111,13 @@
     cmpb $0, linkState+L_HAVEFRAME
     je 1f
     mov linkState+L_SEQ, %di
-    cmpb $0, linkState+L_SERVEDANY
-    je 2f
-    cmp linkState+L_ECHOFRAME, %di
+    testb $FRAME_SERVED, linkState+L_REPORT_FLAGS
+    jz 2f                           /* the first reading served */
+    cmp linkState+L_REPORT_SERVED, %di
     je 1f                           /* this frame was served before */
-2:  mov %di, linkState+L_ECHOFRAME
-    movb $1, linkState+L_SERVEDANY
-    movb $1, linkState+L_ECHOPENDING
+2:  mov %di, linkState+L_REPORT_SERVED
+    orb $FRAME_SERVED, linkState+L_REPORT_FLAGS
+    movb $1, linkState+L_REPORTPENDING
     mov linkState+L_PORT, %dx
     inc %dx                         /* UART_IER */
     mov $IER_RECEIVE_TRANSMIT, %al
@@ -127,7 +140,7 @@
     .globl LinkHeader, LinkDriver, LinkIrq
 LinkHeader:
     .ascii "ZAVISER", "\0"
-    .word 2                         /* layout version */
+    .word 3                         /* layout version */
     .word linkState
 LinkDriver:
     DRIVER_ENTRY
@@ -164,21 +177,22 @@ LinkIrq:
     calll TakeLinkByte
     jmp .Ldrain
 .Ldrained:                          /* AL: the line status */
-    cmpb $0, linkState+L_ECHO
-    je .Lnext
-
     mov linkState+L_TXNEXT, %cl
     cmp linkState+L_TXCOUNT, %cl
     jb .Lsend                       /* a frame is on its way */
-    cmpb $0, linkState+L_ECHOPENDING
+    cmpb $0, linkState+L_REPORTPENDING
     je .Lidle
     push %ax
-    mov $linkState+L_ECHOFRAME, %eax
+    mov $linkState+L_REPORT, %eax
     mov $linkState+L_TXBUFFER, %edx
     calll _Z11EncodeFramePK9LINKFRAMEPh /* EncodeFrame(const LINKFRAME*, uint8_t*), FRAMECALL */
     mov %al, linkState+L_TXCOUNT
     movb $0, linkState+L_TXNEXT
-    movb $0, linkState+L_ECHOPENDING
+    movb $0, linkState+L_REPORTPENDING
+    /* The transmitter's interrupt brings the rest of the frame. */
+    lea UART_IER(%bx), %dx
+    mov $IER_RECEIVE_TRANSMIT, %al
+    out %al, %dx
     pop %ax
 .Lsend:
     test $LSR_THR_EMPTY, %al

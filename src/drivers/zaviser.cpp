@@ -40,6 +40,9 @@ enum {
     LOWEST_ID = 0x60,   // the identifiers the bridge looks for
     HIGHEST_ID = 0x70,
     HEADER_SIZE = 12,
+    // A port number or an identifier has at most two digits, a leading
+    // zero included: anything longer is a mistake, not another number.
+    NUMBER_DIGITS = 2,
     // UART registers, from the base address.
     UART_DATA = 0, UART_IER = 1, UART_IIR = 2, UART_FCR = 2, UART_LCR = 3, UART_MCR = 4,
     UART_LSR = 5, UART_MSR = 6, UART_SCRATCH = 7,
@@ -183,12 +186,12 @@ int Install(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (StartsNoCase(a, "/COM:")) {
-            if (!ParseDecimal(a + 5, &com) || com < 1 || com > 4) {
+            if (!ParseDecimal(a + 5, &com, NUMBER_DIGITS) || com < 1 || com > 4) {
                 PrintOut("ZAVISER: bad COM port %s (1 to 4)\n", a + 5);
                 return EXIT_USAGE;
             }
         } else if (StartsNoCase(a, "/ID:")) {
-            if (!ParseHex(a + 4, &id) || id < LOWEST_ID || id > HIGHEST_ID) {
+            if (!ParseHex(a + 4, &id, NUMBER_DIGITS) || id < LOWEST_ID || id > HIGHEST_ID) {
                 PrintOut("ZAVISER: bad identifier %s (60 to 70)\n", a + 4);
                 return EXIT_USAGE;
             }
@@ -229,7 +232,11 @@ int Install(int argc, char** argv)
     state->irq = comIrqs[com - 1];
     state->irqVector = (uint8_t)(8 + state->irq);
     ResetFrameDecoder(&state->decoder);
-    state->echoFrame.flags = FRAME_ECHO;
+    state->report.flags = FRAME_REPORT;
+    // The first frame is acknowledged at once: a sender that found nobody
+    // reading has its window closed, and learns without delay that the
+    // driver is there.
+    state->sinceReport = REPORT_EVERY - 1;
     state->oldDriver = GetVector(DRIVER_VECTOR);
     state->oldIrq = GetVector(state->irqVector);
 
@@ -271,15 +278,15 @@ int Install(int argc, char** argv)
     StayResident(paragraphs);
 }
 
-// Lets an echo frame on its way go out, for up to three timer ticks:
-// putting the UART back as it was would cut it off.
+// Lets a report on its way go out, for up to three timer ticks: putting
+// the UART back as it was would cut it off.
 void FinishSending(uint16_t segment, uint16_t base)
 {
     uint16_t start = TickWord();
     while (TicksBetween(start, TickWord()) < 3) {
         LINKSTATE now;
         ReadResidentState(segment, &now);
-        if (now.txNext >= now.txCount && !now.echoPending &&
+        if (now.txNext >= now.txCount && !now.reportPending &&
             (InPort((uint16_t)(base + UART_LSR)) & LSR_SENT))
             return;
         WaitForInterrupt();
@@ -318,8 +325,7 @@ int Remove()
         return EXIT_RESIDENT;
     }
     uint16_t base = state.port;
-    if (state.echo)
-        FinishSending(segment, base);
+    FinishSending(segment, base);
     uint8_t bit = (uint8_t)(1u << state.irq);
     uint32_t flags = DisableInterrupts();
     OutPort(PIC_MASK, (uint8_t)(InPort(PIC_MASK) | bit));
@@ -380,6 +386,8 @@ int ShowState()
         PrintOut("Head data: not live, the sender has no pose; the last pose holds.\n");
         break;
     }
+    if (state.zero == ZERO_PENDING)
+        PrintOut("Zero: zero pending, the first live pose becomes the zero.\n");
     PrintOut("Readings: yaw %d, pitch %d, roll %d; puck pitch %d, roll %d, buttons %u.\n",
              (int16_t)(state.newest.yaw - state.zeroYaw), (int16_t)(state.newest.pitch - state.zeroPitch),
              (int16_t)(state.newest.roll - state.zeroRoll), state.newest.puckPitch, state.newest.puckRoll,

@@ -36,16 +36,27 @@ enum {
 enum {
     FRAME_HEAD_LIVE = 0x01,     // a valid pose is being received
     FRAME_PUCK_PRESENT = 0x02,  // the puck fields come from a puck source
-    FRAME_ECHO = 0x80,          // the driver's report of a served frame
+    // A report, the one kind of frame the driver sends back: seq is the
+    // newest frame it has accepted, which acknowledges that frame and
+    // every one before it; the sender paces the line by these.
+    FRAME_REPORT = 0x80,
+    // With FRAME_REPORT: `served` is the frame the newest head reading
+    // handed out came from (the driver's echo, with /ECHO).
+    FRAME_SERVED = 0x40,
 };
 
 // Laid out as the payload's first 14 bytes, so that packing and unpacking
-// a frame are plain copies.
+// a frame are plain copies. A report carries no pose: its yaw field holds
+// the served frame's number.
 #pragma pack(push, 1)
 struct LINKFRAME {
     uint16_t seq;
     uint8_t flags;
-    int16_t yaw, pitch, roll;
+    union {
+        int16_t yaw;
+        uint16_t served;
+    };
+    int16_t pitch, roll;
     int16_t puckPitch, puckRoll;
     uint8_t buttons;  // bits 0..2: puck buttons 1..3
 };

@@ -103,7 +103,7 @@ class Program(unittest.TestCase):
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as taken:
             taken.bind(("127.0.0.1", 0))
             port = taken.getsockname()[1]
-            cases = [(["--rate", "0"], "zavilink: --rate must be a number from 1 to 1000: 0\n"),
+            cases = [(["--rate", "0"], "zavilink: --rate must be a number from 4 to 1000: 0\n"),
                      (["--nonsense"], "zavilink: unknown option --nonsense (see --help)\n"),
                      (["--listen", "127.0.0.1:%d" % port],
                       "zavilink: cannot listen for poses on UDP 127.0.0.1:%d: " % port)]

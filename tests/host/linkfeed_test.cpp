@@ -100,6 +100,69 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Feeds whole frames, one byte a tick.
+void Feed(LINKSTATE* state, const std::vector<uint8_t>& wire)
+{
+    for (uint8_t byte : wire)
+        TakeLinkByte(state, byte, 100);
+}
+
+TEST(LinkFeed, EveryFourthFrameQueuesAReportOfTheNewest)
+{
+    LINKSTATE state;
+    std::memset(&state, 0, sizeof state);
+    ResetFrameDecoder(&state.decoder);
+    std::vector<int> queuedAfter;
+    for (uint16_t seq = 40; seq < 50; seq++) {
+        Feed(&state, Wire(seq, seq == 45 ? puck : live, 1, 2, 3));
+        EXPECT_EQ(state.report.seq, seq) << "every frame accepted is acknowledged";
+        if (state.reportPending)
+            queuedAfter.push_back(seq);
+        state.reportPending = 0;  // sent
+        // A damaged frame acknowledges nothing and counts for nothing.
+        Feed(&state, Damaged(Wire(999, live, 0, 0, 0), 4));
+        EXPECT_EQ(state.report.seq, seq);
+        EXPECT_EQ(state.reportPending, 0);
+    }
+    EXPECT_EQ(queuedAfter, (std::vector<int>{43, 47}));
+}
+
+TEST(LinkFeed, AZeroRequestBeforeTheFirstLivePoseTakesThatPose)
+{
+    struct STEP {
+        uint8_t flags;
+        int16_t yaw, pitch, roll;
+        uint8_t zero;            // the state after the frame
+        int16_t zeroYaw, zeroPitch, zeroRoll;
+    };
+    struct CASE {
+        uint8_t zeroBefore;
+        std::vector<STEP> steps;
+    } cases[] = {
+        // Pending: a frame without a pose leaves it pending; the first live
+        // pose becomes the zero, later ones do not.
+        {ZERO_PENDING, {{puck, 50, 60, 70, ZERO_PENDING, 0, 0, 0},
+                        {live, 100, -200, 300, ZERO_LIVE, 100, -200, 300},
+                        {live, 5, 6, 7, ZERO_LIVE, 100, -200, 300}}},
+        // No request: a live pose is only noted.
+        {ZERO_NONE, {{live, 100, -200, 300, ZERO_LIVE, 0, 0, 0}}},
+    };
+    for (const CASE& c : cases) {
+        LINKSTATE state;
+        std::memset(&state, 0, sizeof state);
+        ResetFrameDecoder(&state.decoder);
+        state.zero = c.zeroBefore;
+        for (const STEP& step : c.steps) {
+            Feed(&state, Wire(1, step.flags, step.yaw, step.pitch, step.roll));
+            SCOPED_TRACE(::testing::Message() << "after " << step.yaw);
+            EXPECT_EQ(state.zero, step.zero);
+            EXPECT_EQ(state.zeroYaw, step.zeroYaw);
+            EXPECT_EQ(state.zeroPitch, step.zeroPitch);
+            EXPECT_EQ(state.zeroRoll, step.zeroRoll);
+        }
+    }
+}
+
 struct AGECASE {
     uint8_t haveFrame, flags;
     uint32_t then, now;

@@ -98,7 +98,7 @@ TEST(FrameCodec, RoundTripKeepsEveryField)
         {0xFFFF, 0xFF, -1, -1, -1, -1, -1, 0xFF},  // runs of 0xFF
         {1, FRAME_HEAD_LIVE, 32767, -32768, 16384, 0, 0, 0},
         {0x8000, FRAME_HEAD_LIVE | FRAME_PUCK_PRESENT, -16384, 1, -1, 300, -300, 7},
-        {0x1234, FRAME_ECHO, 0x0100, 0x00FF, 0x0001, 0x7F00, 0x0080, 4},
+        {0x1234, FRAME_REPORT | FRAME_SERVED, 0x0100, 0x00FF, 0x0001, 0x7F00, 0x0080, 4},
     };
     for (const LINKFRAME& in : frames) {
         BYTES wire = Encode(in);

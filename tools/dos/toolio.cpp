@@ -67,12 +67,12 @@ int SameNoCase(const char* a, const char* b)
 
 namespace {
 
-int ParseBase(const char* text, unsigned base, uint32_t* value)
+int ParseBase(const char* text, unsigned base, unsigned maxDigits, uint32_t* value)
 {
     uint32_t v = 0;
     if (!*text)
         return 0;
-    for (; *text; text++) {
+    for (unsigned n = 0; *text; text++, n++) {
         char c = UpperCase(*text);
         unsigned d;
         if (c >= '0' && c <= '9')
@@ -80,6 +80,10 @@ int ParseBase(const char* text, unsigned base, uint32_t* value)
         else if (base == 16 && c >= 'A' && c <= 'F')
             d = (unsigned)(c - 'A' + 10);
         else
+            return 0;
+        // Too many digits, or more than 32 bits: refused, never wrapped
+        // into another number.
+        if (n >= maxDigits || v > (UINT32_MAX - d) / base)
             return 0;
         v = v * base + d;
     }
@@ -89,14 +93,14 @@ int ParseBase(const char* text, unsigned base, uint32_t* value)
 
 } // namespace
 
-int ParseDecimal(const char* text, uint32_t* value)
+int ParseDecimal(const char* text, uint32_t* value, unsigned maxDigits)
 {
-    return ParseBase(text, 10, value);
+    return ParseBase(text, 10, maxDigits, value);
 }
 
-int ParseHex(const char* text, uint32_t* value)
+int ParseHex(const char* text, uint32_t* value, unsigned maxDigits)
 {
-    return ParseBase(text, 16, value);
+    return ParseBase(text, 16, maxDigits, value);
 }
 
 void Hex4(char* out, uint16_t value)

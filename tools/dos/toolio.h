@@ -22,10 +22,12 @@ char UpperCase(char c);
 // Case-insensitive comparison of whole texts / of a prefix.
 int SameNoCase(const char* a, const char* b);
 int StartsNoCase(const char* text, const char* prefix);
-// Reads an unsigned decimal (or hex) number that fills the whole text.
-// Returns 1 and stores the value, or 0 when the text is not a number.
-int ParseDecimal(const char* text, uint32_t* value);
-int ParseHex(const char* text, uint32_t* value);
+// Reads an unsigned decimal (or hex) number that fills the whole text,
+// of at most maxDigits digits, leading zeros included, and at most 32
+// bits. Returns 1 and stores the value, or 0 when the text is not such a
+// number.
+int ParseDecimal(const char* text, uint32_t* value, unsigned maxDigits = 10);
+int ParseHex(const char* text, uint32_t* value, unsigned maxDigits = 8);
 // Four upper-case hex digits and a terminator into out.
 void Hex4(char* out, uint16_t value);
 

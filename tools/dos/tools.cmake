@@ -13,6 +13,7 @@ add_dos_tool(tracksim_com TRACKSIM.COM ${TOOL_COMMON} src/trace/trace.cpp tools/
 add_dos_tool(probe_com PROBE.COM ${TOOL_COMMON} tools/dos/probe.cpp)
 
 add_dos_tool(linkchk_com LINKCHK.COM ${TOOL_COMMON} tools/dos/linkchk.cpp)
+add_dos_tool(yawwatch_com YAWWATCH.COM ${TOOL_COMMON} tools/dos/yawwatch.cpp)
 add_dos_tool(zavirec_com ZAVIREC.COM ${TOOL_COMMON} src/core/zaviregs.cpp tools/dos/zavirec.cpp)
 
 # ZAVISER, the serial-fed tracker driver (src/drivers): a user's program,

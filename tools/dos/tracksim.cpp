@@ -32,7 +32,7 @@ struct TRACKSTATE {
     uint16_t logCount, logMax;
     uint32_t overflow;
     uint32_t oldVector;
-    uint16_t tmpDI, tmpDS;
+    uint16_t unused[2];
     uint16_t zeroCount;
     uint16_t logOffset;
     uint16_t reserved[2];

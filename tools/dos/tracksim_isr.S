@@ -3,7 +3,7 @@
  * The protocol is the drivers' common one (driver_protocol.inc); its
  * readings come from a trace loaded at start. Every call is first written
  * to the call log (AX BX CX DX SI DI DS ES as they arrived). The handler
- * runs on the caller's stack, uses two words of it, and changes only the
+ * runs on the caller's stack, uses four words of it, and changes only the
  * registers an answer sets.
  *
  * TrackHeader sits right before the entry so that a later TRACKSIM can
@@ -19,8 +19,7 @@
  *  10 logMax      word   capacity of the log
  *  12 overflow    dword  calls not logged because the log was full
  *  16 oldVector   dword  previous INT 33h handler (offset, segment)
- *  20 tmpDI       word   DI and DS of the call being served
- *  22 tmpDS       word
+ *  20 (unused)    dword
  *  24 zeroCount   word   accepted zero requests
  *  26 logOffset   word   where the log starts (after the trace)
  * The trace (six words per poll: head yaw, pitch, roll, puck pitch, roll,
@@ -57,12 +56,15 @@
     mov %dx, 6(%di)
     mov %si, 8(%di)
     push %ax
-    mov TrackState+P_TMPDI, %ax
+    push %bp
+    mov %sp, %bp                    /* the caller's DS and DI are above AX and BP */
+    mov 6(%bp), %ax
     mov %ax, 10(%di)
-    mov TrackState+P_TMPDS, %ax
+    mov 4(%bp), %ax
     mov %ax, 12(%di)
     mov %es, %ax
     mov %ax, 14(%di)
+    pop %bp
     pop %ax
 2:
 .endm

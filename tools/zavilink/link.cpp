@@ -37,14 +37,31 @@ void Disconnect(LINK* link)
     ScheduleRetry(link);
 }
 
-void RecordEcho(LINK* link, const LINKFRAME& frame)
+// Frames sent and not yet acknowledged.
+unsigned Unacknowledged(const LINK* link)
 {
-    if (!(frame.flags & FRAME_ECHO) || !link->awaitingEcho[frame.seq])
+    return (uint16_t)(link->nextSeq - 1 - link->acknowledged);
+}
+
+// A report from the driver: it acknowledges its frame and every one
+// before it (one outside the frames out is an old report, and means
+// nothing), and with echo on names the frame of the reading it served.
+void TakeReport(LINK* link, const LINKFRAME& frame)
+{
+    if (!(frame.flags & FRAME_REPORT))
         return;
-    link->awaitingEcho[frame.seq] = false;
+    unsigned newly = (uint16_t)(frame.seq - link->acknowledged);
+    if (newly >= 1 && newly <= Unacknowledged(link)) {
+        link->acknowledged = frame.seq;
+        link->waitingSince = LINKCLOCK::now();
+        TrySend(link);
+    }
+    if (!(frame.flags & FRAME_SERVED) || !link->awaitingEcho[frame.served])
+        return;
+    link->awaitingEcho[frame.served] = false;
     link->totals.echoes++;
     if (link->totals.latencies.size() < latencySamplesKept) {
-        duration<double, std::milli> age = LINKCLOCK::now() - link->sentPoseTime[frame.seq];
+        duration<double, std::milli> age = LINKCLOCK::now() - link->sentPoseTime[frame.served];
         link->totals.latencies.push_back(age.count());
     }
 }
@@ -62,7 +79,7 @@ void StartRead(LINK* link, unsigned generation)
         for (size_t i = 0; i < count; i++) {
             LINKFRAME frame;
             if (FeedFrameDecoder(&link->decoder, link->incoming[i], &frame) == 1)
-                RecordEcho(link, frame);
+                TakeReport(link, frame);
         }
         StartRead(link, generation);
     });
@@ -97,6 +114,7 @@ void Connect(LINK* link)
         asio::error_code ignored;
         link->tcp.set_option(asio::ip::tcp::no_delay(true), ignored);
         link->connected = true;
+        link->acknowledged = (uint16_t)(link->nextSeq - 1);  // nothing out on this line
         link->totals.connections++;
         ResetFrameDecoder(&link->decoder);
         StartRead(link, generation);
@@ -107,30 +125,55 @@ void Connect(LINK* link)
     });
 }
 
-// Sends the newest pose if there is an unsent one, the connection is
-// free, and the last frame left at least 1/rate ago; otherwise comes back
-// when the time is up or the write is done.
+// Comes back to TrySend at `at`, or sooner if it is to come back sooner
+// already.
+void SendAt(LINK* link, LINKCLOCK::time_point at)
+{
+    if (link->sendTimerArmed && link->sendTimerDue <= at)
+        return;
+    link->sendTimerArmed = true;
+    link->sendTimerDue = at;
+    link->sendTimer.expires_at(at);  // an earlier wait ends as cancelled
+    link->sendTimer.async_wait([link](const asio::error_code& error) {
+        if (error || link->stopping)
+            return;
+        link->sendTimerArmed = false;
+        TrySend(link);
+    });
+}
+
+// Sends the newest pose and puck when there is something new, the window
+// is open, the connection is free and the last frame left at least 1/rate
+// ago; the same without anything new or with the window closed once a
+// keep-alive is due. Otherwise it comes back when the time is up, a write
+// is done or a report opens the window.
 void TrySend(LINK* link)
 {
-    if (!link->connected || !(link->fresh || link->puckPending) || link->writing || link->sendTimerArmed)
+    if (!link->connected || link->writing)
         return;
     LINKCLOCK::time_point now = LINKCLOCK::now();
+    LINKCLOCK::time_point keepAlive = link->lastSend + milliseconds(KEEPALIVE_MS);
+    bool wanted = link->fresh || link->puckPending;
+    bool open = Unacknowledged(link) < WINDOW_FRAMES;
+    if (wanted && !open)
+        link->lastHeldBack = now;
+    if (!(wanted && open) && now < keepAlive) {
+        SendAt(link, keepAlive);
+        return;
+    }
     LINKCLOCK::time_point due =
         link->lastSend + std::chrono::duration_cast<LINKCLOCK::duration>(duration<double>(1.0 / link->options.rate));
     if (now < due) {
-        link->sendTimerArmed = true;
-        link->sendTimer.expires_at(due);
-        link->sendTimer.async_wait([link](const asio::error_code& error) {
-            link->sendTimerArmed = false;
-            if (!error && !link->stopping)
-                TrySend(link);
-        });
+        SendAt(link, due);
         return;
     }
+    if (Unacknowledged(link) == 0)
+        link->waitingSince = now;
     uint16_t seq = link->nextSeq++;
     LINKFRAME frame = MakePoseFrame(link->pose, link->options, seq);
-    // A frame sent for the puck alone carries no pose the driver would
-    // take for a live one when the sender has gone quiet.
+    // A frame sent for the puck alone, or to keep the line alive, carries
+    // no pose the driver would take for a live one when the sender has
+    // gone quiet.
     if (!link->havePose || (!link->fresh && now - link->poseTime >= poseFreshFor))
         frame.flags = (uint8_t)(frame.flags & ~FRAME_HEAD_LIVE);
     PutPuck(&frame, link->puck);
@@ -178,6 +221,22 @@ void StartReceive(LINK* link)
     });
 }
 
+} // namespace
+
+LINESTATE LineState(const LINK* link)
+{
+    if (!link->connected)
+        return LINE_WAITING;
+    LINKCLOCK::time_point now = LINKCLOCK::now();
+    if (Unacknowledged(link) > 0 && now - link->waitingSince >= milliseconds(NOT_READING_MS))
+        return LINE_NOT_READING;
+    if (now - link->lastHeldBack < std::chrono::seconds(1))
+        return LINE_FULL;
+    return LINE_CONNECTED;
+}
+
+namespace {
+
 void ShowStatus(LINK* link)
 {
     LINKSTATUS status;
@@ -190,7 +249,7 @@ void ShowStatus(LINK* link)
     link->framesBefore[1] = link->totals.frames;
     if (!link->status)
         return;
-    status.connected = link->connected;
+    status.line = LineState(link);
     status.havePose = link->havePose;
     status.lastPose = AdjustPose(link->pose, link->options);
     status.ignored = link->totals.ignored;

@@ -1,6 +1,18 @@
 // zavilink's sockets: poses come in on UDP, frames go out on a TCP
 // connection to DOSBox's null-modem port, all on one Asio event loop so
 // that neither side ever waits for the other.
+//
+// The line is paced by what the driver has taken: it acknowledges the
+// newest frame it accepted in its reports, and no more than WINDOW_FRAMES
+// frames are ever out unacknowledged. A completed write only means the
+// kernel has the bytes; without the window, frames the receiver cannot
+// take (DOSBox stopped, a line slower than the poses) would pile up in the
+// socket buffers and reach the game seconds late. While the window is
+// closed each new pose replaces the one waiting, so the newest goes out
+// when it opens. A frame goes out at least every KEEPALIVE_MS, repeating
+// the newest pose, so that the driver never takes a live pose for a stale
+// one, and so that a receiver that stopped acknowledging (not loaded yet,
+// reloaded) is sent something to acknowledge.
 #ifndef ZAVI_LINK_H
 #define ZAVI_LINK_H
 
@@ -14,12 +26,23 @@
 
 typedef std::chrono::steady_clock LINKCLOCK;
 
+enum {
+    // Frames out unacknowledged at most: 16 frames are 25 ms of the
+    // 115200-baud line, while the driver's reports (every 4th frame) and
+    // DOSBox's gathering of what the guest sends (12 ms or more) keep
+    // about 10 out at 500 frames a second.
+    WINDOW_FRAMES = 16,
+    KEEPALIVE_MS = 250,
+    // A frame unacknowledged for this long: the receiver is not reading.
+    NOT_READING_MS = 1500,
+};
+
 struct LINKTOTALS {
     unsigned long poses = 0;        // valid poses received
     unsigned long ignored = 0;      // datagrams of another size, or with NaN or infinite values
     unsigned long frames = 0;       // frames written to DOSBox
     unsigned long connections = 0;  // times a connection to DOSBox was made
-    unsigned long echoes = 0;       // the driver's reports of frames it served
+    unsigned long echoes = 0;       // frames the driver reported as served
     std::vector<double> latencies;  // ms from a pose's arrival to the echo of its frame
 };
 
@@ -37,6 +60,11 @@ struct LINK {
     asio::steady_timer connectTimer{io}, retryTimer{io}, sendTimer{io}, statusTimer{io};
     unsigned generation = 0;  // one per connection attempt; older handlers do nothing
     bool connected = false, writing = false, sendTimerArmed = false, stopping = false;
+    LINKCLOCK::time_point sendTimerDue;
+    uint16_t acknowledged = 0;  // the newest frame the driver acknowledged (nextSeq - 1: all)
+    // Since when the oldest unacknowledged frame has waited, at most; and
+    // when the window last held a pose back.
+    LINKCLOCK::time_point waitingSince, lastHeldBack;
     std::array<uint8_t, FRAME_WIRE_SIZE> wire;
     std::array<uint8_t, 256> incoming;
     FRAMEDECODER decoder;
@@ -82,6 +110,9 @@ void RunEvery(LINK* link, asio::steady_timer* timer, std::chrono::milliseconds i
 
 // Sends the newest pose and puck as soon as the rate cap allows.
 void QueueFrame(LINK* link);
+
+// How the line is doing, as the status line says it.
+LINESTATE LineState(const LINK* link);
 
 // The one line printed when zavilink ends: totals, and the latency figures
 // when the driver echoed frames.

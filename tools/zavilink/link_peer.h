@@ -66,10 +66,10 @@ inline bool Accept(PEER* peer)
 }
 
 // Reads until a whole valid frame has come; false on a closed connection
-// or when none comes in time.
-inline bool ReadFrame(PEER* peer, LINKFRAME* frame)
+// or when none comes within `within`.
+inline bool ReadFrame(PEER* peer, LINKFRAME* frame, LINKCLOCK::duration within = patience)
 {
-    LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
+    LINKCLOCK::time_point giveUp = LINKCLOCK::now() + within;
     while (LINKCLOCK::now() < giveUp) {
         uint8_t byte;
         bool got = false;
@@ -86,6 +86,19 @@ inline bool ReadFrame(PEER* peer, LINKFRAME* frame)
             return true;
     }
     return false;
+}
+
+// Sends the driver's report: frames up to ack taken, and with served set,
+// the frame of the reading served.
+inline void SendReport(PEER* peer, uint16_t ack, int served = -1)
+{
+    LINKFRAME report = {ack, FRAME_REPORT, 0, 0, 0, 0, 0, 0};
+    if (served >= 0) {
+        report.flags |= FRAME_SERVED;
+        report.served = (uint16_t)served;
+    }
+    uint8_t wire[FRAME_WIRE_SIZE];
+    asio::write(peer->connection, asio::buffer(wire, EncodeFrame(&report, wire)));
 }
 
 inline void SendDatagram(PEER* peer, LINK* link, const std::vector<uint8_t>& bytes)

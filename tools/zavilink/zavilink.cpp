@@ -105,7 +105,7 @@ const char* UsageText()
            "DOSBox's serial line, for the ZAVISER driver.\n"
            "  --listen HOST:PORT  where poses arrive (UDP), default 127.0.0.1:4242\n"
            "  --dosbox HOST:PORT  DOSBox's nullmodem port (TCP), default 127.0.0.1:7333\n"
-           "  --rate HZ           most frames per second, 1 to 1000, default 500\n"
+           "  --rate HZ           most frames per second, 4 to 1000, default 500\n"
            "  --scale Y,P,R       factors for yaw, pitch and roll, default 1,1,1\n"
            "  --invert AXES       axes to turn around: yaw, pitch, roll, comma-separated\n"
            "  --quiet             no status line\n"
@@ -197,8 +197,8 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
                 return *problem = name + " must be an IP address and port, HOST:PORT: " + value, ARGS_BAD;
         } else if (name == "--rate") {
             double rate;
-            if (!ReadNumber(value, &rate) || rate < 1 || rate > 1000)
-                return *problem = "--rate must be a number from 1 to 1000: " + value, ARGS_BAD;
+            if (!ReadNumber(value, &rate) || rate < MIN_RATE || rate > MAX_RATE)
+                return *problem = "--rate must be a number from 4 to 1000: " + value, ARGS_BAD;
             parsed.rate = rate;
         } else if (name == "--scale") {
             std::vector<std::string> parts = Split(value, ',');
@@ -274,8 +274,9 @@ LINKFRAME MakePoseFrame(const POSE& pose, const LINKOPTIONS& options, uint16_t s
 std::string FormatStatus(const LINKSTATUS& status)
 {
     char line[160];
+    static const char* const lineStates[] = {"waiting", "connected", "not reading", "line full"};
     int n = snprintf(line, sizeof line, "in %u/s  out %u/s  DOSBox %s", status.posesPerSecond,
-                     status.framesPerSecond, status.connected ? "connected" : "waiting");
+                     status.framesPerSecond, lineStates[status.line]);
     if (status.havePose)
         n += snprintf(line + n, sizeof line - n, "  yaw %.1f pitch %.1f roll %.1f", status.lastPose.yaw,
                       status.lastPose.pitch, status.lastPose.roll);

@@ -18,6 +18,9 @@
 
 enum { AXIS_YAW, AXIS_PITCH, AXIS_ROLL, AXIS_COUNT };
 
+// The --rate range, frames per second.
+enum { MIN_RATE = 4, MAX_RATE = 1000 };
+
 struct HOSTPORT {
     std::string host;  // a numeric IPv4 or IPv6 address
     uint16_t port;
@@ -31,9 +34,10 @@ struct LINKOPTIONS {
     // pose goes out when that time is up. opentrack sends about 250 poses
     // a second, unevenly; a limit of 500 lets nearly every one go out at
     // once (a limit of 250 held back one in twenty and added 2 ms to the
-    // median latency), while even a faster sender fills no more than 78%
-    // of the 115200-baud line (500 frames of 18 bytes), which therefore
-    // never backs up.
+    // median latency). What the line and the driver actually take is paced
+    // by the driver's acknowledgements (link.h), whatever the rate. At
+    // least 4 a second, so that the frames repeating the newest pose keep
+    // it from counting as stale in the driver (after half a second).
     double rate = 500;
     double scale[AXIS_COUNT] = {1, 1, 1};
     bool invert[AXIS_COUNT] = {false, false, false};
@@ -86,11 +90,19 @@ POSE AdjustPose(const POSE& pose, const LINKOPTIONS& options);
 // head fields and the live flag; the puck is absent.
 LINKFRAME MakePoseFrame(const POSE& pose, const LINKOPTIONS& options, uint16_t seq);
 
+// How the line to the driver is doing.
+enum LINESTATE {
+    LINE_WAITING,      // no connection: trying again
+    LINE_CONNECTED,    // frames go out and are acknowledged
+    LINE_NOT_READING,  // connected, but frames sent long ago are still unacknowledged
+    LINE_FULL,         // acknowledged, but too slowly for every pose to go out
+};
+
 // What the status line shows.
 struct LINKSTATUS {
     unsigned posesPerSecond;
     unsigned framesPerSecond;
-    bool connected;
+    LINESTATE line;
     bool havePose;
     POSE lastPose;  // after scale and inversion, as sent
     unsigned long ignored;

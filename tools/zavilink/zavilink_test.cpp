@@ -158,7 +158,7 @@ TEST(ParseArguments, EveryOption)
     ASSERT_EQ(Parse({"--dosbox", "localhost:7333", "--listen", "127.0.0.1:0"}, &options, &problem), ARGS_RUN);
     EXPECT_EQ(options.dosbox.host, "127.0.0.1");
     EXPECT_EQ(options.listen.port, 0);
-    EXPECT_EQ(Parse({"--rate", "1", "--help"}, &options, &problem), ARGS_HELP);
+    EXPECT_EQ(Parse({"--rate", "10", "--help"}, &options, &problem), ARGS_HELP);
     EXPECT_EQ(FormatHostPort("::1", 7400), "[::1]:7400");
     EXPECT_EQ(FormatHostPort("127.0.0.1", 4242), "127.0.0.1:4242");
 }
@@ -172,10 +172,11 @@ TEST(ParseArguments, BadCommandLinesNameTheProblem)
         {{"--bogus"}, "unknown option --bogus (see --help)"},
         {{"listen"}, "unknown option listen (see --help)"},
         {{"--rate"}, "--rate needs a value"},
-        {{"--rate", "0"}, "--rate must be a number from 1 to 1000: 0"},
-        {{"--rate", "1001"}, "--rate must be a number from 1 to 1000: 1001"},
-        {{"--rate", "12x"}, "--rate must be a number from 1 to 1000: 12x"},
-        {{"--rate", "nan"}, "--rate must be a number from 1 to 1000: nan"},
+        {{"--rate", "0"}, "--rate must be a number from 4 to 1000: 0"},
+        {{"--rate", "3.9"}, "--rate must be a number from 4 to 1000: 3.9"},
+        {{"--rate", "1001"}, "--rate must be a number from 4 to 1000: 1001"},
+        {{"--rate", "12x"}, "--rate must be a number from 4 to 1000: 12x"},
+        {{"--rate", "nan"}, "--rate must be a number from 4 to 1000: nan"},
         {{"--scale", "1,2"}, "--scale must be three numbers Y,P,R from -1000 to 1000: 1,2"},
         {{"--scale", "1,2,3,4"}, "--scale must be three numbers Y,P,R from -1000 to 1000: 1,2,3,4"},
         {{"--scale", "1,,3"}, "--scale must be three numbers Y,P,R from -1000 to 1000: 1,,3"},
@@ -206,10 +207,14 @@ TEST(ParseArguments, BadCommandLinesNameTheProblem)
 
 TEST(FormatStatus, ShowsRatesConnectionAnglesAndIgnored)
 {
-    LINKSTATUS status = {250, 249, true, true, {0, 0, 0, 12.34, -5, 0.05}, 0};
+    LINKSTATUS status = {250, 249, LINE_CONNECTED, true, {0, 0, 0, 12.34, -5, 0.05}, 0};
     EXPECT_EQ(FormatStatus(status), "in 250/s  out 249/s  DOSBox connected  yaw 12.3 pitch -5.0 roll 0.1");
-    status = {0, 0, false, false, {}, 3};
+    status = {0, 0, LINE_WAITING, false, {}, 3};
     EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox waiting  no pose yet  ignored 3");
+    status.line = LINE_NOT_READING;
+    EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox not reading  no pose yet  ignored 3");
+    status.line = LINE_FULL;
+    EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox line full  no pose yet  ignored 3");
 }
 
 TEST(Percentile, NearestRank)
@@ -241,8 +246,13 @@ TEST(Link, IgnoresBadDatagramsAndReconnectsAfterThePeerCloses)
     SendDatagram(&peer, &link, Datagram({0, 0, 0, std::nan(""), 45, 45}));
     SendDatagram(&peer, &link, Datagram({0, 0, 0, 90, -45, 0}));
     LINKFRAME frame;
-    ASSERT_TRUE(ReadFrame(&peer, &frame));
-    // The first frame carries the good pose: the two bad ones made none.
+    // Before it, the frames that keep the line alive carry no pose: the
+    // two bad datagrams made none.
+    do {
+        ASSERT_TRUE(ReadFrame(&peer, &frame));
+        if (!(frame.flags & FRAME_HEAD_LIVE))
+            EXPECT_EQ(frame.yaw, 0);
+    } while (!(frame.flags & FRAME_HEAD_LIVE));
     EXPECT_EQ(frame.yaw, 16384);
     EXPECT_EQ(frame.pitch, -8192);
     EXPECT_EQ(frame.flags, FRAME_HEAD_LIVE);
@@ -261,11 +271,8 @@ TEST(Link, IgnoresBadDatagramsAndReconnectsAfterThePeerCloses)
 
     // The driver reports the frame served, twice, and a frame never sent:
     // one latency sample.
-    for (uint16_t seq : {frame.seq, frame.seq, (uint16_t)(frame.seq + 1000)}) {
-        LINKFRAME echo = {seq, FRAME_ECHO, 0, 0, 0, 0, 0, 0};
-        uint8_t wire[FRAME_WIRE_SIZE];
-        asio::write(peer.connection, asio::buffer(wire, EncodeFrame(&echo, wire)));
-    }
+    for (uint16_t seq : {frame.seq, frame.seq, (uint16_t)(frame.seq + 1000)})
+        SendReport(&peer, frame.seq, seq);
     LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
     while (ReadOnLinkThread(&link, [&link] { return link.totals.echoes; }) == 0 && LINKCLOCK::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -279,6 +286,57 @@ TEST(Link, IgnoresBadDatagramsAndReconnectsAfterThePeerCloses)
     EXPECT_EQ(link.totals.echoes, 1u);
     ASSERT_EQ(link.totals.latencies.size(), 1u);
     EXPECT_GT(link.totals.latencies[0], 0);
+}
+
+TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
+{
+    PEER peer;
+    ResetFrameDecoder(&peer.decoder);
+    LINK link;
+    std::string problem;
+    ASSERT_TRUE(OpenLink(&link, LocalOptions(&peer), nullptr, &problem)) << problem;
+    std::thread runner(RunLink, &link);
+    ASSERT_TRUE(Accept(&peer));
+    auto lineState = [&link] { return (unsigned long)LineState(&link); };
+
+    // Poses, far more than the window, faster than the rate lets them out:
+    // a window's worth of frames comes, then none while nothing is
+    // acknowledged, until the keep-alive, which carries the newest pose.
+    const int poses = 3 * WINDOW_FRAMES;
+    for (int i = 1; i <= poses; i++) {
+        SendDatagram(&peer, &link, Datagram({0, 0, 0, (double)i, 0, 0}));
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    std::vector<LINKFRAME> frames;
+    LINKFRAME frame;
+    while (ReadFrame(&peer, &frame, std::chrono::milliseconds(KEEPALIVE_MS / 2)))
+        frames.push_back(frame);
+    ASSERT_EQ(frames.size(), (size_t)WINDOW_FRAMES);
+    for (size_t i = 1; i < frames.size(); i++)
+        EXPECT_EQ(frames[i].seq, (uint16_t)(frames[i - 1].seq + 1));
+    EXPECT_EQ(ReadOnLinkThread(&link, lineState), (unsigned long)LINE_FULL);
+    ASSERT_TRUE(ReadFrame(&peer, &frame));
+    EXPECT_EQ(frame.seq, (uint16_t)(frames.back().seq + 1));
+    EXPECT_EQ(frame.yaw, DegreesToUnits(poses));
+    EXPECT_EQ(frame.flags, FRAME_HEAD_LIVE);
+
+    // Nothing acknowledged for long: the driver is not reading.
+    std::this_thread::sleep_for(std::chrono::milliseconds(NOT_READING_MS));
+    EXPECT_EQ(ReadOnLinkThread(&link, lineState), (unsigned long)LINE_NOT_READING);
+
+    // A report of a frame never sent opens nothing; one of the frames out
+    // opens the window as far as it goes, and the newest pose goes out
+    // at once.
+    SendReport(&peer, (uint16_t)(frame.seq + 100));
+    SendReport(&peer, frames[WINDOW_FRAMES / 2].seq);
+    SendDatagram(&peer, &link, Datagram({0, 0, 0, -45, 0, 0}));
+    do
+        ASSERT_TRUE(ReadFrame(&peer, &frame, std::chrono::milliseconds(KEEPALIVE_MS / 2)));
+    while (frame.yaw != -8192);
+    EXPECT_EQ(ReadOnLinkThread(&link, lineState), (unsigned long)LINE_CONNECTED);
+    SendReport(&peer, frame.seq);
+    asio::post(link.io, [&link] { StopLink(&link); });
+    runner.join();
 }
 
 TEST(Link, UdpPortTakenIsRefused)
