@@ -14,7 +14,8 @@ import threading
 import time
 
 RATE = 250          # poses per second, as opentrack sends them
-ECHO = 0x80         # flag of a frame the driver sends back
+REPORT = 0x80       # flag of the driver's reports back
+SERVED = 0x40       # with it: the yaw field is the frame served
 
 
 def datagram(yaw, pitch, roll, x=0.0, y=0.0, z=0.0):
@@ -129,9 +130,10 @@ class Tap(threading.Thread):
     zavilink's connection on self.port, connects on to DOSBox's port, and
     passes bytes both ways unchanged, noting the frames to the driver in
     self.frames {seq: (yaw, pitch, roll)} and the sequence numbers the
-    driver echoes in self.echoes, in order, with in self.served the frame
-    each echo stands for, as it was when the echo came. on_echo(count) is
-    called with the number of echoes so far after each one."""
+    driver reports as served (ZAVISER /ECHO) in self.echoes, in order, each
+    once, with in self.served the frame each echo stands for, as it was
+    when the echo came. on_echo(count) is called with the number of echoes
+    so far after each one."""
 
     def __init__(self, dosbox_port, session=None, on_echo=None):
         super().__init__(daemon=True)
@@ -141,6 +143,7 @@ class Tap(threading.Thread):
         self.listener.settimeout(0.2)
         self.port = self.listener.getsockname()[1]
         self.frames, self.echoes, self.served = {}, [], []
+        self.reports = 0
         self.error = None
         self._halt = threading.Event()
 
@@ -203,9 +206,16 @@ class Tap(threading.Thread):
         seq, flags, yaw, pitch, roll = frame
         if to_driver:
             self.frames[seq] = (yaw, pitch, roll)
-        elif flags == ECHO:
-            self.served.append(self.frames.get(seq))
-            self.echoes.append(seq)
+            return
+        if not flags & REPORT:
+            return
+        self.reports += 1
+        # A report names the frame of the last reading served until
+        # another is served.
+        served = yaw & 0xFFFF
+        if flags & SERVED and (not self.echoes or served != self.echoes[-1]):
+            self.served.append(self.frames.get(served))
+            self.echoes.append(served)
             if self.on_echo:
                 self.on_echo(len(self.echoes))
 

@@ -17,7 +17,7 @@ import dosrun  # noqa: E402
 
 TIMEOUT = 60
 TOOLS = ("ZAVISER.COM", "TRACKSIM.COM", "LINKCHK.COM")
-LIVE, PUCK, ECHO = 0x01, 0x02, 0x80
+LIVE, PUCK, REPORT, SERVED = 0x01, 0x02, 0x80, 0x40
 
 
 def crc16(data):
@@ -47,20 +47,30 @@ def frame(seq, yaw=0, pitch=0, roll=0, puck=(0, 0, 0), flags=LIVE):
     return cobs(payload) + b"\x00"
 
 
+def uncobs(chunk):
+    """The bytes a COBS encoding stands for, or None when it is no valid
+    encoding: every code byte must point within the chunk, and the last
+    group must end exactly at its end."""
+    out, i = bytearray(), 0
+    while i < len(chunk):
+        code = chunk[i]
+        if code == 0 or i + code > len(chunk):
+            return None
+        out += chunk[i + 1:i + code]
+        i += code
+        if i < len(chunk) and code != 0xFF:
+            out.append(0)
+    return bytes(out)
+
+
 def unframe(wire):
-    """The payloads of the valid frames in wire bytes (the driver's echo)."""
+    """The payloads of the valid frames in wire bytes (the driver's reports)."""
     frames = []
     for chunk in wire.split(b"\x00"):
         if len(chunk) != 17:
             continue
-        out, i = bytearray(), 0
-        while i < len(chunk):
-            code = chunk[i]
-            out += chunk[i + 1:i + code]
-            i += code
-            if i < len(chunk):
-                out.append(0)
-        if len(out) == 16 and crc16(out[:14]) == struct.unpack("<H", out[14:])[0]:
+        out = uncobs(chunk)
+        if out is not None and len(out) == 16 and crc16(out[:14]) == struct.unpack("<H", out[14:])[0]:
             frames.append(struct.unpack("<HBhhhhhB", out[:14]))
     return frames
 
@@ -252,8 +262,17 @@ class Readings(unittest.TestCase):
         self.assertLess(int(age.group(1)), feeder.seq)
         self.assertGreaterEqual(int(age.group(2)), 10)
         self.assertEqual(int(age.group(3)), int(age.group(2)) * 2197 // 40)
-        # Without /ECHO nothing goes back on the line.
-        self.assertEqual(bytes(feeder.received), b"")
+        # Back on the line, without /ECHO: reports alone, none naming a
+        # served frame, each acknowledging a frame sent, in order: the
+        # first frame, then every fourth.
+        accepted = int(re.search(r"Frames: (\d+) accepted", s2).group(1))
+        reports = unframe(bytes(feeder.received))
+        self.assertEqual(len(feeder.received), 18 * len(reports))
+        self.assertEqual({r[1:] for r in reports}, {(REPORT, 0, 0, 0, 0, 0, 0)})
+        acked = [r[0] for r in reports]
+        self.assertEqual(acked, sorted(acked))
+        self.assertLess(acked[-1], feeder.seq)
+        self.assertEqual(len(reports), 1 + (accepted - 1) // 4)
         held = "0000 " + " ".join(hexword(v) for v in moved)
         self.assertEqual(dosrun.lines(files["HELD.TXT"]), [held])
         self.assertIn("Readings: yaw %d, pitch %d, roll %d;" % tuple(
@@ -289,6 +308,32 @@ class Readings(unittest.TestCase):
         self.assertEqual(int(loaded.split()[3][4:], 16), int(before.split()[3][4:], 16) & ~0x10)
 
 
+    def test_zero_before_the_first_pose_waits_for_it(self):
+        # The facing prompt answered before any frame came: the first live
+        # pose becomes the zero, not the zeros of no data.
+        p1 = (1000, 2000, 3000, (7, 8, 1), LIVE | PUCK)
+        p2 = (1500, 2500, 2000, (9, 9, 0), LIVE | PUCK)
+        batch = ["ZAVISER > LOAD.TXT", "TRACKSIM /CALL 6A08 0301 > Z.TXT", "ZAVISER /S > S0.TXT",
+                 "ECHO go> GO.TXT", wait(200, "6A70", "0401", 0, 7, 8), "ZAVISER /S > S1.TXT",
+                 "ECHO n> NEXT.TXT"]
+        batch += dosrun.status_lines(wait(200, "6A70", "0301", 500, 500, -1000), "W.TXT")
+        batch += ["ZAVISER /U > U.TXT"]
+
+        def script(session, feeder):
+            self.assertTrue(dosrun.wait_for_file(session, "GO.TXT", TIMEOUT))
+            feeder.pose = p1
+            self.assertTrue(dosrun.wait_for_file(session, "NEXT.TXT", TIMEOUT))
+            feeder.pose = p2
+
+        files, _ = feed(batch, script)
+        self.assertEqual(dosrun.lines(files["Z.TXT"]), ["0008 0301 0000 0000"])
+        self.assertIn("Zero: zero pending, the first live pose becomes the zero.", output(files, "S0.TXT"))
+        s1 = output(files, "S1.TXT")
+        self.assertNotIn("zero pending", s1)
+        self.assertIn("Readings: yaw 0, pitch 0, roll 0;", s1)
+        self.assertEqual(dosrun.statuses(files, "W.TXT"), [0])
+        self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
+
     def test_echo_once_per_served_frame(self):
         batch = ["ZAVISER /ECHO > LOAD.TXT", "TRACKSIM /CALL 6A70 0301 > A.TXT", "ECHO go> GO.TXT",
                  wait(200, "6A70", "0301", 5, 6, 7), "TRACKSIM /CALL 6A70 0301 >> A.TXT",
@@ -309,13 +354,15 @@ class Readings(unittest.TestCase):
         self.assertEqual(dosrun.lines(files["A.TXT"]), [
             "0000 0000 0000 0000", "0000 0005 0006 0007", "0000 0000 0000 0000",
             "0003 0000 0001 0002"])
-        # Each frame's number once, whether it was read once or many times;
+        # The first frame is acknowledged as it comes; then each frame's
+        # number once as served, whether it was read once or many times;
         # nothing for the reading before the first frame, nothing else. The
         # last one went out on the transmitter's own interrupts, with
         # nothing more coming in.
         self.assertEqual(unframe(bytes(feeder.received)),
-                         [(77, ECHO, 0, 0, 0, 0, 0, 0), (78, ECHO, 0, 0, 0, 0, 0, 0)])
-        self.assertEqual(len(feeder.received), 2 * 18)
+                         [(77, REPORT, 0, 0, 0, 0, 0, 0), (77, REPORT | SERVED, 77, 0, 0, 0, 0, 0),
+                          (78, REPORT | SERVED, 78, 0, 0, 0, 0, 0)])
+        self.assertEqual(len(feeder.received), 3 * 18)
 
 
 def faulty_stream(final):
@@ -342,11 +389,80 @@ def faulty_stream(final):
     return bytes(stream)
 
 
+def lax_unframe(chunk):
+    """The payload a decoder gets that takes a COBS code byte pointing past
+    the end of the chunk as the end of it, or None: such a frame is bad."""
+    out, i = bytearray(), 0
+    while i < len(chunk):
+        out += chunk[i + 1:i + chunk[i]]
+        i += chunk[i]
+        if i < len(chunk):
+            out.append(0)
+    return bytes(out)
+
+
+def damaged_corpus(seed, count):
+    """count frames, each damaged one way or not at all, chosen by a seeded
+    random generator: a bit flipped, a byte lost, doubled or added, a code
+    byte pointing past the end (the rest intact, CRC included), the frame
+    cut short. Returns the stream and how many of its frames a decoder that
+    let a code byte point past the end would take for good ones."""
+    import random
+    rng = random.Random(seed)
+    stream, past_end = bytearray(), 0
+    for seq in range(count):
+        wire = bytearray(frame(1000 + seq, rng.randint(-32768, 32767), rng.randint(-32768, 32767), seq))
+        kind = rng.randrange(7)
+        at = rng.randrange(17)
+        if kind == 1:
+            wire[at] ^= 1 << rng.randrange(8)
+        elif kind == 2:
+            del wire[at]
+        elif kind == 3:
+            wire.insert(at, wire[at])
+        elif kind == 4:
+            wire.insert(at, rng.randrange(1, 256))
+        elif kind == 5:
+            # The last code byte: it points past the end by 1 to 30.
+            codes, i = [], 0
+            while i < 17:
+                codes.append(i)
+                i += wire[i]
+            last = codes[-1]
+            wire[last] = min(255, wire[last] + rng.randint(1, 30))
+            out = lax_unframe(bytes(wire[:17]))
+            if len(out) == 16 and crc16(out[:14]) == struct.unpack("<H", out[14:])[0]:
+                past_end += 1
+        elif kind == 6:
+            del wire[at:-1]
+        stream += wire
+    return bytes(stream), past_end
+
+
 @unittest.skipUnless(dosrun.have_dosbox(), "DOSBox not installed")
 class Faults(unittest.TestCase):
+    def test_the_frame_checker_is_strict(self):
+        good = frame(5, 1, 2, 3)
+        self.assertEqual(len(unframe(good)), 1)
+        # The last code byte one further: the payload a lax decoder gets is
+        # the true one, CRC and all, but the frame is bad.
+        codes, i = [], 0
+        while i < 17:
+            codes.append(i)
+            i += good[i]
+        bad = bytearray(good)
+        bad[codes[-1]] += 1
+        self.assertEqual(lax_unframe(bytes(bad[:17])), uncobs(good[:17]))
+        self.assertEqual(unframe(bytes(bad)), [])
+        self.assertEqual(count_frames(bytes(bad)), (0, 1, None))
+
     def test_damaged_frames_cost_only_themselves(self):
+        # The checker here and the driver count a corpus of damaged frames
+        # alike, to the frame.
         final = (1234, -567, 89)
-        stream = faulty_stream(final)
+        corpus, past_end = damaged_corpus(18, 300)
+        self.assertGreater(past_end, 20)
+        stream = corpus + faulty_stream(final)
         accepted, rejected, last = count_frames(stream)
         self.assertEqual(last[2:5], final)
         batch = ["ZAVISER > LOAD.TXT", "ECHO go> GO.TXT"]
@@ -415,20 +531,27 @@ class Faults(unittest.TestCase):
 
     def test_refusals(self):
         batch = []
-        for i, command in enumerate(["ZAVISER /COM:5", "ZAVISER /ID:71", "ZAVISER /X",
-                                     "ZAVISER /COM:1", "ZAVISER /U", "ZAVISER /S"]):
+        cases = [
+            ("ZAVISER /COM:5", 2, "ZAVISER: bad COM port 5 (1 to 4)\n"),
+            ("ZAVISER /ID:71", 2, "ZAVISER: bad identifier 71 (60 to 70)\n"),
+            # Past 32 bits, or longer than a port number or an identifier
+            # is: refused, not wrapped into COM2 or ID 6Bh.
+            ("ZAVISER /COM:4294967298", 2, "ZAVISER: bad COM port 4294967298 (1 to 4)\n"),
+            ("ZAVISER /ID:10000006B", 2, "ZAVISER: bad identifier 10000006B (60 to 70)\n"),
+            ("ZAVISER /COM:002", 2, "ZAVISER: bad COM port 002 (1 to 4)\n"),
+            ("ZAVISER /ID:06A", 2, "ZAVISER: bad identifier 06A (60 to 70)\n"),
+            ("ZAVISER /X", 2, "usage: ZAVISER [/COM:n] [/ID:hh] [/CHANGE91] [/ECHO] | /U | /S\n"),
+            ("ZAVISER /COM:1", 3, "ZAVISER: no serial port at COM1 (3f8h).\n"),
+            ("ZAVISER /U", 1, "ZAVISER is not resident.\n"),
+            ("ZAVISER /S", 1, "ZAVISER is not resident.\n"),
+        ]
+        for i, (command, _, _) in enumerate(cases):
             batch += dosrun.status_lines("%s > R%d.TXT" % (command, i))
         batch += ["TRACKSIM /CALL 6A7F > GONE.TXT"]
         files, _ = feed(batch, lambda session, feeder: None)
-        self.assertEqual(dosrun.statuses(files), [2, 2, 2, 3, 1, 1])
-        self.assertEqual([output(files, "R%d.TXT" % i) for i in range(6)], [
-            "ZAVISER: bad COM port 5 (1 to 4)\n",
-            "ZAVISER: bad identifier 71 (60 to 70)\n",
-            "usage: ZAVISER [/COM:n] [/ID:hh] [/CHANGE91] [/ECHO] | /U | /S\n",
-            "ZAVISER: no serial port at COM1 (3f8h).\n",
-            "ZAVISER is not resident.\n",
-            "ZAVISER is not resident.\n",
-        ])
+        self.assertEqual(dosrun.statuses(files), [status for _, status, _ in cases])
+        self.assertEqual([output(files, "R%d.TXT" % i) for i in range(len(cases))],
+                         [said for _, _, said in cases])
         self.assertNotEqual(dosrun.lines(files["GONE.TXT"])[0][:4], "7F6A")
 
 
@@ -467,13 +590,14 @@ class WithTheBridge(unittest.TestCase):
         self.assertTrue(any(int(row[1]) != 0 for row in rows), rows)
         self.assertNotEqual(dosrun.lines(files["CHANGE.TXT"])[0][:4], "6091")
         self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
-        # Echo: every frame number that came back was sent, each once.
-        echoes = unframe(bytes(feeder.received))
-        echoed = [f[0] for f in echoes]
-        self.assertTrue(echoed)
-        self.assertEqual(len(echoed), len(set(echoed)))
-        self.assertEqual({f[1:] for f in echoes}, {(ECHO, 0, 0, 0, 0, 0, 0)})
-        self.assertTrue(all(0 <= n < feeder.seq for n in echoed))
+        # Echo: every frame number reported as served was sent, and comes
+        # in order (a report repeats the last one until another is served).
+        reports = unframe(bytes(feeder.received))
+        served = [r[2] & 0xFFFF for r in reports if r[1] & SERVED]
+        self.assertTrue(served)
+        self.assertEqual(served, sorted(served))
+        self.assertEqual({r[1] for r in reports}, {REPORT, REPORT | SERVED})
+        self.assertTrue(all(0 <= n < feeder.seq for n in served))
 
 
 if __name__ == "__main__":
