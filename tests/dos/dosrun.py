@@ -8,6 +8,7 @@ batch lines that run a command and append its status to STATUS.TXT.
 """
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -142,6 +143,22 @@ class Session:
 
     def running(self):
         return self.process.poll() is None
+
+    def _emulator(self):
+        """The DOSBox process itself (a child of timeout)."""
+        with open("/proc/%d/task/%d/children" % (self.process.pid, self.process.pid)) as f:
+            children = f.read().split()
+        if len(children) != 1:
+            raise DosRunError("no DOSBox process under timeout")
+        return int(children[0])
+
+    def pause(self):
+        """Stops DOSBox where it is (SIGSTOP), as a paused or starved
+        emulator stands still; resume() lets it go on."""
+        os.kill(self._emulator(), signal.SIGSTOP)
+
+    def resume(self):
+        os.kill(self._emulator(), signal.SIGCONT)
 
     def wait(self):
         """Waits for DOSBox to end; returns the files of C: like run()."""

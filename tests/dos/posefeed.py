@@ -226,3 +226,99 @@ class Tap(threading.Thread):
 
 def zavilink_program(build):
     return os.path.join(build, "tools", "zavilink", "zavilink")
+
+
+# ---- when poses reach a DOS program ------------------------------------------
+# YAWWATCH (tools/dos) reads the driver's head yaw as fast as it can and
+# creates the file Yxxxx (the yaw in hex) each time it changes: a watcher
+# of the mounted folder sees the moment a pose reached a DOS program.
+
+STEP_DEGREES = 0.25     # distinct in driver units for every step up to a half turn
+END_MARK = 0x7FFF       # 180 degrees: YAWWATCH ends on it
+
+
+def step_file(step):
+    """The file YAWWATCH creates when the yaw of a step arrives."""
+    return "Y%04X" % (units(step * STEP_DEGREES) & 0xFFFF)
+
+
+class Steps:
+    """A head motion of steps: the yaw of step k (k * STEP_DEGREES) for
+    `period` seconds each, from step 1 on, counted from start(); hold(k)
+    keeps it at step k from then on. pose() gives the pose to send and
+    notes when each step was first asked for (self.first[k])."""
+
+    def __init__(self, period=0.05):
+        self.period, self.began, self.held = period, None, None
+        self.first = {}
+        self.lock = threading.Lock()
+
+    def start(self):
+        self.began = time.monotonic()
+
+    def current(self):
+        if self.held is not None:
+            return self.held
+        if self.began is None:
+            return 0
+        return 1 + int((time.monotonic() - self.began) / self.period)
+
+    def hold(self, step):
+        self.held = step
+
+    def pose(self):
+        step = self.current()
+        with self.lock:
+            self.first.setdefault(step, time.monotonic())
+        return (step * STEP_DEGREES, 0.0, 0.0)
+
+
+class FileWatcher(threading.Thread):
+    """Notes when each file first appears in folder: self.seen {NAME:
+    time}, polled every half millisecond until stop()."""
+
+    def __init__(self, folder):
+        super().__init__(daemon=True)
+        self.folder = folder
+        self.seen = {}
+        self._halt = threading.Event()
+
+    def run(self):
+        while not self._halt.is_set():
+            now = time.monotonic()
+            try:
+                names = os.listdir(self.folder)
+            except OSError:
+                names = []
+            for name in names:
+                if name.upper() not in self.seen:
+                    self.seen[name.upper()] = now
+            time.sleep(0.0005)
+
+    def when(self, name):
+        return self.seen.get(name.upper())
+
+    def stop(self):
+        self._halt.set()
+        self.join(5)
+
+
+def step_latencies(steps, watcher, first=1, last=None):
+    """{step: seconds from the step's first pose sent to its file} for the
+    steps first..last that arrived."""
+    result = {}
+    for step, sent in sorted(steps.first.items()):
+        if step < first or (last is not None and step > last):
+            continue
+        seen = watcher.when(step_file(step))
+        if seen is not None:
+            result[step] = seen - sent
+    return result
+
+
+def percentile(values, fraction):
+    values = sorted(values)
+    if not values:
+        return None
+    rank = max(1, math.ceil(fraction * len(values)))
+    return values[min(rank, len(values)) - 1]

@@ -10,9 +10,12 @@ using std::chrono::milliseconds;
 const milliseconds retryInterval(500);
 const milliseconds connectTimeout(2000);
 const milliseconds statusInterval(500);
-// A pose older than the driver's staleness limit is not sent to a new
-// connection.
-const milliseconds poseFreshFor(500);
+// How long a pose counts as live after it came: frames repeat it as live
+// until then, and a new connection is sent it. A second keeps a slow
+// sender's poses (a phone app sending a few a second) live between them,
+// longer than the driver's half second; a sender that stopped is shown as
+// not live a second later.
+const milliseconds poseFreshFor(1000);
 const size_t latencySamplesKept = 1000000;
 
 void Connect(LINK* link);
