@@ -76,68 +76,6 @@ def host_figures(path):
     return figures
 
 
-def measure_link(build, seconds=10, ticks=220):
-    """The serial link: poses at 250/s for `seconds` from a sender in
-    opentrack's format through zavilink and DOSBox's nullmodem line to
-    ZAVISER /ECHO, read as fast as the bridge can while GAMESIM's
-    benchmark loop runs (its first `ticks` ticks). zavilink measures, per
-    frame, the time from its pose's arrival to the driver's echo of it."""
-    import time
-    import posefeed
-    dos = os.path.join(build, "dos")
-    files = {name: os.path.join(dos, name) for name in
-             ("ZAVISER.COM", "ZAVIFENN.COM", "GAMESIM.COM", "KEYFEED.COM", "LINKCHK.COM")}
-    files["ZAVIFENN.INI"] = b"application = gamesim.com\r\nargs = /N:1 /BENCH:%d\r\n" % ticks
-    batch = ["LINKCHK STATE MEM.TXT", "ZAVISER /ECHO > LOAD.TXT", "LINKCHK STATE MEM.TXT",
-             "ZAVISER /S > S0.TXT", "ECHO go> GO.TXT", "KEYFEED ENTER", "ZAVIFENN > NUL",
-             "ZAVISER /S > S1.TXT", "ZAVISER /U > NUL"]
-    port = dosrun.free_port()
-    # txdelay:1: DOSBox sends what the guest wrote after 1 ms instead of
-    # gathering it for longer, so the echo's way back adds little.
-    with dosrun.start(files, batch, timeout=60 + 2 * ticks // 18,
-                      serial2=dosrun.nullmodem(port) + " txdelay:1") as session:
-        with posefeed.Zavilink(posefeed.zavilink_program(build), port, "--quiet") as link:
-            sender = posefeed.Sender(link.port, lambda: posefeed.turn_and_nod(time.monotonic() % 2.5))
-            if not dosrun.wait_for_file(session, "GO.TXT", 30):
-                raise SystemExit("bench: ZAVISER did not start")
-            sender.start()
-            time.sleep(seconds)
-            sender.stop()
-            out = session.wait()
-            _, said = link.stop()
-    figures = posefeed.totals(said)
-    counts = [re.search(r"Frames: (\d+) accepted, (\d+) rejected", dosrun.text(out.get(n, b"")))
-              for n in ("S0.TXT", "S1.TXT")]
-    resident = re.search(r"(\d+) bytes resident", dosrun.text(out.get("LOAD.TXT", b"")))
-    free = [int(line.split("free=")[1].split()[0], 16) for line in dosrun.lines(out.get("MEM.TXT", b""))]
-    if not figures or None in counts or not resident or len(free) != 2:
-        raise SystemExit("bench: the serial link run gave no figures")
-    accepted = int(counts[1].group(1)) - int(counts[0].group(1))
-    rejected = int(counts[1].group(2)) - int(counts[0].group(2))
-    return {"sent": sender.sent, "seconds": seconds, "poses": figures["poses"],
-            "frames": figures["frames"], "accepted": accepted, "rejected": rejected,
-            "lost": figures["frames"] - accepted, "served": figures.get("served", 0),
-            "p50": figures.get("p50"), "p99": figures.get("p99"),
-            "resident": int(resident.group(1)), "kept": (free[0] - free[1]) * 16}
-
-
-def print_link(m):
-    print()
-    print("serial link (opentrack format -> zavilink -> DOSBox nullmodem -> ZAVISER):")
-    print("  %d poses in %d s sent, %d reached zavilink, %d frames out, %d accepted by ZAVISER, "
-          "%d rejected: %d frames lost (goal 0)" % (m["sent"], m["seconds"], m["poses"], m["frames"],
-                                                    m["accepted"], m["rejected"], m["lost"]))
-    if m["p50"] is None:
-        print("  latency: no frame was echoed")
-    else:
-        print("  pose into zavilink -> served to the bridge -> echo back, over %d frames: p50 %.2f ms, "
-              "p99 %.2f ms (goal p99 under 10 ms above DOSBox's 1 ms polling; the echo's way back, "
-              "18 bytes at 115200 baud plus DOSBox's polling and txdelay:1, adds about 3 ms)"
-              % (m["served"], m["p50"], m["p99"]))
-    print("  ZAVISER resident: %d bytes by its own count, %d bytes less free memory after loading "
-          "(goal at most 1536)" % (m["resident"], m["kept"]))
-
-
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
     ticks = int(sys.argv[2]) if len(sys.argv) > 2 else 36
@@ -171,7 +109,6 @@ def main():
               met["instr"]))
     print("(emulator rates depend on DOSBox's cycles=max and this machine; the ratio is "
           "the figure to compare)")
-    print_link(measure_link(build))
     return 0
 
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Every benchmark figure in one table: the DOS programs in the emulator
 # (size, memory kept under the game, cost per request) and the
-# translation on the host (time and instructions per poll).
-# Then the replay tool on a long trace (time, memory, chart size).
+# translation on the host (time and instructions per poll). Then the
+# serial link (latency into DOS, through a stop and an overload) and the
+# replay tool on a long trace (time, memory, chart size).
 # usage: scripts/bench.sh [BUILD_DIR]
 set -eu
 cd "$(dirname "$0")/.."
@@ -13,6 +14,9 @@ BUILD_DIR=$BUILD_DIR scripts/bench-translate.sh | tee "$BUILD_DIR/bench/translat
 echo
 echo "== Both programs"
 python3 scripts/bench.py "$BUILD_DIR" 36 "$BUILD_DIR/bench/translate.txt"
+echo
+echo "== The serial link"
+python3 scripts/bench-link.py "$BUILD_DIR"
 echo
 echo "== The replay tool on a long trace"
 python3 scripts/bench-zavitune.py "$BUILD_DIR"

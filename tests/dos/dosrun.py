@@ -99,7 +99,7 @@ class Session:
     """A DOSBox run in the background (see start()): drive is the folder
     mounted as C:, console the path of DOSBox's own console output."""
 
-    def __init__(self, files, batch, timeout, keep, serial):
+    def __init__(self, files, batch, timeout, keep, serial, cpu=None):
         self.timeout = timeout
         self.keep = keep
         self.work = tempfile.mkdtemp(prefix="dosrun-")
@@ -107,7 +107,7 @@ class Session:
         self.console = os.path.join(self.work, "console.txt")
         self.process = None
         try:
-            self._prepare(files, batch, serial)
+            self._prepare(files, batch, serial, cpu)
             env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=self.work)
             with open(self.console, "wb") as log:
                 self.process = subprocess.Popen(
@@ -119,7 +119,7 @@ class Session:
             shutil.rmtree(self.work, ignore_errors=True)
             raise
 
-    def _prepare(self, files, batch, serial):
+    def _prepare(self, files, batch, serial, cpu):
         os.mkdir(self.drive)
         for name, content in files.items():
             target = os.path.join(self.drive, name)
@@ -132,6 +132,9 @@ class Session:
         with open(os.path.join(self.drive, "RUN.BAT"), "wb") as f:
             f.write(("@ECHO OFF\r\n" + "\r\n".join(batch) + "\r\n").encode("ascii"))
         config = CONFIG
+        if cpu:
+            # The [cpu] section's lines instead of the fastest machine.
+            config = config.replace("[cpu]\ncore=normal\ncycles=max\n", "[cpu]\n%s\n" % "\n".join(cpu))
         for key, line in serial.items():
             if key not in ("serial1", "serial2", "serial3", "serial4"):
                 raise TypeError("unknown serial port %r" % key)
@@ -195,14 +198,17 @@ class Session:
         return False
 
 
-def start(files, batch, timeout=60, keep=None, **serial):
+def start(files, batch, timeout=60, keep=None, cpu=None, **serial):
     """Starts DOSBox like run() but returns at once with a Session; its
     wait() gives the files. Meanwhile a feeder can connect() to a serial
     port's TCP port and watch for files the batch creates in
-    session.drive. Use it in a with block so DOSBox never outlives it."""
+    session.drive. Use it in a with block so DOSBox never outlives it.
+    cpu: the lines of the [cpu] section, for another machine than the
+    fastest (for example ["core=normal", "cputype=386_slow",
+    "cycles=fixed 3000"])."""
     if BACKEND == "dosboxx":
         raise DosRunError("background runs are only set up on DOSBox 0.74")
-    return Session(files, batch, timeout, keep, serial)
+    return Session(files, batch, timeout, keep, serial, cpu)
 
 
 def free_port():

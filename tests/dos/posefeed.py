@@ -77,6 +77,7 @@ class Zavilink:
         self.process = subprocess.Popen(
             [program, "--listen", "127.0.0.1:0", "--dosbox", "127.0.0.1:%d" % dosbox_port] +
             list(options), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
+        self.result = None
         self.first_line = self.process.stdout.readline()
         found = re.search(r"poses from UDP 127\.0\.0\.1:(\d+),", self.first_line)
         if not found:
@@ -87,10 +88,13 @@ class Zavilink:
 
     def stop(self):
         """Ends it with SIGINT, as Ctrl-C would; returns (exit status,
-        everything it printed after its first line)."""
+        everything it printed after its first line), also kept in
+        self.result."""
         import dosrun
-        self.process.send_signal(signal.SIGINT)
-        return dosrun.finish(self.process)
+        if self.result is None:
+            self.process.send_signal(signal.SIGINT)
+            self.result = dosrun.finish(self.process)
+        return self.result
 
     def kill(self):
         self.process.kill()
@@ -235,6 +239,7 @@ def zavilink_program(build):
 
 STEP_DEGREES = 0.25     # distinct in driver units for every step up to a half turn
 END_MARK = 0x7FFF       # 180 degrees: YAWWATCH ends on it
+END_STEP = 720          # the step of the end mark
 
 
 def step_file(step):
@@ -322,3 +327,53 @@ def percentile(values, fraction):
         return None
     rank = max(1, math.ceil(fraction * len(values)))
     return values[min(rank, len(values)) - 1]
+
+
+def watch(link_program, files, batch, sender_rate, zavilink_args, script, line_options="",
+          cpu=None, link_after_go=False, period=0.05, timeout=120):
+    """Runs batch (which writes GO.TXT once the driver is loaded, and then
+    runs YAWWATCH) in DOSBox with COM2 on a nullmodem line (line_options
+    added to it), zavilink on that line fed a stepped motion (a step each
+    period seconds) at sender_rate, started with the DOSBox run or, with
+    link_after_go, once GO.TXT is there; script(session, steps, watcher,
+    link) runs meanwhile. The motion then holds the end mark, so YAWWATCH
+    ends. Returns (files, steps, watcher, zavilink's status, what it
+    said)."""
+    import dosrun
+    port = dosrun.free_port()
+    line = dosrun.nullmodem(port) + line_options
+    with dosrun.start(files, batch, timeout=timeout, cpu=cpu, serial2=line) as session:
+        watcher = FileWatcher(session.drive)
+        watcher.start()
+        steps = Steps(period)
+        link = sender = None
+        try:
+            if not link_after_go:
+                link = Zavilink(link_program, port, "--quiet", *zavilink_args)
+            if not dosrun.wait_for_file(session, "GO.TXT", timeout):
+                raise dosrun.DosRunError("the driver did not start")
+            if link_after_go:
+                link = Zavilink(link_program, port, "--quiet", *zavilink_args)
+            sender = Sender(link.port, steps.pose, sender_rate)
+            steps.start()
+            sender.start()
+            script(session, steps, watcher, link)
+        finally:
+            steps.hold(END_STEP)
+            session.resume()
+            try:
+                out = session.wait()
+            finally:
+                if sender:
+                    sender.stop()
+                watcher.stop()
+                status, said = link.stop() if link else (None, "")
+    return out, steps, watcher, status, said
+
+
+def wait_for_step(watcher, step, seconds):
+    """Waits until the file of step appeared; its time, or None."""
+    deadline = time.monotonic() + seconds
+    while watcher.when(step_file(step)) is None and time.monotonic() < deadline:
+        time.sleep(0.005)
+    return watcher.when(step_file(step))

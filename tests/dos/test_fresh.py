@@ -21,44 +21,22 @@ import posefeed  # noqa: E402
 BUILD = os.path.abspath(os.path.join(dosrun.dos_dir(), ".."))
 LINK = os.environ.get("ZAVI_LINK") or posefeed.zavilink_program(BUILD)
 TIMEOUT = 90
-END_STEP = 720          # 180 degrees: the end mark
 FINAL_STEP = 600        # a step the motion never reaches by itself
 
 
 def watch(sender_rate, zavilink_args, script):
-    """Runs YAWWATCH under ZAVISER with zavilink fed a stepped motion at
-    sender_rate; script(session, steps, watcher) runs meanwhile. Returns
-    (files, steps, watcher, zavilink's status, what it said)."""
+    """YAWWATCH under ZAVISER, zavilink fed a stepped motion at
+    sender_rate (posefeed.watch)."""
     batch = ["ZAVISER > LOAD.TXT", "ECHO go> GO.TXT"]
     batch += dosrun.status_lines("YAWWATCH 6A 1500 > W.TXT")
-    batch += ["ZAVISER /S > S.TXT", "ZAVISER /U > U.TXT"]
-    port = dosrun.free_port()
+    batch += ["ZAVISER /U > U.TXT"]
     files = dosrun.programs("ZAVISER.COM", "YAWWATCH.COM")
-    with dosrun.start(files, batch, timeout=TIMEOUT, serial2=dosrun.nullmodem(port)) as session:
-        watcher = posefeed.FileWatcher(session.drive)
-        watcher.start()
-        with posefeed.Zavilink(LINK, port, "--quiet", *zavilink_args) as link:
-            steps = posefeed.Steps()
-            sender = posefeed.Sender(link.port, steps.pose, sender_rate)
-            try:
-                if not dosrun.wait_for_file(session, "GO.TXT", TIMEOUT):
-                    raise dosrun.DosRunError("ZAVISER did not start")
-                steps.start()
-                sender.start()
-                script(session, steps, watcher)
-            finally:
-                steps.hold(END_STEP)
-                session.resume()
-                out = session.wait()
-                sender.stop()
-                watcher.stop()
-            status, said = link.stop()
-    return out, steps, watcher, status, said
+    return posefeed.watch(LINK, files, batch, sender_rate, zavilink_args, script, timeout=TIMEOUT)
 
 
 def seen_steps(steps, watcher, after, before):
-    """The steps whose files appeared from `after` to `before`."""
-    return sorted(k for k in steps.first if k not in (FINAL_STEP, END_STEP)
+    """The steps of the motion whose files appeared from `after` to `before`."""
+    return sorted(k for k in steps.first if k not in (FINAL_STEP, posefeed.END_STEP)
                   and after <= (watcher.when(posefeed.step_file(k)) or -1) < before)
 
 
@@ -73,18 +51,15 @@ class Fresh(unittest.TestCase):
         stop_seconds = 3.0
         moments = {}
 
-        def script(session, steps, watcher):
+        def script(session, steps, watcher, link):
             time.sleep(1.5)
             session.pause()
-            moments["stopped"] = time.monotonic()
             time.sleep(stop_seconds)     # the head goes on moving meanwhile
             steps.hold(FINAL_STEP)
             time.sleep(0.1)
             session.resume()
             moments["resumed"] = time.monotonic()
-            deadline = moments["resumed"] + 20
-            while watcher.when(posefeed.step_file(FINAL_STEP)) is None and time.monotonic() < deadline:
-                time.sleep(0.01)
+            posefeed.wait_for_step(watcher, FINAL_STEP, 20)
 
         files, steps, watcher, status, said = watch(posefeed.RATE, [], script)
         self.finish(files, status, said)
@@ -105,7 +80,7 @@ class Fresh(unittest.TestCase):
         seconds = 8.0
         lag = {}
 
-        def script(session, steps, watcher):
+        def script(session, steps, watcher, link):
             time.sleep(seconds)
             now = steps.current()
             newest = max([k for k in steps.first if watcher.when(posefeed.step_file(k))] or [0])

@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Figures of the serial link: poses in opentrack's UDP format through
+zavilink and DOSBox's nullmodem line (the README's line,
+"nullmodem port:N transparent:1") to ZAVISER, timed where a DOS program
+gets them. YAWWATCH reads the driver's head yaw as fast as it can and
+creates a file the moment it changes; a watcher of the mounted folder
+notes when. The motion is a yaw in steps, each step's first pose timed
+from the moment it was sent to zavilink.
+
+usage: bench-link.py BUILD_DIR
+
+  one-way latency at 250 poses a second, at cycles=max and on an emulated
+    slow 386; frames lost; zavilink's own echo latency beside it
+  DOSBox stopped for 10 s and going on: the new pose's delay
+  --rate 1000 with a sender of 1000 poses a second for 20 s
+  ZAVISER's resident size
+"""
+import os
+import re
+import sys
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
+import dosrun  # noqa: E402
+import posefeed  # noqa: E402
+
+SLOW_386 = ["core=normal", "cputype=386_slow", "cycles=fixed 3000"]
+RESIDENT_GOAL = 1536
+FINAL_STEP = 600
+
+
+def programs(build, *names):
+    return {name: os.path.join(build, "dos", name) for name in names}
+
+
+def ms(seconds):
+    return "-" if seconds is None else "%.1f ms" % (1000 * seconds)
+
+
+def one_way(build, cpu=None, seconds=10):
+    """250 poses a second, a step every 20 ms, for `seconds`; ZAVISER with
+    /ECHO so that zavilink's totals give its echo latency too."""
+    batch = ["LINKCHK STATE MEM.TXT", "ZAVISER /ECHO > LOAD.TXT", "LINKCHK STATE MEM.TXT",
+             "ECHO go> GO.TXT", "YAWWATCH 6A 2000 > NUL",
+             # zavilink is stopped meanwhile: the count below sees every frame.
+             "LINKCHK WAIT 36 6A70 0401 FFFF > NUL", "ZAVISER /S > S.TXT", "ZAVISER /U > NUL"]
+    files = programs(build, "ZAVISER.COM", "YAWWATCH.COM", "LINKCHK.COM")
+
+    def script(session, steps, watcher, link):
+        time.sleep(seconds)
+        steps.hold(posefeed.END_STEP)
+        posefeed.wait_for_step(watcher, posefeed.END_STEP, 10)
+        link.stop()
+
+    out, steps, watcher, _, said = posefeed.watch(
+        posefeed.zavilink_program(build), files, batch, posefeed.RATE, [], script, cpu=cpu,
+        link_after_go=True, period=0.02)
+    figures = posefeed.totals(said) or {}
+    late = list(posefeed.step_latencies(steps, watcher, last=posefeed.END_STEP - 1).values())
+    accepted = re.search(r"Frames: (\d+) accepted, (\d+) rejected", dosrun.text(out.get("S.TXT", b"")))
+    resident = re.search(r"(\d+) bytes resident", dosrun.text(out.get("LOAD.TXT", b"")))
+    free = [int(line.split("free=")[1].split()[0], 16) for line in dosrun.lines(out.get("MEM.TXT", b""))]
+    return {"steps": len(late), "of": len([k for k in steps.first if k < posefeed.END_STEP]),
+            "p50": posefeed.percentile(late, 0.5), "p99": posefeed.percentile(late, 0.99),
+            "frames": figures.get("frames"), "poses": figures.get("poses"),
+            "accepted": int(accepted.group(1)) if accepted else None,
+            "rejected": int(accepted.group(2)) if accepted else None,
+            "echo50": figures.get("p50"), "echo99": figures.get("p99"), "served": figures.get("served"),
+            "resident": int(resident.group(1)) if resident else None,
+            "kept": (free[0] - free[1]) * 16 if len(free) == 2 else None}
+
+
+def stopped(build, stop_seconds=10):
+    """DOSBox stopped for stop_seconds while 250 poses a second keep coming."""
+    batch = ["ZAVISER > NUL", "ECHO go> GO.TXT", "YAWWATCH 6A 3000 > NUL", "ZAVISER /U > NUL"]
+    files = programs(build, "ZAVISER.COM", "YAWWATCH.COM")
+    moments = {}
+
+    def script(session, steps, watcher, link):
+        time.sleep(2)
+        session.pause()
+        moments["stopped"] = time.monotonic()
+        time.sleep(stop_seconds)
+        steps.hold(FINAL_STEP)
+        time.sleep(0.1)
+        session.resume()
+        moments["resumed"] = time.monotonic()
+        moments["final"] = posefeed.wait_for_step(watcher, FINAL_STEP, 30)
+
+    _, steps, watcher, _, _ = posefeed.watch(posefeed.zavilink_program(build), files, batch,
+                                             posefeed.RATE, [], script)
+    replayed = [k for k in steps.first if k not in (FINAL_STEP, posefeed.END_STEP) and
+                moments["resumed"] <= (watcher.when(posefeed.step_file(k)) or -1) < (moments["final"] or 1e18)]
+    return {"seconds": stop_seconds,
+            "delay": moments["final"] - moments["resumed"] if moments["final"] else None,
+            "replayed": len(replayed), "stepsStopped": int(stop_seconds / steps.period)}
+
+
+def overload(build, seconds=20):
+    """1000 poses a second, --rate 1000, for `seconds`."""
+    batch = ["ZAVISER > NUL", "ECHO go> GO.TXT", "YAWWATCH 6A 3000 > NUL", "ZAVISER /U > NUL"]
+    files = programs(build, "ZAVISER.COM", "YAWWATCH.COM")
+    result = {}
+
+    def script(session, steps, watcher, link):
+        time.sleep(seconds)
+        newest = max([k for k in steps.first if watcher.when(posefeed.step_file(k))] or [0])
+        result["behind"] = (steps.current() - newest) * steps.period
+
+    _, steps, watcher, _, said = posefeed.watch(posefeed.zavilink_program(build), files, batch, 1000,
+                                                ["--rate", "1000"], script)
+    late = list(posefeed.step_latencies(steps, watcher, first=int(seconds / 2 / steps.period),
+                                        last=posefeed.END_STEP - 1).values())
+    figures = posefeed.totals(said) or {}
+    result.update({"seconds": seconds, "p50": posefeed.percentile(late, 0.5),
+                   "p99": posefeed.percentile(late, 0.99), "max": max(late) if late else None,
+                   "samples": len(late), "poses": figures.get("poses"), "frames": figures.get("frames")})
+    return result
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
+    print("serial link (opentrack format -> zavilink -> DOSBox nullmodem, the README's line -> "
+          "ZAVISER -> a DOS program):")
+    for name, cpu in (("cycles=max", None), ("slow 386 (386_slow, cycles=fixed 3000)", SLOW_386)):
+        m = one_way(build, cpu)
+        print("  one-way at 250 poses/s, %s: pose into zavilink -> handed to a DOS program: p50 %s, "
+              "p99 %s over %d of %d steps" % (name, ms(m["p50"]), ms(m["p99"]), m["steps"], m["of"]))
+        lost = m["frames"] - m["accepted"] if m["frames"] is not None and m["accepted"] is not None else None
+        print("    %s poses in, %s frames out, %s accepted by ZAVISER, %s rejected: %s lost (goal 0)"
+              % (m["poses"], m["frames"], m["accepted"], m["rejected"], lost))
+        print("    zavilink's own figure (its totals line: pose in -> the driver's echo back, which "
+              "waits for DOSBox's txdelay on its way): p50 %s p99 %s over %s frames"
+              % ("-" if m["echo50"] is None else "%.2f ms" % m["echo50"],
+                 "-" if m["echo99"] is None else "%.2f ms" % m["echo99"], m["served"]))
+        if cpu is None:
+            resident = m
+    s = stopped(build)
+    print("  DOSBox stopped for %d s, poses coming on: the new pose in DOS %s after DOSBox went on "
+          "(goal at most 150 ms); %d of the stop's %d steps handed out before it"
+          % (s["seconds"], ms(s["delay"]), s["replayed"], s["stepsStopped"]))
+    o = overload(build)
+    print("  --rate 1000 and 1000 poses/s for %d s (%s poses, %s frames out): over the last %d s a "
+          "new pose in DOS after p50 %s, p99 %s, at most %s (goal at most 50 ms); %s behind at the end"
+          % (o["seconds"], o["poses"], o["frames"], o["seconds"] // 2, ms(o["p50"]), ms(o["p99"]),
+             ms(o["max"]), ms(o["behind"])))
+    print("  ZAVISER resident: %s bytes by its own count, %s bytes less free memory after loading "
+          "(goal at most %d)" % (resident["resident"], resident["kept"], RESIDENT_GOAL))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
