@@ -18,7 +18,14 @@ the functions run on the start-up stack are measured the same way against
 that stack: each is entered with the switch's two arguments and a return
 address on it.
 
+With --interrupt NAME:BOTTOM an interrupt handler that moves to a stack of
+its own is measured instead of the resident stack: nothing is counted on
+the interrupted stack; the handler's first load of ESP with an immediate
+is the switch to its stack, whose top that immediate is and whose lowest
+byte is BOTTOM (hex).
+
 usage: check-stack.py [--margin N] [--startup PATTERN]... PROGRAM.elf
+       check-stack.py [--margin N] --interrupt NAME:BOTTOM PROGRAM.elf
 """
 import re
 import subprocess
@@ -107,14 +114,15 @@ def constructors(elf, values):
 
 
 class Walk:
-    def __init__(self, elf):
+    def __init__(self, elf, stack=True):
         self.values, self.code = symbols(elf)
         self.code_at = {address: name for address, name in self.code}
         self.text = instructions(elf)
-        self.top = self.values["__stack_top"]
+        self.top = self.values["__stack_top"] if stack else None
         self.constructors = constructors(elf, self.values)
         self.usage = {}
         self.active = set()
+        self.interrupt, self.interrupt_top = None, None
 
     def bounds(self, start):
         later = [address for address, _ in self.code if address > start]
@@ -139,8 +147,9 @@ class Walk:
         low, high = self.bounds(entry)
         deepest = 0
         # State: address, bytes pushed since entry, the depth kept in EBP,
-        # the depths kept in memory, on the resident stack or not.
-        todo = [(entry, 0, None, (), True)]
+        # the depths kept in memory, on the resident stack or not (an
+        # interrupt handler starts on the stack it interrupted).
+        todo = [(entry, 0, None, (), name != self.interrupt)]
         seen = set()
         while todo:
             state = todo.pop()
@@ -194,6 +203,9 @@ class Walk:
                 source = operand.rsplit(",", 1)[0]
                 if m_imm:
                     if int(m_imm.group(1), 16) == self.top and name == "_start":
+                        nxt = [(after, 0, ebp, kept, True)]
+                    elif name == self.interrupt and self.interrupt_top in (None, int(m_imm.group(1), 16)):
+                        self.interrupt_top = int(m_imm.group(1), 16)
                         nxt = [(after, 0, ebp, kept, True)]
                     else:
                         nxt = [(after, depth, ebp, kept, False)]
@@ -249,21 +261,36 @@ STEP_ENTRY = 12   # the switch's two arguments and the return address
 def report(name, size, deepest, margin):
     print("%s: %d bytes, deepest use %d bytes, %.2fx" % (name, size, deepest, size / deepest))
     if size < margin * deepest:
-        print("%s: less than a %dx margin over the deepest use" % (name, margin))
+        print("%s: less than a %gx margin over the deepest use" % (name, margin))
         return False
     return True
 
 
 def main(argv):
-    margin, elf, startup = 2, None, []
+    margin, elf, startup, interrupt = 2, None, [], None
     it = iter(argv)
     for arg in it:
         if arg == "--margin":
-            margin = int(next(it))
+            margin = float(next(it))
         elif arg == "--startup":
             startup.append(next(it))
+        elif arg == "--interrupt":
+            interrupt = next(it).split(":")
         else:
             elf = arg
+    if interrupt:
+        walk = Walk(elf, stack=False)
+        walk.interrupt = interrupt[0]
+        try:
+            deepest = walk.function(walk.values[interrupt[0]])
+        except Fault as fault:
+            print("stack: %s" % fault)
+            return 1
+        if walk.interrupt_top is None:
+            print("stack: %s moves to no stack of its own" % interrupt[0])
+            return 1
+        size = walk.interrupt_top - int(interrupt[1], 16)
+        return 0 if report("%s's stack" % interrupt[0], size, deepest, margin) else 1
     walk = Walk(elf)
     steps = [address for address, name in walk.code
              if any(re.search(pattern, name) for pattern in startup)]

@@ -22,25 +22,23 @@
  * never stops reporting cannot hold the machine; when they run out, the
  * UART's interrupt is turned off and on again, so that what it still has
  * to say raises a new request.
- * Its stack is the memory of the
- * start-up stub (from 100h up to __startup_end, less 8 bytes at the top
- * that keep the interrupted stack pointer) and below it the command
- * tail and the two file control blocks of the program segment prefix
- * (5Ch to FFh): none of them is used again once the driver is installed
- * (it never returns from main, and makes no FCB call), and the
- * resident copy keeps them anyway, so they cost nothing. The deepest
- * path (the frame decoder and the echo under ServeLink, with the
- * registers saved here) was measured at 184 bytes; install refuses a
- * build that leaves less than 256.
+ * The state (linkState, a LINKSTATE: linkfeed.h; the offsets below mirror
+ * it) fills the end of the start-up stub's memory, which is of no more
+ * use once the driver is installed (it never returns from main); the 8
+ * bytes below it keep the interrupted stack pointer, and below them is
+ * the handler's own stack, down through the rest of the stub and the
+ * command tail to the two file control blocks of the program segment
+ * prefix (5Ch to FFh; no FCB call is ever made). The resident copy keeps
+ * all of it anyway, so none of it costs memory. The tests measure the
+ * deepest use of that stack (scripts/check-stack.py).
  *
  * A header of 12 bytes sits right before the INT 33h entry, so that a
- * later ZAVISER can recognise the resident copy and find its state. The
- * state is linkState, a LINKSTATE (linkfeed.h; the offsets below mirror
- * it). */
+ * later ZAVISER can recognise the resident copy and find its state. */
 #include "driver_protocol.inc"
 #include "isr_frame.inc"
     .code16
 
+    .set LINKSTATE_SIZE, 112       /* sizeof(LINKSTATE) */
     .set L_ECHO, 2
     .set L_PORT, 4
     .set L_HAVEFRAME, 28
@@ -79,11 +77,13 @@
     .set BIOS_SEGMENT, 0x40
     .set BIOS_TICKS, 0x6C
 
+    /* The state fills the end of the start-up stub's memory; below it the
+     * interrupted stack is kept, and below that the handler's own stack
+     * starts. */
+    .set linkState, __startup_end - LINKSTATE_SIZE
     .set DRIVER_STATE, linkState
-    /* The interrupted stack is kept at the top of the IRQ stack's memory
-     * (the handler's own stack starts below it). */
-    .set IRQ_SAVED_SP, __startup_end - 8
-    .set IRQ_SAVED_SS, __startup_end - 4
+    .set IRQ_SAVED_SP, linkState - 8
+    .set IRQ_SAVED_SS, linkState - 4
 
 .macro NOTE_CALL
 .endm
@@ -140,7 +140,7 @@
     .globl LinkHeader, LinkDriver, LinkIrq
 LinkHeader:
     .ascii "ZAVISER", "\0"
-    .word 3                         /* layout version */
+    .word 4                         /* layout version */
     .word linkState
 LinkDriver:
     DRIVER_ENTRY

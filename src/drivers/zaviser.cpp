@@ -20,12 +20,16 @@
 #include "toolio.h"
 
 extern "C" {
-RESIDENT_BSS alignas(2) LINKSTATE linkState;  // word aligned, no more: it stays resident
 extern const uint8_t LinkHeader[12];
 void LinkDriver();
 void LinkIrq();
 extern uint8_t __resbss_end[], __startup_end[];
 }
+
+// The resident state fills the end of the start-up stub's memory, which
+// is of no more use once the driver is installed (linkfeed_isr.S).
+#define linkState (*(LINKSTATE*)((uintptr_t)__startup_end - sizeof(LINKSTATE)))
+static_assert(sizeof(LINKSTATE) == 112, "LINKSTATE_SIZE in linkfeed_isr.S");
 
 namespace {
 
@@ -54,11 +58,12 @@ enum {
     MCR_DTR_RTS_OUT2 = 0x0B,
     PIC_MASK = 0x21,
     DRAIN_BYTES = 32,
-    // The IRQ handler's stack runs from the end of the start-up stub, less
-    // the 8 bytes that keep the interrupted stack pointer, down through the
-    // command tail to the two file control blocks of the program segment
-    // prefix (linkfeed_isr.S); its deepest use was measured at 184 bytes.
-    IRQ_STACK_BOTTOM = 0x5C, IRQ_STACK_SAVED = 8, IRQ_STACK_NEEDED = 256,
+    // The IRQ handler's stack runs from below the state and the 8 bytes
+    // that keep the interrupted stack pointer down through the command
+    // tail to the two file control blocks of the program segment prefix
+    // (linkfeed_isr.S); its deepest use is measured by the tests
+    // (scripts/check-stack.py).
+    IRQ_STACK_BOTTOM = 0x5C, IRQ_STACK_SAVED = 8, IRQ_STACK_NEEDED = 160,
 };
 
 const uint16_t comPorts[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
@@ -204,7 +209,7 @@ int Install(int argc, char** argv)
             return EXIT_USAGE;
         }
     }
-    if ((uintptr_t)__startup_end - IRQ_STACK_SAVED - IRQ_STACK_BOTTOM < IRQ_STACK_NEEDED) {
+    if ((uintptr_t)&linkState - IRQ_STACK_SAVED - IRQ_STACK_BOTTOM < IRQ_STACK_NEEDED) {
         PrintOut("ZAVISER: this build leaves too little room for its interrupt stack.\n");
         return EXIT_USAGE;
     }
@@ -224,6 +229,9 @@ int Install(int argc, char** argv)
     }
 
     LINKSTATE* state = &linkState;
+    // Until now the start-up stub's code was here.
+    for (unsigned i = 0; i < sizeof *state; i++)
+        ((uint8_t*)state)[i] = 0;
     state->id = (uint8_t)id;
     state->change91 = (uint8_t)change91;
     state->echo = (uint8_t)echo;

@@ -26,3 +26,10 @@ get_property(zaviser_objects GLOBAL PROPERTY zaviser_com_OBJECTS)
 add_test(NAME resident_half_zaviser_com
   COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-resident.py --allow StartArguments --allow startArgv
           --allow "^main$" ${zaviser_objects})
+# The IRQ handler's stack, from below the state down to the program
+# segment prefix's file control blocks (5Ch), holds its deepest use with
+# half as much again to spare: interrupts stay off in it, so only an NMI
+# could add to it.
+add_test(NAME resident_stack_zaviser_com
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-stack.py --margin 1.5 --interrupt LinkIrq:5C
+          ${CMAKE_BINARY_DIR}/dos/zaviser_com.elf)
