@@ -5,33 +5,33 @@
 
 RESIDENT void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick)
 {
-    LINKFRAME frame;
-    int result = FeedFrameDecoder(&state->decoder, byte, &frame);
+    int result = TakeFrameByte(&state->decoder, byte);
     if (result < 0)
         state->rejected++;
     if (result <= 0)
         return;
+    LINKFRAME* frame = DecodedFrame(&state->decoder);
     state->accepted++;
     state->frameTick = tick;
     state->haveFrame = 1;
-    state->report.seq = frame.seq;
+    state->report.seq = frame->seq;
     if ((++state->sinceReport & (REPORT_EVERY - 1)) == 0)
         state->reportPending = 1;
-    if (frame.flags & FRAME_HEAD_LIVE) {
+    if (frame->flags & FRAME_HEAD_LIVE) {
         if (state->zero == ZERO_PENDING) {
-            state->zeroYaw = frame.yaw;
-            state->zeroPitch = frame.pitch;
-            state->zeroRoll = frame.roll;
+            state->zeroYaw = frame->yaw;
+            state->zeroPitch = frame->pitch;
+            state->zeroRoll = frame->roll;
         }
         state->zero = ZERO_LIVE;
     } else {
         // Without a live pose the sender's angles mean nothing: the last
         // pose holds, so a game that turns by the changes sees none.
-        frame.yaw = state->newest.yaw;
-        frame.pitch = state->newest.pitch;
-        frame.roll = state->newest.roll;
+        frame->yaw = state->newest.yaw;
+        frame->pitch = state->newest.pitch;
+        frame->roll = state->newest.roll;
     }
-    state->newest = frame;
+    state->newest = *frame;
 }
 
 uint32_t TicksSince(uint32_t then, uint32_t now)

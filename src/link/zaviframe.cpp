@@ -101,7 +101,7 @@ void ResetFrameDecoder(FRAMEDECODER* decoder)
     decoder->overflow = 0;
 }
 
-RESIDENT int FeedFrameDecoder(FRAMEDECODER* decoder, uint8_t byte, LINKFRAME* frame)
+RESIDENT int TakeFrameByte(FRAMEDECODER* decoder, uint8_t byte)
 {
     if (byte != 0) {
         if (decoder->count < FRAME_ENCODED_SIZE)
@@ -123,6 +123,13 @@ RESIDENT int FeedFrameDecoder(FRAMEDECODER* decoder, uint8_t byte, LINKFRAME* fr
     if (!DecodePayload(payload, count) ||
         ComputeFrameCrc(payload, CRC_OFFSET) != GetWord(payload + CRC_OFFSET))
         return -1;
-    CopyBytes((uint8_t*)frame, payload);
     return 1;
+}
+
+int FeedFrameDecoder(FRAMEDECODER* decoder, uint8_t byte, LINKFRAME* frame)
+{
+    int result = TakeFrameByte(decoder, byte);
+    if (result == 1)
+        CopyBytes((uint8_t*)frame, decoder->buffer);
+    return result;
 }

@@ -86,10 +86,21 @@ struct FRAMEDECODER {
 void ResetFrameDecoder(FRAMEDECODER* decoder);
 
 // Takes one received byte. Returns 1 when it completed a valid frame,
-// which is then stored in *frame; -1 when it completed a bad frame (wrong
-// length, bad encoding, CRC mismatch, or too long), *frame untouched; 0
-// otherwise, including for the delimiter of an empty frame.
-FRAMECALL int FeedFrameDecoder(FRAMEDECODER* decoder, uint8_t byte, LINKFRAME* frame);
+// which is then decoded in place: DecodedFrame(decoder) is it, until the
+// next byte; -1 when it completed a bad frame (wrong length, bad encoding,
+// CRC mismatch, or too long); 0 otherwise, including for the delimiter of
+// an empty frame.
+FRAMECALL int TakeFrameByte(FRAMEDECODER* decoder, uint8_t byte);
+
+// The frame TakeFrameByte completed, in the decoder's buffer.
+inline LINKFRAME* DecodedFrame(FRAMEDECODER* decoder)
+{
+    return (LINKFRAME*)decoder->buffer;
+}
+
+// TakeFrameByte, with a copy of a valid frame in *frame (untouched
+// otherwise).
+int FeedFrameDecoder(FRAMEDECODER* decoder, uint8_t byte, LINKFRAME* frame);
 
 // CRC-16/CCITT-FALSE: polynomial 0x1021, initial value 0xFFFF, not
 // reflected, no final XOR.
