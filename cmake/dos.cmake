@@ -19,9 +19,8 @@ set(DOS_CXXFLAGS
 set(DOS_ASFLAGS -m16 -march=i386 -c)
 set(DOS_LDSCRIPT ${CMAKE_SOURCE_DIR}/src/dos/com.ld)
 
-# The frame codec, the drivers and the tools' helpers, found by name.
-list(APPEND DOS_CXXFLAGS -I${CMAKE_SOURCE_DIR}/src/link -I${CMAKE_SOURCE_DIR}/src/drivers
-     -I${CMAKE_SOURCE_DIR}/tools/dos)
+# The frame codec and the drivers, found by name.
+list(APPEND DOS_CXXFLAGS -I${CMAKE_SOURCE_DIR}/src/link -I${CMAKE_SOURCE_DIR}/src/drivers)
 
 # The runtime every DOS program of the project links: start-up, console,
 # files, keys, heap, vectors, the INT 33h call, and the portable console
@@ -110,9 +109,16 @@ foreach(program zavifenn_com haskzavi_com)
             --startup PrepareRun --startup PrepareLaunch ${CMAKE_BINARY_DIR}/dos/${program}.elf)
 endforeach()
 
-# add_dos_tool(TARGET FILE.COM source...): a DOS program of our own (the
-# stand-ins used by the tests), linked with the runtime alone.
+# add_dos_tool(TARGET FILE.COM source...): a DOS program of our own beside
+# the bridge (a driver, a stand-in, a test helper), linked with the runtime
+# and the helpers those programs share (src/dos/dosprog.h, switches.h).
+set(DOS_TOOL_SOURCES src/dos/dos_files.cpp src/dos/dos_memory.cpp src/dos/dos_timer.cpp
+  src/core/switches.cpp)
 function(add_dos_tool TARGET COMFILE)
-  add_dos_program(${TARGET} ${COMFILE} ${DOS_RUNTIME_SOURCES} ${ARGN})
+  add_dos_program(${TARGET} ${COMFILE} ${DOS_RUNTIME_SOURCES} ${DOS_TOOL_SOURCES} ${ARGN})
 endfunction()
+# What users run (the drivers, the stand-ins and the recorder), then the
+# helpers only the emulator tests use.
+include(${CMAKE_SOURCE_DIR}/src/drivers/drivers.cmake)
 include(${CMAKE_SOURCE_DIR}/tools/dos/tools.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/dos/tools/tools.cmake)

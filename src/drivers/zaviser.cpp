@@ -17,7 +17,8 @@
 #include "dos.h"
 #include "linkfeed.h"
 #include "platform.h"
-#include "toolio.h"
+#include "dosprog.h"
+#include "switches.h"
 
 extern "C" {
 extern const uint8_t LinkHeader[12];

@@ -28,7 +28,8 @@
 #include "dos.h"
 #include "parseini.h"
 #include "platform.h"
-#include "toolio.h"
+#include "dosprog.h"
+#include "switches.h"
 
 namespace {
 

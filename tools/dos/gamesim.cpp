@@ -41,7 +41,8 @@
 #include "dos.h"
 #include "gameshow.h"
 #include "platform.h"
-#include "toolio.h"
+#include "dosprog.h"
+#include "switches.h"
 #include "zaviregs.h"
 
 namespace {

@@ -21,7 +21,8 @@
 #include "platform.h"
 #include "trace.h"
 #include "dos.h"
-#include "toolio.h"
+#include "dosprog.h"
+#include "switches.h"
 
 namespace {
 

@@ -22,7 +22,8 @@
 #include "console.h"
 #include "dos.h"
 #include "platform.h"
-#include "toolio.h"
+#include "dosprog.h"
+#include "switches.h"
 #include "zaviregs.h"
 
 extern "C" {

@@ -8,7 +8,8 @@
 // tail, runs of blanks included.
 #include "console.h"
 #include "platform.h"
-#include "toolio.h"
+#include "dosprog.h"
+#include "switches.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 // vector, and set up which vectors look free.
 #include "console.h"
 #include "platform.h"
-#include "toolio.h"
+#include "dosprog.h"
+#include "switches.h"
 
 namespace {
 

@@ -15,7 +15,8 @@
 #include "console.h"
 #include "dos.h"
 #include "platform.h"
-#include "toolio.h"
+#include "dosprog.h"
+#include "switches.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 // unknown key name; the messages go to standard error.
 #include "console.h"
 #include "platform.h"
-#include "toolio.h"
+#include "dosprog.h"
+#include "switches.h"
 
 namespace {
 

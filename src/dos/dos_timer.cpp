@@ -1,0 +1,28 @@
+// The DOS programs' timer helpers; see dosprog.h.
+#include "dos.h"
+#include "dosprog.h"
+#include "console.h"
+#include "platform.h"
+
+// The timer interrupt changes the count behind the program's back; one
+// word is read in one instruction, so it never comes half old, half new.
+uint16_t TickWord()
+{
+    return PeekFarWord(0x40, 0x6C);
+}
+
+// At midnight the BIOS sets the count back to 0, which looks like a huge
+// step: it is counted as one tick.
+uint16_t TicksBetween(uint16_t last, uint16_t now)
+{
+    uint16_t step = (uint16_t)(now - last);
+    return step > 0x8000u ? 1 : step;
+}
+
+// The processor idles instead of spinning (STI takes effect only after the
+// following instruction, so no interrupt can slip in between the two and
+// leave HLT waiting for the one after).
+void WaitForInterrupt()
+{
+    __asm__ volatile("sti\n\thlt" : : : "memory");
+}
