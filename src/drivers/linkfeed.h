@@ -18,7 +18,7 @@ struct LINKSTATE {
     uint8_t id;              // 0  our identifier (AH of our calls)
     uint8_t change91;        // 1  1: code 91h changes AX
     uint8_t echo;            // 2  1: each served frame's number goes back
-    uint8_t com;             // 3  COM port number, 1..4
+    uint8_t com;             // 3  COM port number, 1..4; 0: the port was given by address
     uint16_t port;           // 4  the UART's base address
     uint8_t irq;             // 6  its IRQ line
     uint8_t irqVector;       // 7  and that line's interrupt vector
@@ -37,11 +37,22 @@ struct LINKSTATE {
                              //    frame that reading came from, the rest 0
     uint8_t sinceReport;     // 64 frames accepted, modulo 256: every REPORT_EVERY-th queues the report
     uint8_t txCount, txNext; // 65 bytes of txBuffer queued, and sent
-    uint8_t oldMasked;       // 67 1: the IRQ was masked at the PIC before
+    uint8_t oldMasked;       // 67 before: bit 0 the IRQ masked at its PIC, bit 1 the cascade
     uint8_t oldIer, oldMcr, oldLcr, oldDll, oldDlm, oldFifo;  // 68 the UART before
     uint8_t txBuffer[FRAME_WIRE_SIZE];  // 74 the report being sent
     FRAMEDECODER decoder;               // 92
     uint8_t zero;            // 111 ZERO_NONE, ZERO_PENDING or ZERO_LIVE
+    uint8_t uart;            // 112 the UARTKIND found
+    uint8_t divisor;         // 113 of 115200 baud
+    uint8_t txBurst;         // 114 bytes the transmitter takes at once: 16 with the FIFO on, else 1
+    uint8_t eoiSlave;        // 115 the specific end of interrupt for the second PIC, 0 for none
+    uint8_t eoiMaster;       // 116 and for the first PIC (the IRQ's, or the cascade's)
+    uint16_t calls;          // 117 INT 33h calls under our identifier
+    uint32_t interrupts;     // 119 IRQ handler entries
+    uint32_t bytes;          // 123 bytes received
+    // 127 the UART's line errors (LSR bits 1-4), counting up to 65535.
+    uint16_t overruns, parityErrors, framingErrors, breaks;
+    uint8_t spare;           // 135 (an even size)
 };
 #pragma pack(pop)
 
@@ -53,6 +64,11 @@ static_assert(offsetof(LINKSTATE, reportPending) == 43 && offsetof(LINKSTATE, ze
 static_assert(offsetof(LINKSTATE, report) == 50 && offsetof(LINKSTATE, txCount) == 65, "linkfeed_isr.S");
 static_assert(offsetof(LINKSTATE, txBuffer) == 74, "linkfeed_isr.S");
 static_assert(offsetof(LINKSTATE, zero) == 111, "linkfeed_isr.S");
+static_assert(offsetof(LINKSTATE, txBurst) == 114 && offsetof(LINKSTATE, eoiSlave) == 115 &&
+                  offsetof(LINKSTATE, calls) == 117 && offsetof(LINKSTATE, interrupts) == 119 &&
+                  offsetof(LINKSTATE, bytes) == 123 && offsetof(LINKSTATE, overruns) == 127,
+              "linkfeed_isr.S");
+static_assert(sizeof(LINKSTATE) == 136, "LINKSTATE_SIZE in linkfeed_isr.S");
 
 // What a zero request can take: until the first live head pose there is
 // none, and a request waits for it.

@@ -38,7 +38,7 @@
 #include "isr_frame.inc"
     .code16
 
-    .set LINKSTATE_SIZE, 112       /* sizeof(LINKSTATE) */
+    .set LINKSTATE_SIZE, 136       /* sizeof(LINKSTATE) */
     .set L_ECHO, 2
     .set L_PORT, 4
     .set L_HAVEFRAME, 28
@@ -60,6 +60,13 @@
     .set L_TXNEXT, 66
     .set L_TXBUFFER, 74
     .set L_ZERO, 111
+    .set L_TXBURST, 114
+    .set L_EOISLAVE, 115
+    .set L_EOIMASTER, 116
+    .set L_CALLS, 117
+    .set L_INTERRUPTS, 119
+    .set L_BYTES, 123
+    .set L_ERRORS, 127              /* four words: overrun, parity, framing, break */
     .set ZERO_PENDING, 1
     .set ZERO_LIVE, 2
     .set FRAME_SERVED, 0x40
@@ -71,7 +78,9 @@
     .set IIR_NONE, 0x01
     .set LSR_DATA, 0x01
     .set LSR_THR_EMPTY, 0x20
-    .set FIFO_SIZE, 16
+    .set LSR_ERRORS, 0x1E           /* overrun, parity, framing, break */
+    .set PIC1, 0x20
+    .set PIC2, 0xA0
     .set SERVE_ROUNDS, 8
     .set DRAIN_BYTES, 32
     .set BIOS_SEGMENT, 0x40
@@ -86,6 +95,11 @@
     .set IRQ_SAVED_SS, linkState - 4
 
 .macro NOTE_CALL
+.endm
+
+/* For /S, which checks that calls under the identifier still reach us. */
+.macro NOTE_OURS
+    incw linkState+L_CALLS
 .endm
 
 .macro ZERO_HEAD
@@ -152,6 +166,7 @@ LinkIrq:
     pop %ss                         /* POP SS holds interrupts for one instruction */
     mov $IRQ_SAVED_SP, %esp         /* dword aligned while the stub is whole dwords */
     ENTER_COMPILED
+    incl linkState+L_INTERRUPTS
     mov linkState+L_PORT, %bx       /* BX: the UART; SI, DI, BP survive the calls */
     mov $SERVE_ROUNDS, %si
 .Lround:
@@ -163,12 +178,28 @@ LinkIrq:
 .Ldrain:
     lea UART_LSR(%bx), %dx
     in %dx, %al
-    test $LSR_DATA, %al
+    /* Reading the line status clears its error bits: each is counted
+     * here, a word each, stopping at FFFFh. */
+    test $LSR_ERRORS, %al
+    jz 3f
+    push %ax
+    mov $linkState+L_ERRORS, %bp    /* SS = CS here */
+    mov $4, %cx
+    shr %al                         /* past the data bit */
+4:  shr %al
+    adcw $0, (%bp)
+    sbbw $0, (%bp)                  /* FFFFh + 1 carries: back to FFFFh */
+    inc %bp
+    inc %bp
+    loop 4b
+    pop %ax
+3:  test $LSR_DATA, %al
     jz .Ldrained
     dec %di
     js .Ldrained                    /* enough for a round */
     mov %bx, %dx
     in %dx, %al
+    incl linkState+L_BYTES
     movzbl %al, %edx                /* in registers (FRAMECALL): state, byte, tick */
     mov $BIOS_SEGMENT, %cx
     mov %cx, %fs
@@ -197,7 +228,7 @@ LinkIrq:
 .Lsend:
     test $LSR_THR_EMPTY, %al
     jz .Lnext                       /* the transmitter's interrupt comes back */
-    mov $FIFO_SIZE, %cx
+    movzbw linkState+L_TXBURST, %cx
     mov %bx, %dx
 2:  mov linkState+L_TXNEXT, %al
     cmp linkState+L_TXCOUNT, %al
@@ -226,8 +257,14 @@ LinkIrq:
     xchg %ax, %si
     out %al, %dx
 .Lserved:
-    mov $0x20, %al                  /* end of interrupt */
-    out %al, $0x20
+    /* A specific end of interrupt: to the second PIC first for an IRQ of
+     * its own, then to the first (for the cascade, then). */
+    mov linkState+L_EOISLAVE, %al
+    test %al, %al
+    jz 5f
+    out %al, $PIC2
+5:  mov linkState+L_EOIMASTER, %al
+    out %al, $PIC1
     LEAVE_COMPILED
     mov %cs:IRQ_SAVED_SS, %ss
     mov %cs:IRQ_SAVED_SP, %esp

@@ -1,24 +1,33 @@
 // ZAVISER: the tracker driver fed through a serial line.
 //
-//   ZAVISER [/COM:n] [/ID:hh] [/CHANGE91] [/ECHO]
-//       loads it: the UART of COMn (default 2; COM1 3F8h IRQ 4, COM2 2F8h
-//       IRQ 3, COM3 3E8h IRQ 4, COM4 2E8h IRQ 3) at 115200 baud 8N1, FIFO
-//       on, read by its IRQ; the tracker protocol on INT 33h under
-//       identifier hh (hex, 60 to 70, default 6A). /CHANGE91 makes code
-//       91h change AX (default: AX unchanged). /ECHO sends back each
-//       frame's number the first time a head reading from it is served.
+//   ZAVISER [/COM:n] [/PORT:hhh] [/IRQ:n] [/BAUD:n] [/ID:hh] [/CHANGE91]
+//           [/ECHO] [/NOFIFO]
+//       loads it: the UART of COMn (default 2; its address from the BIOS's
+//       table, else the usual one: COM1 3F8h, COM2 2F8h, COM3 3E8h, COM4
+//       2E8h; IRQ 4 for COM1 and COM3, 3 for COM2 and COM4), or the one at
+//       /PORT on /IRQ (2 to 15; 2 is the AT's IRQ 9), at /BAUD (115200,
+//       57600, 38400, 19200 or 9600; default 115200) 8N1, its FIFO on when
+//       it is a 16550A (unless /NOFIFO), read by its IRQ; the tracker
+//       protocol on INT 33h under identifier hh (hex, 60 to 70, default
+//       6A). /CHANGE91 makes code 91h change AX (default: AX unchanged).
+//       /ECHO sends back each frame's number the first time a head
+//       reading from it is served.
 //   ZAVISER /U   removes the resident copy, if both its vectors are its own.
-//   ZAVISER /S   shows the resident copy's state.
+//   ZAVISER /S   shows the resident copy's state, the line's counts, and
+//                whether calls under its identifier still reach it.
+//   ZAVISER /?   shows the usage.
 //
-// Exit status 0; 1 when a copy is (or is not) resident against the
-// request, or cannot be removed; 2 for a bad command line; 3 when there
-// is no serial port at the address.
+// Exit status: 0 done; 1 a copy is resident already; 2 a bad command
+// line; 3 no serial port at the address; 5 no copy is resident; 6 it
+// cannot be removed (a vector taken after it); 7 unhooked, but DOS did not
+// take its memory back.
 #include "console.h"
 #include "dos.h"
 #include "linkfeed.h"
 #include "platform.h"
 #include "dosprog.h"
 #include "switches.h"
+#include "uart.h"
 
 extern "C" {
 extern const uint8_t LinkHeader[12];
@@ -30,7 +39,6 @@ extern uint8_t __resbss_end[], __startup_end[];
 // The resident state fills the end of the start-up stub's memory, which
 // is of no more use once the driver is installed (linkfeed_isr.S).
 #define linkState (*(LINKSTATE*)((uintptr_t)__startup_end - sizeof(LINKSTATE)))
-static_assert(sizeof(LINKSTATE) == 112, "LINKSTATE_SIZE in linkfeed_isr.S");
 
 namespace {
 
@@ -39,38 +47,78 @@ enum {
     EXIT_RESIDENT = 1,
     EXIT_USAGE = 2,
     EXIT_NO_PORT = 3,
+    EXIT_NOT_RESIDENT = 5,
+    EXIT_HOOKED = 6,
+    EXIT_NOT_FREED = 7,
     DRIVER_VECTOR = 0x33,
     DEFAULT_COM = 2,
     DEFAULT_ID = 0x6A,
     LOWEST_ID = 0x60,   // the identifiers the bridge looks for
     HIGHEST_ID = 0x70,
+    LOWEST_IRQ = 2, HIGHEST_IRQ = 15, CASCADE_IRQ = 2, AT_IRQ2 = 9,
+    LOWEST_PORT = 0x100, HIGHEST_PORT = 0x3F8,
     HEADER_SIZE = 12,
-    // A port number or an identifier has at most two digits, a leading
-    // zero included: anything longer is a mistake, not another number.
-    NUMBER_DIGITS = 2,
-    // UART registers, from the base address.
-    UART_DATA = 0, UART_IER = 1, UART_IIR = 2, UART_FCR = 2, UART_LCR = 3, UART_MCR = 4,
-    UART_LSR = 5, UART_MSR = 6, UART_SCRATCH = 7,
+    // A port number, an IRQ or an identifier has at most two digits, an
+    // address three, a rate six, a leading zero included: anything longer
+    // is a mistake, not another number.
+    NUMBER_DIGITS = 2, PORT_DIGITS = 3, BAUD_DIGITS = 6,
+    BAUD_BASE = 115200,
+    NO_FIFO_SAFE_BAUD = 19200,
     LSR_DATA = 0x01, LSR_SENT = 0x40,  // received data; transmitter empty
     IIR_FIFO = 0xC0,
     IER_RECEIVE = 0x01,
     LCR_8N1 = 0x03, LCR_DLAB = 0x80,
     FCR_ON_CLEAR_TRIGGER8 = 0x87, FCR_ON = 0x01,
     MCR_DTR_RTS_OUT2 = 0x0B,
-    PIC_MASK = 0x21,
+    PIC1_MASK = 0x21, PIC2_MASK = 0xA1,
+    SPECIFIC_EOI = 0x60,
+    TX_FIFO = 16,
     DRAIN_BYTES = 32,
+    BIOS_SEGMENT = 0x40, BIOS_COM_PORTS = 0x00,
     // The IRQ handler's stack runs from below the state and the 8 bytes
     // that keep the interrupted stack pointer down through the command
     // tail to the two file control blocks of the program segment prefix
     // (linkfeed_isr.S); its deepest use is measured by the tests
     // (scripts/check-stack.py).
-    IRQ_STACK_BOTTOM = 0x5C, IRQ_STACK_SAVED = 8, IRQ_STACK_NEEDED = 160,
+    IRQ_STACK_BOTTOM = 0x5C, IRQ_STACK_SAVED = 8, IRQ_STACK_NEEDED = 140,
 };
 
 const uint16_t comPorts[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 const uint8_t comIrqs[4] = {4, 3, 4, 3};
+const uint32_t bauds[5] = {115200, 57600, 38400, 19200, 9600};
 
-const char usage[] = "usage: ZAVISER [/COM:n] [/ID:hh] [/CHANGE91] [/ECHO] | /U | /S\n";
+const char usage[] =
+    "usage: ZAVISER [/COM:n] [/PORT:hhh] [/IRQ:n] [/BAUD:n] [/ID:hh] [/CHANGE91]\n"
+    "               [/ECHO] [/NOFIFO]      loads the driver\n"
+    "       ZAVISER /S                     shows its state\n"
+    "       ZAVISER /U                     removes it\n"
+    "  /COM:n     COM port 1 to 4, default 2 (its address from the BIOS)\n"
+    "  /PORT:hhh  the UART's address in hex instead; /IRQ:n its IRQ, 2 to 15\n"
+    "  /BAUD:n    115200 (default), 57600, 38400, 19200 or 9600\n"
+    "  /ID:hh     identifier, hex 60 to 70, default 6A\n"
+    "  /CHANGE91  code 91h changes AX: turns the puck's tilt round\n"
+    "  /ECHO      each served frame's number goes back, for latency figures\n"
+    "  /NOFIFO    the UART's FIFO stays off\n"
+    "Exit status: 0 done, 1 already resident, 2 bad command line, 3 no serial\n"
+    "port, 5 not resident, 6 cannot be removed, 7 memory not given back.\n";
+
+// The interrupt vector of an IRQ line: 08h-0Fh on the first PIC, 70h-77h
+// on the second.
+uint8_t IrqVector(uint8_t irq)
+{
+    return (uint8_t)(irq < 8 ? 8 + irq : 0x68 + irq);
+}
+
+// The PIC's mask port of an IRQ, and the IRQ's bit in it.
+uint16_t MaskPort(uint8_t irq)
+{
+    return irq < 8 ? PIC1_MASK : PIC2_MASK;
+}
+
+uint8_t MaskBit(uint8_t irq)
+{
+    return (uint8_t)(1u << (irq & 7));
+}
 
 // Interrupts off; returns the flags to give back to RestoreFlags, so that
 // a caller that had them off keeps them off.
@@ -112,7 +160,7 @@ uint16_t CopyOnVector(uint8_t vector, void (*entry)())
     return segment;
 }
 
-// The resident copy of this ZAVISER: one that INT 33h or a COM IRQ vector
+// The resident copy of this ZAVISER: one that INT 33h or an IRQ vector
 // points at, or else a memory block of the DOS chain that holds a program
 // (its owner is itself) with our header where ours is, so a copy is found
 // even when other programs have hooked all its vectors since (and one
@@ -121,8 +169,8 @@ uint16_t CopyOnVector(uint8_t vector, void (*entry)())
 uint16_t FindResident()
 {
     uint16_t found = CopyOnVector(DRIVER_VECTOR, &LinkDriver);
-    for (uint8_t irq = 3; irq <= 4 && !found; irq++)
-        found = CopyOnVector((uint8_t)(8 + irq), &LinkIrq);
+    for (uint8_t irq = LOWEST_IRQ; irq <= HIGHEST_IRQ && !found; irq++)
+        found = CopyOnVector(IrqVector(irq), &LinkIrq);
     if (found)
         return found;
     uint16_t listSegment, listOffset;
@@ -157,24 +205,20 @@ void ReadResidentState(uint16_t segment, LINKSTATE* state)
     RestoreFlags(flags);
 }
 
+// The port's part of a description: "COM2 (2f8h, IRQ 3, 16550A, FIFO on,
+// 115200 baud)", or "port 2e8h (IRQ 5, ...)" for one given by address.
 void Describe(const LINKSTATE* state)
 {
-    PrintOut("COM%u (%xh, IRQ %u), ID %xh, code 91h %s, echo %s", state->com, state->port,
-             state->irq, state->id, state->change91 ? "changes AX" : "leaves AX",
-             state->echo ? "on" : "off");
-}
-
-// 1 when a UART answers at base: its scratch register keeps what is
-// written (no port there reads back FFh).
-int HaveUart(uint16_t base)
-{
-    const uint8_t probes[2] = {0x5A, 0xA5};
-    for (unsigned i = 0; i < 2; i++) {
-        OutPort((uint16_t)(base + UART_SCRATCH), probes[i]);
-        if (InPort((uint16_t)(base + UART_SCRATCH)) != probes[i])
-            return 0;
-    }
-    return 1;
+    if (state->com)
+        PrintOut("COM%u (%xh, ", state->com, state->port);
+    else
+        PrintOut("port %xh (", state->port);
+    UARTKIND kind = (UARTKIND)state->uart;
+    const char* fifo = state->txBurst > 1 ? "FIFO on" : kind == UART_16550 || kind == UART_16550A ? "FIFO off"
+                                                                                                 : "no FIFO";
+    PrintOut("IRQ %u, %s, %s, %lu baud), ID %xh, code 91h %s, echo %s", state->irq, UartName(kind), fifo,
+             (unsigned long)(BAUD_BASE / state->divisor), state->id,
+             state->change91 ? "changes AX" : "leaves AX", state->echo ? "on" : "off");
 }
 
 void SetDivisor(uint16_t base, uint8_t low, uint8_t high, uint8_t lcr)
@@ -185,31 +229,81 @@ void SetDivisor(uint16_t base, uint8_t low, uint8_t high, uint8_t lcr)
     OutPort((uint16_t)(base + UART_LCR), lcr);
 }
 
-int Install(int argc, char** argv)
+// The address of COMn: the BIOS's table at 0040:0000 names the ports it
+// found; where it names none, the usual address.
+uint16_t ComPort(unsigned com)
 {
-    uint32_t com = DEFAULT_COM, id = DEFAULT_ID;
-    int change91 = 0, echo = 0;
+    uint16_t listed = PeekFarWord(BIOS_SEGMENT, (uint16_t)(BIOS_COM_PORTS + 2 * (com - 1)));
+    return listed ? listed : comPorts[com - 1];
+}
+
+// What the command line asks for; 0 when it is bad (said already).
+struct REQUEST {
+    uint32_t com = DEFAULT_COM, id = DEFAULT_ID, port = 0, irq = 0, baud = BAUD_BASE;
+    int change91 = 0, echo = 0, noFifo = 0;
+};
+
+int ReadRequest(int argc, char** argv, REQUEST* r)
+{
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (StartsNoCase(a, "/COM:")) {
-            if (!ParseDecimal(a + 5, &com, NUMBER_DIGITS) || com < 1 || com > 4) {
+            if (!ParseDecimal(a + 5, &r->com, NUMBER_DIGITS) || r->com < 1 || r->com > 4) {
                 PrintOut("ZAVISER: bad COM port %s (1 to 4)\n", a + 5);
-                return EXIT_USAGE;
+                return 0;
+            }
+        } else if (StartsNoCase(a, "/PORT:")) {
+            if (!ParseHex(a + 6, &r->port, PORT_DIGITS) || r->port < LOWEST_PORT || r->port > HIGHEST_PORT ||
+                (r->port & 7)) {
+                PrintOut("ZAVISER: bad port address %s (hex, 100 to 3F8, a multiple of 8)\n", a + 6);
+                return 0;
+            }
+        } else if (StartsNoCase(a, "/IRQ:")) {
+            if (!ParseDecimal(a + 5, &r->irq, NUMBER_DIGITS) || r->irq < LOWEST_IRQ || r->irq > HIGHEST_IRQ) {
+                PrintOut("ZAVISER: bad IRQ %s (2 to 15)\n", a + 5);
+                return 0;
+            }
+        } else if (StartsNoCase(a, "/BAUD:")) {
+            int known = 0;
+            if (ParseDecimal(a + 6, &r->baud, BAUD_DIGITS))
+                for (unsigned n = 0; n < 5; n++)
+                    known |= bauds[n] == r->baud;
+            if (!known) {
+                PrintOut("ZAVISER: bad rate %s (115200, 57600, 38400, 19200 or 9600)\n", a + 6);
+                return 0;
             }
         } else if (StartsNoCase(a, "/ID:")) {
-            if (!ParseHex(a + 4, &id, NUMBER_DIGITS) || id < LOWEST_ID || id > HIGHEST_ID) {
+            if (!ParseHex(a + 4, &r->id, NUMBER_DIGITS) || r->id < LOWEST_ID || r->id > HIGHEST_ID) {
                 PrintOut("ZAVISER: bad identifier %s (60 to 70)\n", a + 4);
-                return EXIT_USAGE;
+                return 0;
             }
         } else if (SameNoCase(a, "/CHANGE91")) {
-            change91 = 1;
+            r->change91 = 1;
         } else if (SameNoCase(a, "/ECHO")) {
-            echo = 1;
+            r->echo = 1;
+        } else if (SameNoCase(a, "/NOFIFO")) {
+            r->noFifo = 1;
         } else {
-            PrintOut("%s", usage);
-            return EXIT_USAGE;
+            PrintOut("ZAVISER: unknown switch %s (ZAVISER /? shows them all)\n", a);
+            return 0;
         }
     }
+    if (r->irq && !r->port) {
+        PrintOut("ZAVISER: /IRQ goes with /PORT (a COM port's IRQ is known)\n");
+        return 0;
+    }
+    if (r->port && !r->irq) {
+        PrintOut("ZAVISER: /PORT needs /IRQ too\n");
+        return 0;
+    }
+    return 1;
+}
+
+int Install(int argc, char** argv)
+{
+    REQUEST r;
+    if (!ReadRequest(argc, argv, &r))
+        return EXIT_USAGE;
     if ((uintptr_t)&linkState - IRQ_STACK_SAVED - IRQ_STACK_BOTTOM < IRQ_STACK_NEEDED) {
         PrintOut("ZAVISER: this build leaves too little room for its interrupt stack.\n");
         return EXIT_USAGE;
@@ -223,9 +317,15 @@ int Install(int argc, char** argv)
         PrintOut(": nothing changed.\n");
         return EXIT_RESIDENT;
     }
-    uint16_t base = comPorts[com - 1];
-    if (!HaveUart(base)) {
-        PrintOut("ZAVISER: no serial port at COM%u (%xh).\n", (unsigned)com, base);
+    uint16_t base = r.port ? (uint16_t)r.port : ComPort(r.com);
+    uint32_t flags = DisableInterrupts();
+    UARTKIND kind = DetectUart(base);
+    RestoreFlags(flags);
+    if (kind == UART_NONE) {
+        if (r.port)
+            PrintOut("ZAVISER: no serial port at %xh.\n", base);
+        else
+            PrintOut("ZAVISER: no serial port at COM%u (%xh).\n", (unsigned)r.com, base);
         return EXIT_NO_PORT;
     }
 
@@ -233,13 +333,23 @@ int Install(int argc, char** argv)
     // Until now the start-up stub's code was here.
     for (unsigned i = 0; i < sizeof *state; i++)
         ((uint8_t*)state)[i] = 0;
-    state->id = (uint8_t)id;
-    state->change91 = (uint8_t)change91;
-    state->echo = (uint8_t)echo;
-    state->com = (uint8_t)com;
+    state->id = (uint8_t)r.id;
+    state->change91 = (uint8_t)r.change91;
+    state->echo = (uint8_t)r.echo;
+    state->com = (uint8_t)(r.port ? 0 : r.com);
     state->port = base;
-    state->irq = comIrqs[com - 1];
-    state->irqVector = (uint8_t)(8 + state->irq);
+    uint8_t irq = (uint8_t)(r.port ? (r.irq == CASCADE_IRQ ? (uint32_t)AT_IRQ2 : r.irq) : comIrqs[r.com - 1]);
+    state->irq = irq;
+    state->irqVector = IrqVector(irq);
+    state->uart = (uint8_t)kind;
+    state->divisor = (uint8_t)(BAUD_BASE / r.baud);
+    state->txBurst = kind == UART_16550A && !r.noFifo ? TX_FIFO : 1;
+    if (irq < 8) {
+        state->eoiMaster = (uint8_t)(SPECIFIC_EOI | irq);
+    } else {
+        state->eoiSlave = (uint8_t)(SPECIFIC_EOI | (irq - 8));
+        state->eoiMaster = SPECIFIC_EOI | CASCADE_IRQ;
+    }
     ResetFrameDecoder(&state->decoder);
     state->report.flags = FRAME_REPORT;
     // The first frame is acknowledged at once: a sender that found nobody
@@ -249,7 +359,7 @@ int Install(int argc, char** argv)
     state->oldDriver = GetVector(DRIVER_VECTOR);
     state->oldIrq = GetVector(state->irqVector);
 
-    // What the UART and the PIC were, to be put back on removal.
+    // What the UART and the PICs were, to be put back on removal.
     state->oldIer = InPort((uint16_t)(base + UART_IER));
     state->oldMcr = InPort((uint16_t)(base + UART_MCR));
     state->oldLcr = InPort((uint16_t)(base + UART_LCR));
@@ -258,17 +368,28 @@ int Install(int argc, char** argv)
     state->oldDlm = InPort((uint16_t)(base + UART_IER));
     OutPort((uint16_t)(base + UART_LCR), state->oldLcr);
     state->oldFifo = (uint8_t)(InPort((uint16_t)(base + UART_IIR)) & IIR_FIFO);
-    uint8_t bit = (uint8_t)(1u << state->irq);
-    state->oldMasked = (InPort(PIC_MASK) & bit) ? 1 : 0;
+    uint16_t maskPort = MaskPort(irq);
+    uint8_t bit = MaskBit(irq);
+    int taken = !(InPort(maskPort) & bit);
+    state->oldMasked = (uint8_t)((InPort(maskPort) & bit ? 1 : 0) |
+                                 (irq >= 8 && (InPort(PIC1_MASK) & MaskBit(CASCADE_IRQ)) ? 2 : 0));
+
+    if (taken)
+        PrintOut("ZAVISER: warning: IRQ %u is in use already (unmasked at the PIC); if another card "
+                 "raises it, the line will not be read.\n", irq);
+    if (state->txBurst == 1 && r.baud > NO_FIFO_SAFE_BAUD)
+        PrintOut("ZAVISER: warning: without a FIFO every byte must be read within %lu us at %lu baud; on "
+                 "a slow PC use /BAUD:19200 or less.\n", (unsigned long)((10000000 + r.baud / 2) / r.baud),
+                 (unsigned long)r.baud);
 
     SetVectorAtStartup(state->irqVector, FarAddress(&LinkIrq));
-    uint32_t flags = DisableInterrupts();
+    flags = DisableInterrupts();
     OutPort((uint16_t)(base + UART_IER), 0);
-    SetDivisor(base, 1, 0, LCR_8N1);  // 115200 baud
-    // An interrupt at 8 bytes, or 4 byte times after the last: a frame
-    // (18 bytes) costs about three interrupts, and 8 bytes stay free for
-    // moments with interrupts off.
-    OutPort((uint16_t)(base + UART_FCR), FCR_ON_CLEAR_TRIGGER8);
+    SetDivisor(base, state->divisor, 0, LCR_8N1);
+    // With the FIFO, an interrupt at 8 bytes, or 4 byte times after the
+    // last: a frame (18 bytes) costs about three interrupts, and 8 bytes
+    // stay free for moments with interrupts off. Without, one a byte.
+    OutPort((uint16_t)(base + UART_FCR), state->txBurst > 1 ? FCR_ON_CLEAR_TRIGGER8 : 0);
     OutPort((uint16_t)(base + UART_MCR), MCR_DTR_RTS_OUT2);
     // Whatever the UART held or had to report from before goes.
     for (unsigned n = 0; n < DRAIN_BYTES && (InPort((uint16_t)(base + UART_LSR)) & LSR_DATA); n++)
@@ -276,7 +397,9 @@ int Install(int argc, char** argv)
     InPort((uint16_t)(base + UART_MSR));
     InPort((uint16_t)(base + UART_IIR));
     OutPort((uint16_t)(base + UART_IER), IER_RECEIVE);
-    OutPort(PIC_MASK, (uint8_t)(InPort(PIC_MASK) & ~bit));
+    OutPort(maskPort, (uint8_t)(InPort(maskPort) & ~bit));
+    if (irq >= 8)
+        OutPort(PIC1_MASK, (uint8_t)(InPort(PIC1_MASK) & ~MaskBit(CASCADE_IRQ)));
     RestoreFlags(flags);
     SetVectorAtStartup(DRIVER_VECTOR, FarAddress(&LinkDriver));
 
@@ -319,48 +442,72 @@ int Remove()
     LINKSTATE state;
     uint16_t segment = OpenResident(&state);
     if (!segment)
-        return EXIT_RESIDENT;
+        return EXIT_NOT_RESIDENT;
     uint32_t driver = (uint32_t)segment << 16 | (uint16_t)(uintptr_t)&LinkDriver;
     uint32_t irq = (uint32_t)segment << 16 | (uint16_t)(uintptr_t)&LinkIrq;
     if (GetVector(DRIVER_VECTOR) != driver) {
         PrintOut("ZAVISER cannot be removed: INT 33h was hooked after it; remove that "
                  "program first.\n");
-        return EXIT_RESIDENT;
+        return EXIT_HOOKED;
     }
     if (GetVector(state.irqVector) != irq) {
         PrintOut("ZAVISER cannot be removed: the IRQ %u vector (%02xh) was taken after it; "
                  "remove that program first.\n",
                  state.irq, state.irqVector);
-        return EXIT_RESIDENT;
+        return EXIT_HOOKED;
     }
     uint16_t base = state.port;
     FinishSending(segment, base);
-    uint8_t bit = (uint8_t)(1u << state.irq);
+    uint16_t maskPort = MaskPort(state.irq);
+    uint8_t bit = MaskBit(state.irq);
     uint32_t flags = DisableInterrupts();
-    OutPort(PIC_MASK, (uint8_t)(InPort(PIC_MASK) | bit));
+    OutPort(maskPort, (uint8_t)(InPort(maskPort) | bit));
     OutPort((uint16_t)(base + UART_IER), 0);
     OutPort((uint16_t)(base + UART_FCR), state.oldFifo ? FCR_ON : 0);
     SetDivisor(base, state.oldDll, state.oldDlm, state.oldLcr);
     OutPort((uint16_t)(base + UART_MCR), state.oldMcr);
     OutPort((uint16_t)(base + UART_IER), state.oldIer);
-    RestoreFlags(flags);
     SetVectorAtStartup(DRIVER_VECTOR, state.oldDriver);
     SetVectorAtStartup(state.irqVector, state.oldIrq);
-    if (!state.oldMasked)
-        OutPort(PIC_MASK, (uint8_t)(InPort(PIC_MASK) & ~bit));
+    // The masks as they were, the last write with interrupts still off.
+    if (state.irq >= 8 && (state.oldMasked & 2))
+        OutPort(PIC1_MASK, (uint8_t)(InPort(PIC1_MASK) | MaskBit(CASCADE_IRQ)));
+    if (!(state.oldMasked & 1))
+        OutPort(maskPort, (uint8_t)(InPort(maskPort) & ~bit));
+    RestoreFlags(flags);
     if (FreeSegment(segment) != 0) {
         PrintOut("ZAVISER unhooked, but DOS did not take its memory back.\n");
-        return EXIT_RESIDENT;
+        return EXIT_NOT_FREED;
     }
     PrintOut("ZAVISER removed.\n");
     return EXIT_OK;
 }
 
+// Whether calls under the identifier reach the resident copy: a presence
+// call is made, and its count of our calls must go up by one.
+void CheckReach(uint16_t segment, const LINKSTATE* before)
+{
+    uint16_t ax = (uint16_t)(before->id << 8 | 0x7F);
+    __asm__ volatile("int $0x33" : "+a"(ax) : : "bx", "cx", "dx", "si", "di", "memory", "cc");
+    LINKSTATE after;
+    ReadResidentState(segment, &after);
+    uint32_t driver = (uint32_t)segment << 16 | (uint16_t)(uintptr_t)&LinkDriver;
+    if ((uint16_t)(after.calls - before->calls) != 1)
+        PrintOut("INT 33h: calls under ID %xh do not reach ZAVISER: a driver loaded after it takes "
+                 "them. Load the mouse driver first, then ZAVISER.\n", before->id);
+    else if (GetVector(DRIVER_VECTOR) != driver)
+        PrintOut("INT 33h: calls under ID %xh reach ZAVISER through a driver loaded after it.\n",
+                 before->id);
+    else
+        PrintOut("INT 33h: calls under ID %xh reach ZAVISER.\n", before->id);
+}
+
 int ShowState()
 {
     LINKSTATE state;
-    if (!OpenResident(&state))
-        return EXIT_RESIDENT;
+    uint16_t segment = OpenResident(&state);
+    if (!segment)
+        return EXIT_NOT_RESIDENT;
     // The tick count is two words the timer may carry between while they
     // are read: read again until the low word stayed the same.
     uint16_t low, high;
@@ -373,6 +520,10 @@ int ShowState()
     Describe(&state);
     PrintOut(".\nFrames: %lu accepted, %lu rejected.\n", (unsigned long)state.accepted,
              (unsigned long)state.rejected);
+    PrintOut("Line: %lu interrupts, %lu bytes; errors: %u overrun, %u parity, %u framing, %u break.\n",
+             (unsigned long)state.interrupts, (unsigned long)state.bytes, state.overruns, state.parityErrors,
+             state.framingErrors, state.breaks);
+    CheckReach(segment, &state);
     if (state.haveFrame) {
         uint32_t age = TicksSince(state.frameTick, now);
         // A tick is 54.925 ms; the product fits 32 bits for a whole day.
@@ -408,6 +559,10 @@ int ShowState()
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && SameNoCase(argv[1], "/?")) {
+        WriteText(HANDLE_STDOUT, usage);
+        return EXIT_OK;
+    }
     if (argc == 2 && SameNoCase(argv[1], "/U"))
         return Remove();
     if (argc == 2 && SameNoCase(argv[1], "/S"))

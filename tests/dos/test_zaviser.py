@@ -223,10 +223,12 @@ class Readings(unittest.TestCase):
         files, feeder = feed(batch, script)
         self.assertIsNone(feeder.error)
         self.assertRegex(output(files, "LOAD.TXT"),
-                         r"^ZAVISER installed on COM2 \(2f8h, IRQ 3\), ID 6ah, code 91h leaves AX, "
+                         r"^ZAVISER installed on COM2 \(2f8h, IRQ 3, 16550A, FIFO on, 115200 baud\), ID 6ah, "
+                         r"code 91h leaves AX, "
                          r"echo off, \d+ bytes resident\.\n$")
         self.assertEqual(output(files, "LOAD2.TXT"),
-                         "ZAVISER is already resident on COM2 (2f8h, IRQ 3), ID 6ah, code 91h "
+                         "ZAVISER is already resident on COM2 (2f8h, IRQ 3, 16550A, FIFO on, 115200 baud), "
+                         "ID 6ah, code 91h "
                          "leaves AX, echo off: nothing changed.\n")
         self.assertEqual(dosrun.statuses(files), [1])
         self.assertEqual(dosrun.lines(files["CALLS.TXT"]), [
@@ -297,7 +299,7 @@ class Readings(unittest.TestCase):
             feeder.pose = pose
 
         files, _ = feed(batch, script, com=1)
-        self.assertRegex(output(files, "LOAD.TXT"), r"^ZAVISER installed on COM1 \(3f8h, IRQ 4\), ID 70h,")
+        self.assertRegex(output(files, "LOAD.TXT"), r"^ZAVISER installed on COM1 \(3f8h, IRQ 4, 16550A, ")
         self.assertEqual(dosrun.statuses(files, "W.TXT"), [0])
         self.assertEqual(dosrun.lines(files["PUCK.TXT"]), ["0002 0000 0007 FFF9"])
         before, loaded, after = dosrun.lines(files["VEC.TXT"])
@@ -519,7 +521,7 @@ class Faults(unittest.TestCase):
         files, _ = feed(batch, lambda session, feeder: None, dosrun.programs("PROBE.COM"))
         self.assertEqual(output(files, "U1.TXT"), "ZAVISER cannot be removed: INT 33h was hooked "
                          "after it; remove that program first.\n")
-        self.assertEqual(dosrun.statuses(files), [1, 0, 1])
+        self.assertEqual(dosrun.statuses(files), [6, 0, 6])
         self.assertEqual(output(files, "U3.TXT"), "ZAVISER cannot be removed: the IRQ 3 vector "
                          "(0bh) was taken after it; remove that program first.\n")
         self.assertEqual(dosrun.lines(files["STILL2.TXT"]), ["7F6A 0000 0000 0000"])
@@ -540,10 +542,10 @@ class Faults(unittest.TestCase):
             ("ZAVISER /ID:10000006B", 2, "ZAVISER: bad identifier 10000006B (60 to 70)\n"),
             ("ZAVISER /COM:002", 2, "ZAVISER: bad COM port 002 (1 to 4)\n"),
             ("ZAVISER /ID:06A", 2, "ZAVISER: bad identifier 06A (60 to 70)\n"),
-            ("ZAVISER /X", 2, "usage: ZAVISER [/COM:n] [/ID:hh] [/CHANGE91] [/ECHO] | /U | /S\n"),
+            ("ZAVISER /X", 2, "ZAVISER: unknown switch /X (ZAVISER /? shows them all)\n"),
             ("ZAVISER /COM:1", 3, "ZAVISER: no serial port at COM1 (3f8h).\n"),
-            ("ZAVISER /U", 1, "ZAVISER is not resident.\n"),
-            ("ZAVISER /S", 1, "ZAVISER is not resident.\n"),
+            ("ZAVISER /U", 5, "ZAVISER is not resident.\n"),
+            ("ZAVISER /S", 5, "ZAVISER is not resident.\n"),
         ]
         for i, (command, _, _) in enumerate(cases):
             batch += dosrun.status_lines("%s > R%d.TXT" % (command, i))

@@ -69,6 +69,9 @@
 2:
 .endm
 
+.macro NOTE_OURS
+.endm
+
 .macro ZERO_HEAD
     incw TrackState+S_ZEROS
 .endm
