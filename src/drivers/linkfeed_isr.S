@@ -178,8 +178,11 @@ LinkIrq:
 .Ldrain:
     lea UART_LSR(%bx), %dx
     in %dx, %al
-    /* Reading the line status clears its error bits: each is counted
-     * here, a word each, stopping at FFFFh. */
+    test $LSR_DATA, %al
+    jz .Ldrained
+    /* Reading the line status clears its error bits, which go with the
+     * byte about to be read: each is counted here, a word each, stopping
+     * at FFFFh. */
     test $LSR_ERRORS, %al
     jz 3f
     push %ax
@@ -193,9 +196,7 @@ LinkIrq:
     inc %bp
     loop 4b
     pop %ax
-3:  test $LSR_DATA, %al
-    jz .Ldrained
-    dec %di
+3:  dec %di
     js .Ldrained                    /* enough for a round */
     mov %bx, %dx
     in %dx, %al

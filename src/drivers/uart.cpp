@@ -46,8 +46,10 @@ UARTKIND DetectUart(uint16_t base)
     uint8_t iir = InPort((uint16_t)(base + UART_IIR));
     if (InPort((uint16_t)(base + UART_LSR)) == ABSENT || (iir & IIR_ALWAYS_ZERO))
         return UART_NONE;
-    // Line control: 8 bits, even parity, then 8N1; never the divisor latch.
-    if (!Keeps((uint16_t)(base + UART_LCR), 0x1B, 0x03) || !LoopsBack(base))
+    // Line control: 8 bits and 2 stop bits, then 8N1; never the divisor
+    // latch, and no parity, which a real port behind an emulated one may
+    // not take.
+    if (!Keeps((uint16_t)(base + UART_LCR), 0x07, 0x03) || !LoopsBack(base))
         return UART_NONE;
     OutPort((uint16_t)(base + UART_FCR), FCR_FIFO_ON);
     uint8_t fifo = InPort((uint16_t)(base + UART_IIR)) & IIR_FIFO_BITS;

@@ -2,16 +2,21 @@
 //
 //   LINKCHK STATE FILE
 //       appends one line to FILE: the vectors of INT 33h and of IRQ 3 and
-//       4 (0Bh, 0Ch), the PIC's mask, the interrupt enable, modem control
-//       and line control registers and the divisor of COM1 and COM2, the
-//       largest free block:
+//       4 (0Bh, 0Ch), the first PIC's mask, the interrupt enable, modem
+//       control and line control registers and the divisor of COM1 and
+//       COM2, the largest free block, the second PIC's mask and the
+//       vectors of IRQ 5 and 10 (0Dh, 72h):
 //         33=SSSS:OOOO 0b=SSSS:OOOO 0c=SSSS:OOOO pic=XX com1=IE,MC,LC,DIVI
-//         com2=IE,MC,LC,DIVI free=XXXX
+//         com2=IE,MC,LC,DIVI free=XXXX pic2=XX 0d=SSSS:OOOO 72=SSSS:OOOO
 //   LINKCHK WAIT ticks AX BX [BX' [CX' [DX']]]
 //       raises INT 33h with AX, BX (hex; the other registers 0) once per
 //       timer tick until BX, CX, DX come back as given (those given), or
 //       for `ticks` ticks; prints the last answer "AX BX CX DX" in hex.
 //       Exit status 0 when they came, 1 when the time ran out, 2 usage.
+//   LINKCHK HOLD ticks
+//       keeps interrupts off for about `ticks` timer ticks (counted on
+//       the timer chip, which goes on counting), as a program that holds
+//       them off too long would.
 #include "console.h"
 #include "dos.h"
 #include "platform.h"
@@ -46,7 +51,13 @@ int State(const char* path)
         FilePrint(file, " com%u=%02x,%02x,%02x,%04x", i + 1, InPort((uint16_t)(base + 1)),
                   InPort((uint16_t)(base + 4)), lcr, divisor);
     }
-    FilePrint(file, " free=%04x\n", largest);
+    FilePrint(file, " free=%04x pic2=%02x", largest, InPort(0xA1));
+    const uint8_t more[2] = {0x0D, 0x72};
+    for (unsigned i = 0; i < 2; i++) {
+        uint32_t v = ReadVectorEntry(more[i]);
+        FilePrint(file, " %02x=%04x:%04x", more[i], (unsigned)(v >> 16), (unsigned)(v & 0xFFFF));
+    }
+    FilePrint(file, "\n");
     CloseFile(file);
     return 0;
 }
@@ -91,6 +102,33 @@ int Wait(int argc, char** argv)
     return matched ? 0 : 1;
 }
 
+// The timer chip's channel 0 count, latched.
+uint16_t TimerCount()
+{
+    OutPort(0x43, 0x00);
+    uint8_t low = InPort(0x40);
+    return (uint16_t)(low | InPort(0x40) << 8);
+}
+
+int Hold(const char* ticks)
+{
+    uint32_t n;
+    if (!ParseDecimal(ticks, &n, 4))
+        return 2;
+    __asm__ volatile("cli" : : : "memory");
+    // The BIOS runs the channel in mode 3: its count runs down twice a
+    // tick.
+    uint16_t last = TimerCount();
+    for (uint32_t wraps = 0; wraps < 2 * n;) {
+        uint16_t now = TimerCount();
+        if (now > last)
+            wraps++;
+        last = now;
+    }
+    __asm__ volatile("sti" : : : "memory");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,6 +137,8 @@ int main(int argc, char** argv)
         return State(argv[2]);
     if (argc >= 2 && SameNoCase(argv[1], "WAIT"))
         return Wait(argc, argv);
-    PrintOut("usage: LINKCHK STATE FILE | WAIT ticks AX BX [BX [CX [DX]]]\n");
+    if (argc == 3 && SameNoCase(argv[1], "HOLD"))
+        return Hold(argv[2]);
+    PrintOut("usage: LINKCHK STATE FILE | WAIT ticks AX BX [BX [CX [DX]]] | HOLD ticks\n");
     return 2;
 }
