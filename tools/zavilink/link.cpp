@@ -190,13 +190,7 @@ void ShowStatus(LINK* link)
     link->framesBefore[1] = link->totals.frames;
     if (!link->status)
         return;
-    status.connected = link->connected;
-    status.havePose = link->havePose;
-    status.lastPose = AdjustPose(link->pose, link->options);
-    status.ignored = link->totals.ignored;
-    std::string line = FormatStatus(status);
-    if (link->gamepad)
-        line += "  " + GamepadStatus(link);
+    std::string line = StatusLine(link, status.posesPerSecond, status.framesPerSecond);
     if (link->options.show.on) {  // the view draws it
         link->statusLine = line;
         return;
@@ -210,6 +204,21 @@ void ShowStatus(LINK* link)
 }
 
 } // namespace
+
+std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned framesPerSecond)
+{
+    LINKSTATUS status;
+    status.posesPerSecond = posesPerSecond;
+    status.framesPerSecond = framesPerSecond;
+    status.connected = link->connected;
+    status.havePose = link->havePose;
+    status.lastPose = AdjustPose(link->pose, link->options);
+    status.ignored = link->totals.ignored;
+    std::string line = FormatStatus(status);
+    if (link->gamepad)
+        line += "  " + GamepadStatus(link);
+    return line;
+}
 
 void RunEvery(LINK* link, asio::steady_timer* timer, milliseconds interval, void (*action)(LINK*))
 {

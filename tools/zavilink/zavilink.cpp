@@ -271,18 +271,36 @@ LINKFRAME MakePoseFrame(const POSE& pose, const LINKOPTIONS& options, uint16_t s
     return frame;
 }
 
+namespace {
+
+// An angle as the frame carries it: -180 to 180 degrees, where
+// DegreesToUnits clamps, so that the status line says what the driver gets
+// and keeps its width whatever the sender sent.
+double FrameAngle(double degrees)
+{
+    if (!(degrees >= -180))  // also catches NaN
+        return -180;
+    return degrees > 180 ? 180 : degrees;
+}
+
+} // namespace
+
 std::string FormatStatus(const LINKSTATUS& status)
 {
-    char line[160];
-    int n = snprintf(line, sizeof line, "in %u/s  out %u/s  DOSBox %s", status.posesPerSecond,
-                     status.framesPerSecond, status.connected ? "connected" : "waiting");
-    if (status.havePose)
-        n += snprintf(line + n, sizeof line - n, "  yaw %.1f pitch %.1f roll %.1f", status.lastPose.yaw,
-                      status.lastPose.pitch, status.lastPose.roll);
-    else
-        n += snprintf(line + n, sizeof line - n, "  no pose yet");
+    // Each part goes through a buffer its longest text fits in.
+    char part[64];
+    snprintf(part, sizeof part, "in %u/s  out %u/s  DOSBox %s", status.posesPerSecond, status.framesPerSecond,
+             status.connected ? "connected" : "waiting");
+    std::string line = part;
+    if (status.havePose) {
+        snprintf(part, sizeof part, "  yaw %.1f pitch %.1f roll %.1f", FrameAngle(status.lastPose.yaw),
+                 FrameAngle(status.lastPose.pitch), FrameAngle(status.lastPose.roll));
+        line += part;
+    } else {
+        line += "  no pose yet";
+    }
     if (status.ignored)
-        snprintf(line + n, sizeof line - n, "  ignored %lu", status.ignored);
+        line += "  ignored " + std::to_string(status.ignored);
     return line;
 }
 

@@ -92,11 +92,14 @@ struct LINKSTATUS {
     unsigned framesPerSecond;
     bool connected;
     bool havePose;
-    POSE lastPose;  // after scale and inversion, as sent
+    POSE lastPose;  // after scale and inversion
     unsigned long ignored;
 };
 
-// The one-line status, without line end.
+enum { STATUS_WIDTH_MAX = 118 };
+
+// The one-line status, without line end: the angles as the frame carries
+// them (clamped to -180..180 degrees); at most STATUS_WIDTH_MAX characters.
 std::string FormatStatus(const LINKSTATUS& status);
 
 // The value below which the given fraction (0..1) of the samples lie

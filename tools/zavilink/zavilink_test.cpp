@@ -2,6 +2,7 @@
 // command line, and the link itself against a local TCP listener standing
 // in for DOSBox's null-modem port.
 #include <gtest/gtest.h>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -210,6 +211,30 @@ TEST(FormatStatus, ShowsRatesConnectionAnglesAndIgnored)
     EXPECT_EQ(FormatStatus(status), "in 250/s  out 249/s  DOSBox connected  yaw 12.3 pitch -5.0 roll 0.1");
     status = {0, 0, false, false, {}, 3};
     EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox waiting  no pose yet  ignored 3");
+}
+
+TEST(FormatStatus, AnglesAsTheFrameCarriesThemWithinTheWidth)
+{
+    // A sender's angle beyond what a frame carries shows as the frame's;
+    // every field at its widest makes the widest line.
+    struct CASE {
+        LINKSTATUS status;
+        std::string line;
+    } cases[] = {
+        {{250, 250, true, true, {0, 0, 0, 1e308, -1e130, 180.04}, 1},
+         "in 250/s  out 250/s  DOSBox connected  yaw 180.0 pitch -180.0 roll 180.0  ignored 1"},
+        {{0, 0, false, true, {0, 0, 0, -180.04, 179.96, 200}, 0},
+         "in 0/s  out 0/s  DOSBox waiting  yaw -180.0 pitch 180.0 roll 180.0"},
+        {{UINT_MAX, UINT_MAX, true, true, {0, 0, 0, -1e308, -181, -std::numeric_limits<double>::infinity()},
+          ULONG_MAX},
+         "in " + std::to_string(UINT_MAX) + "/s  out " + std::to_string(UINT_MAX) +
+             "/s  DOSBox connected  yaw -180.0 pitch -180.0 roll -180.0  ignored " + std::to_string(ULONG_MAX)},
+    };
+    for (const CASE& c : cases) {
+        std::string line = FormatStatus(c.status);
+        EXPECT_EQ(line, c.line);
+        EXPECT_LE(line.size(), (size_t)STATUS_WIDTH_MAX) << line;
+    }
 }
 
 TEST(Percentile, NearestRank)
