@@ -1,6 +1,6 @@
 // zavilink: the parts without networking; see zavilink.h.
 #include "zavilink.h"
-#include <asio/ip/address_v6.hpp>
+#include <asio/ip/address.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -59,28 +59,17 @@ std::vector<std::string> Split(const std::string& text, char separator)
 
 namespace {
 
+// A numeric address that Asio reads back as exactly the text given.
+// Anything else is refused: Asio reads no name and no leading zero
+// ("127.0.0.099"), and a text it reads as another address, or not at
+// all, would otherwise send the poses elsewhere than typed (an address
+// Asio cannot read becomes 0.0.0.0 or ::). IPv6 addresses are taken in
+// the form Asio writes: lowercase, the longest run of zeros as ::.
 bool IsNumericAddress(const std::string& host)
 {
-    if (host.empty())
-        return false;
-    // IPv6: what Asio reads as an IPv6 address, and nothing else (a name,
-    // a scope, a malformed address would otherwise end up as ::).
-    if (host.find(':') != std::string::npos) {
-        if (host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
-            return false;
-        asio::error_code error;
-        asio::ip::make_address_v6(host, error);
-        return !error;
-    }
-    // IPv4: four numbers 0..255.
-    std::vector<std::string> parts = Split(host, '.');
-    long n;
-    if (parts.size() != 4)
-        return false;
-    for (const std::string& part : parts)
-        if (!ReadWhole(part, 0, 255, &n))
-            return false;
-    return true;
+    asio::error_code error;
+    asio::ip::address address = asio::ip::make_address(host, error);
+    return !error && address.to_string() == host;
 }
 
 double ReadDouble(const uint8_t* at)

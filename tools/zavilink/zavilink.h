@@ -56,8 +56,9 @@ const char* UsageText();
 std::vector<std::string> Split(const std::string& text, char separator);
 
 // HOST:PORT, or [HOST]:PORT for an IPv6 address; "localhost" stands for
-// 127.0.0.1. Returns false when it is not of that form or the port is out
-// of range (0 is allowed only when allowZero).
+// 127.0.0.1. Returns false, *result untouched, when it is not of that
+// form, the address is not one Asio reads back as the same text, or the
+// port is out of range (0 is allowed only when allowZero).
 bool ParseHostPort(const std::string& text, bool allowZero, HOSTPORT* result);
 
 // HOST:PORT, with the brackets an IPv6 address needs.

@@ -164,6 +164,44 @@ TEST(ParseArguments, EveryOption)
     EXPECT_EQ(FormatHostPort("127.0.0.1", 4242), "127.0.0.1:4242");
 }
 
+TEST(ParseHostPort, TakesOnlyAddressesAsioReadsBackTheSame)
+{
+    struct CASE {
+        const char* text;
+        const char* host;  // nullptr: refused
+    } cases[] = {
+        {"127.0.0.1:7333", "127.0.0.1"},
+        {"localhost:7333", "127.0.0.1"},
+        {"0.0.0.0:7333", "0.0.0.0"},
+        {"192.168.10.200:7333", "192.168.10.200"},
+        {"[::1]:7333", "::1"},
+        {"[::]:7333", "::"},
+        {"[fe80::1:20]:7333", "fe80::1:20"},
+        {"[::ffff:10.0.0.1]:7333", "::ffff:10.0.0.1"},
+        // Leading zeros, short and other forms: another address, or none.
+        {"127.0.0.099:7333", nullptr},
+        {"127.000.0.1:7333", nullptr},
+        {"010.0.0.1:7333", nullptr},
+        {"127.1:7333", nullptr},
+        {"0x7f.0.0.1:7333", nullptr},
+        {"2130706433:7333", nullptr},
+        {"127.0.0.1.:7333", nullptr},
+        {" 127.0.0.1:7333", nullptr},
+        {"[0:0:0:0:0:0:0:1]:7333", nullptr},
+        {"[::FFFF:10.0.0.1]:7333", nullptr},
+        {"[0::1]:7333", nullptr},
+        {"[]:7333", nullptr},
+        {":7333", nullptr},
+        {"LOCALHOST:7333", nullptr},
+    };
+    for (const CASE& c : cases) {
+        HOSTPORT result = {"untouched", 1};
+        EXPECT_EQ(ParseHostPort(c.text, false, &result), c.host != nullptr) << c.text;
+        EXPECT_EQ(result.host, c.host ? c.host : "untouched") << c.text;
+        EXPECT_EQ(result.port, c.host ? 7333 : 1) << c.text;
+    }
+}
+
 TEST(ParseArguments, BadCommandLinesNameTheProblem)
 {
     struct CASE {
@@ -191,6 +229,8 @@ TEST(ParseArguments, BadCommandLinesNameTheProblem)
         {{"--dosbox", "127.0.0.1:0"}, "--dosbox must be an IP address and port, HOST:PORT: 127.0.0.1:0"},
         {{"--dosbox", "[1:2:3]:7333"}, "--dosbox must be an IP address and port, HOST:PORT: [1:2:3]:7333"},
         {{"--listen", "[::1::2]:4242"}, "--listen must be an IP address and port, HOST:PORT: [::1::2]:4242"},
+        {{"--dosbox", "127.0.0.099:7333"}, "--dosbox must be an IP address and port, HOST:PORT: 127.0.0.099:7333"},
+        {{"--dosbox", "127.000.0.1:7333"}, "--dosbox must be an IP address and port, HOST:PORT: 127.000.0.1:7333"},
         {{"--quiet=yes"}, "--quiet takes no value"},
     };
     for (const CASE& c : cases) {
