@@ -201,6 +201,8 @@ void ShowStatus(LINK* link)
         line.append(link->statusLength - length, ' ');
     link->statusLength = length;
     *link->status << '\r' << line << std::flush;
+    if (!*link->status)  // standard output is gone (a closed pipe, a full disk)
+        StopLink(link);
 }
 
 } // namespace

@@ -177,6 +177,8 @@ void Refresh(LINK* link)
     if (link->status)
         *link->status << RedrawInPlace(lines, link->shownLines) << std::flush;
     link->shownLines = lines.size();
+    if (link->status && !*link->status)  // standard output is gone
+        StopLink(link);
 }
 
 } // namespace
