@@ -28,31 +28,44 @@ for name in $FUZZERS; do mkdir -p "$OUT/seeds-$name" "$OUT/corpus-$name"; done
 CORE="bridge.cpp bridge_input.cpp bridge_vector.cpp bridge_start.cpp console.cpp
       keys.cpp parseini.cpp text.cpp textfile.cpp zaviregs.cpp zavifenn.cpp haskzavi.cpp"
 HOST="host_child.cpp host_console.cpp host_driver.cpp host_files.cpp host_keys.cpp
-      host_system.cpp host_vectors.cpp"
-SOURCES=
+      host_system.cpp host_vectors.cpp bridge_run.cpp"
+LINK="zavilink.cpp link.cpp show.cpp gamepad.cpp"
+SOURCES="$ROOT/src/trace/trace.cpp"
 for f in $CORE; do SOURCES="$SOURCES $ROOT/src/core/$f"; done
 for f in $HOST; do SOURCES="$SOURCES $ROOT/src/host/$f"; done
-
-SOURCES="$SOURCES $ROOT/src/host/bridge_run.cpp $ROOT/src/trace/trace.cpp"
-
-# link_fuzz also builds zavilink's own code: the frame codec, Asio's
-# headers and SDL2 (for the gamepad's part of the status line).
-LINK_SOURCES=
-for f in zavilink.cpp link.cpp show.cpp gamepad.cpp; do LINK_SOURCES="$LINK_SOURCES $ROOT/tools/zavilink/$f"; done
-LINK_SOURCES="$LINK_SOURCES $ROOT/src/link/zaviframe.cpp"
-LINK_FLAGS="-I$ROOT/tools/zavilink -I$ROOT/src/link -DASIO_STANDALONE -DASIO_NO_DEPRECATED $(sdl2-config --cflags)"
+# link_fuzz also takes zavilink's own code: the frame codec, Asio's
+# headers, SDL2 (for the gamepad's part of the status line).
+LINK_SOURCES="$ROOT/src/link/zaviframe.cpp"
+for f in $LINK; do LINK_SOURCES="$LINK_SOURCES $ROOT/tools/zavilink/$f"; done
 LINK_LIBS="$(sdl2-config --libs) -lpthread"
 
-# The builds side by side.
+# Every source is compiled once, all side by side; then each fuzzer is
+# linked from the objects it needs.
+FLAGS="-std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
+       -fno-sanitize-recover=all -DZAVI_NO_ENTRY -DASIO_STANDALONE -DASIO_NO_DEPRECATED
+       -I$ROOT/src/core -I$ROOT/src/host -I$ROOT/src/trace -I$ROOT/src/link -I$ROOT/tools/zavilink
+       $(sdl2-config --cflags)"
+mkdir -p "$OUT/obj"
+Object() { echo "$OUT/obj/$(basename "$1" .cpp).o"; }
+Objects() { for f in "$@"; do Object "$f"; done; }
+pids=
+for f in $SOURCES $LINK_SOURCES; do
+    # shellcheck disable=SC2086
+    "$CXX" $FLAGS -c "$f" -o "$(Object "$f")" &
+    pids="$pids $!"
+done
+for name in $FUZZERS; do
+    # shellcheck disable=SC2086
+    "$CXX" $FLAGS -c "$ROOT/fuzz/$name.cpp" -o "$(Object "$name")" &
+    pids="$pids $!"
+done
+for pid in $pids; do wait "$pid"; done
 pids=
 for name in $FUZZERS; do
     extra= libs=
-    if [ "$name" = link_fuzz ]; then extra="$LINK_FLAGS $LINK_SOURCES" libs=$LINK_LIBS; fi
-    # shellcheck disable=SC2086
-    "$CXX" -std=c++17 -g -O1 -fno-omit-frame-pointer \
-        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-        -DZAVI_NO_ENTRY -I"$ROOT/src/core" -I"$ROOT/src/host" -I"$ROOT/src/trace" \
-        $extra $SOURCES "$ROOT/fuzz/$name.cpp" $libs -o "$OUT/$name" &
+    if [ "$name" = link_fuzz ]; then extra=$(Objects $LINK_SOURCES) libs=$LINK_LIBS; fi
+    # shellcheck disable=SC2046,SC2086
+    "$CXX" $FLAGS $(Objects $SOURCES) $extra "$(Object "$name")" $libs -o "$OUT/$name" &
     pids="$pids $!"
 done
 for pid in $pids; do wait "$pid"; done
