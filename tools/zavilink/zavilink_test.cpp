@@ -56,13 +56,15 @@ TEST(MakePoseFrame, ScaleAndInvertPerAxis)
         POSE pose = {1, 2, 3, c.yaw, c.pitch, c.roll};
         LINKFRAME frame = MakePoseFrame(pose, options, 0x1234);
         SCOPED_TRACE(::testing::Message() << c.yaw << " " << c.pitch << " " << c.roll);
-        EXPECT_EQ(frame.yaw, c.units[0]);
-        EXPECT_EQ(frame.pitch, c.units[1]);
-        EXPECT_EQ(frame.roll, c.units[2]);
-        EXPECT_EQ(frame.seq, 0x1234);
+        // LINKFRAME is packed: its 16-bit fields are compared as values (+), as a
+        // reference to one would be misaligned.
+        EXPECT_EQ(+frame.yaw, c.units[0]);
+        EXPECT_EQ(+frame.pitch, c.units[1]);
+        EXPECT_EQ(+frame.roll, c.units[2]);
+        EXPECT_EQ(+frame.seq, 0x1234);
         EXPECT_EQ(frame.flags, FRAME_HEAD_LIVE);  // puck absent
-        EXPECT_EQ(frame.puckPitch, 0);
-        EXPECT_EQ(frame.puckRoll, 0);
+        EXPECT_EQ(+frame.puckPitch, 0);
+        EXPECT_EQ(+frame.puckRoll, 0);
         EXPECT_EQ(frame.buttons, 0);
     }
 }
@@ -308,8 +310,8 @@ TEST(Link, IgnoresBadDatagramsAndReconnectsAfterThePeerCloses)
     LINKFRAME frame;
     ASSERT_TRUE(ReadFrame(&peer, &frame));
     // The first frame carries the good pose: the two bad ones made none.
-    EXPECT_EQ(frame.yaw, 16384);
-    EXPECT_EQ(frame.pitch, -8192);
+    EXPECT_EQ(+frame.yaw, 16384);
+    EXPECT_EQ(+frame.pitch, -8192);
     EXPECT_EQ(frame.flags, FRAME_HEAD_LIVE);
     uint16_t firstSeq = frame.seq;
 
@@ -321,8 +323,8 @@ TEST(Link, IgnoresBadDatagramsAndReconnectsAfterThePeerCloses)
     do
         ASSERT_TRUE(ReadFrame(&peer, &frame));
     while (frame.yaw != -16384);
-    EXPECT_NE(frame.seq, firstSeq);
-    EXPECT_EQ(frame.roll, 1820);
+    EXPECT_NE(+frame.seq, firstSeq);
+    EXPECT_EQ(+frame.roll, 1820);
 
     // The driver reports the frame served, twice, and a frame never sent:
     // one latency sample.
