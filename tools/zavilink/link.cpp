@@ -180,17 +180,16 @@ void StartReceive(LINK* link)
 
 void ShowStatus(LINK* link)
 {
-    LINKSTATUS status;
     // Rates over the last second: two status intervals.
-    status.posesPerSecond = (unsigned)(link->totals.poses - link->posesBefore[0]);
-    status.framesPerSecond = (unsigned)(link->totals.frames - link->framesBefore[0]);
+    unsigned posesPerSecond = (unsigned)(link->totals.poses - link->posesBefore[0]);
+    unsigned framesPerSecond = (unsigned)(link->totals.frames - link->framesBefore[0]);
     link->posesBefore[0] = link->posesBefore[1];
     link->posesBefore[1] = link->totals.poses;
     link->framesBefore[0] = link->framesBefore[1];
     link->framesBefore[1] = link->totals.frames;
     if (!link->status)
         return;
-    std::string line = StatusLine(link, status.posesPerSecond, status.framesPerSecond);
+    std::string line = StatusLine(link, posesPerSecond, framesPerSecond);
     if (link->options.show.on) {  // the view draws it
         link->statusLine = line;
         return;
