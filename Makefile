@@ -3,8 +3,14 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# The host test suites once more, built with clang under AddressSanitizer
+# and UndefinedBehaviorSanitizer (any report ends the test as failed), at
+# -O0 with line tables, which builds in a fraction of the time -O2 takes.
+SANITIZE_BUILD ?= build-asan
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+HOST_SUITES = host_tests zavilink_tests zavitune_tests
 
-.PHONY: all demo test bench fuzz dist setup clean
+.PHONY: all demo test sanitize bench fuzz dist setup clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -25,7 +31,17 @@ test:
 	@awk '/^DOSBox-X: [0-9]+ runs, [0-9]+ retried/ {runs += $$2; retried += $$4} END {if (runs) \
 		print "DOSBox-X: " runs " runs, " retried " retried after the emulator trap"}' \
 		$(BUILD)/Testing/Temporary/LastTest.log
+	$(MAKE) sanitize
 	scripts/fuzz.sh $(FUZZ_SECONDS)
+
+sanitize: $(SANITIZE_BUILD)/Makefile
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target $(HOST_SUITES)
+	cd $(SANITIZE_BUILD) && UBSAN_OPTIONS=print_stacktrace=1 ctest -L host --output-on-failure -j $(JOBS)
+
+$(SANITIZE_BUILD)/Makefile:
+	scripts/setup.sh test
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)"
 
 bench:
 	scripts/setup.sh bench
@@ -42,4 +58,4 @@ dist:
 	python3 scripts/dist.py $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz

@@ -6,7 +6,8 @@
 #
 # parse_fuzz: the INI reader and parser; trace_fuzz: the trace reader;
 # start_fuzz: the start-up sequence (arguments, -launch, the game's command
-# line). Everything goes to build-fuzz/ at the top of the tree: the
+# line); link_fuzz: zavilink's datagrams through to its frames, status line
+# and live view. Everything goes to build-fuzz/ at the top of the tree: the
 # fuzzers, their seeds and the corpora they grow (seeds-NAME, corpus-NAME),
 # a log each, and a crash file if one is found. Exits non-zero on a failed
 # build, a crash or any sanitizer report.
@@ -20,26 +21,51 @@ esac
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=$ROOT/build-fuzz
 CXX=${FUZZ_CXX:-clang++}
-FUZZERS="parse_fuzz trace_fuzz start_fuzz"
+FUZZERS="parse_fuzz trace_fuzz start_fuzz link_fuzz"
 mkdir -p "$OUT/crashes"
 for name in $FUZZERS; do mkdir -p "$OUT/seeds-$name" "$OUT/corpus-$name"; done
 
 CORE="bridge.cpp bridge_input.cpp bridge_vector.cpp bridge_start.cpp console.cpp
       keys.cpp parseini.cpp text.cpp textfile.cpp zaviregs.cpp zavifenn.cpp haskzavi.cpp"
 HOST="host_child.cpp host_console.cpp host_driver.cpp host_files.cpp host_keys.cpp
-      host_system.cpp host_vectors.cpp"
-SOURCES=
+      host_system.cpp host_vectors.cpp bridge_run.cpp"
+LINK="zavilink.cpp link.cpp show.cpp gamepad.cpp"
+SOURCES="$ROOT/src/trace/trace.cpp"
 for f in $CORE; do SOURCES="$SOURCES $ROOT/src/core/$f"; done
 for f in $HOST; do SOURCES="$SOURCES $ROOT/src/host/$f"; done
+# link_fuzz also takes zavilink's own code: the frame codec, Asio's
+# headers, SDL2 (for the gamepad's part of the status line).
+LINK_SOURCES="$ROOT/src/link/zaviframe.cpp"
+for f in $LINK; do LINK_SOURCES="$LINK_SOURCES $ROOT/tools/zavilink/$f"; done
+LINK_LIBS="$(sdl2-config --libs) -lpthread"
 
-# The three builds side by side.
+# Every source is compiled once, all side by side; then each fuzzer is
+# linked from the objects it needs.
+FLAGS="-std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
+       -fno-sanitize-recover=all -DZAVI_NO_ENTRY -DASIO_STANDALONE -DASIO_NO_DEPRECATED
+       -I$ROOT/src/core -I$ROOT/src/host -I$ROOT/src/trace -I$ROOT/src/link -I$ROOT/tools/zavilink
+       $(sdl2-config --cflags)"
+mkdir -p "$OUT/obj"
+Object() { echo "$OUT/obj/$(basename "$1" .cpp).o"; }
+Objects() { for f in "$@"; do Object "$f"; done; }
 pids=
+for f in $SOURCES $LINK_SOURCES; do
+    # shellcheck disable=SC2086
+    "$CXX" $FLAGS -c "$f" -o "$(Object "$f")" &
+    pids="$pids $!"
+done
 for name in $FUZZERS; do
     # shellcheck disable=SC2086
-    "$CXX" -std=c++17 -g -O1 -fno-omit-frame-pointer \
-        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-        -DZAVI_NO_ENTRY -I"$ROOT/src/core" -I"$ROOT/src/host" -I"$ROOT/src/trace" \
-        $SOURCES "$ROOT/src/trace/trace.cpp" "$ROOT/fuzz/$name.cpp" -o "$OUT/$name" &
+    "$CXX" $FLAGS -c "$ROOT/fuzz/$name.cpp" -o "$(Object "$name")" &
+    pids="$pids $!"
+done
+for pid in $pids; do wait "$pid"; done
+pids=
+for name in $FUZZERS; do
+    extra= libs=
+    if [ "$name" = link_fuzz ]; then extra=$(Objects $LINK_SOURCES) libs=$LINK_LIBS; fi
+    # shellcheck disable=SC2046,SC2086
+    "$CXX" $FLAGS $(Objects $SOURCES) $extra "$(Object "$name")" $libs -o "$OUT/$name" &
     pids="$pids $!"
 done
 for pid in $pids; do wait "$pid"; done
@@ -56,6 +82,14 @@ printf '\023' > "$OUT/seeds-start_fuzz/plain"
 { printf '\023'; cat "$ROOT/zavifenn.ini"; } > "$OUT/seeds-start_fuzz/sample"
 printf '\063debug = 1\000-launch\000GAME.EXE\000/X\000y' > "$OUT/seeds-start_fuzz/launch"
 printf '\062args = -f\000other.ini' > "$OUT/seeds-start_fuzz/other"
+# link_fuzz: the selector (0x01: profile A, no scale, waiting for DOSBox;
+# 0xA4: profile B, pitch inverted, scale 1.5, connected), then
+# datagrams behind their length: poses of six little-endian doubles
+# (x, y, z, yaw 12.5, pitch -30, roll 90) and a datagram of another size.
+pose='\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000'
+pose="$pose"'\000\000\000\000\000\000\051\100\000\000\000\000\000\000\076\300\000\000\000\000\000\200\126\100'
+printf "\001\060$pose" > "$OUT/seeds-link_fuzz/pose"
+printf "\244\003abc\060$pose\060$pose" > "$OUT/seeds-link_fuzz/stray"
 
 # The time is shared out: each fuzzer gets its part, the first the rest
 # of the division; none runs for less than a second.

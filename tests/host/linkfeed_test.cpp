@@ -57,12 +57,14 @@ TEST_P(LinkFeed, KeepsTheNewestValidFrame)
     EXPECT_EQ(state.accepted, c.accepted);
     EXPECT_EQ(state.rejected, c.rejected);
     EXPECT_EQ(state.haveFrame, c.haveFrame);
-    EXPECT_EQ(state.newest.seq, c.seq);
-    EXPECT_EQ(state.newest.yaw, c.yaw);
-    EXPECT_EQ(state.newest.pitch, c.pitch);
-    EXPECT_EQ(state.newest.roll, c.roll);
-    EXPECT_EQ(state.newest.puckPitch, c.puckPitch);
-    EXPECT_EQ(state.newest.puckRoll, c.puckRoll);
+    // LINKFRAME is packed: its 16-bit fields are compared as values (+), as a
+    // reference to one would be misaligned.
+    EXPECT_EQ(+state.newest.seq, c.seq);
+    EXPECT_EQ(+state.newest.yaw, c.yaw);
+    EXPECT_EQ(+state.newest.pitch, c.pitch);
+    EXPECT_EQ(+state.newest.roll, c.roll);
+    EXPECT_EQ(+state.newest.puckPitch, c.puckPitch);
+    EXPECT_EQ(+state.newest.puckRoll, c.puckRoll);
     EXPECT_EQ(state.newest.buttons, c.buttons);
     EXPECT_EQ(state.frameTick, c.frameTick);
 }

@@ -54,7 +54,9 @@ RESULT Decode(const BYTES& bytes)
         if (status == 1)
             result.seqs.push_back(frame.seq);
         else {
-            EXPECT_EQ(frame.seq, 0xBEEF) << "a frame that was not valid was stored";
+            // LINKFRAME is packed: its 16-bit fields are compared as values (+), as a
+            // reference to one would be misaligned.
+            EXPECT_EQ(+frame.seq, 0xBEEF) << "a frame that was not valid was stored";
             if (status == -1)
                 result.rejected++;
             else
@@ -112,14 +114,14 @@ TEST(FrameCodec, RoundTripKeepsEveryField)
         memset(&out, 0x5A, sizeof out);
         for (int i = 0; i < FRAME_ENCODED_SIZE; i++)
             ASSERT_EQ(FeedFrameDecoder(&decoder, wire[i], &out), 0);
-        ASSERT_EQ(FeedFrameDecoder(&decoder, 0, &out), 1) << "seq " << in.seq;
-        EXPECT_EQ(out.seq, in.seq);
+        ASSERT_EQ(FeedFrameDecoder(&decoder, 0, &out), 1) << "seq " << +in.seq;
+        EXPECT_EQ(+out.seq, +in.seq);
         EXPECT_EQ(out.flags, in.flags);
-        EXPECT_EQ(out.yaw, in.yaw);
-        EXPECT_EQ(out.pitch, in.pitch);
-        EXPECT_EQ(out.roll, in.roll);
-        EXPECT_EQ(out.puckPitch, in.puckPitch);
-        EXPECT_EQ(out.puckRoll, in.puckRoll);
+        EXPECT_EQ(+out.yaw, +in.yaw);
+        EXPECT_EQ(+out.pitch, +in.pitch);
+        EXPECT_EQ(+out.roll, +in.roll);
+        EXPECT_EQ(+out.puckPitch, +in.puckPitch);
+        EXPECT_EQ(+out.puckRoll, +in.puckRoll);
         EXPECT_EQ(out.buttons, in.buttons);
     }
 }
@@ -280,7 +282,7 @@ TEST(FrameStream, ReceiverStateIsClearedByReset)
     for (uint8_t byte : wire)
         status = FeedFrameDecoder(&decoder, byte, &frame);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(frame.seq, 12);
+    EXPECT_EQ(+frame.seq, 12);
 }
 
 } // namespace

@@ -131,8 +131,10 @@ TEST_P(GamepadTest, StickAndButtonsDriveThePuckAndUnpluggingReleasesIt)
     SendDatagram(&peer, &link, Datagram({0, 0, 0, 90, 0, 0}));
     EXPECT_TRUE(ReadFrameWhere(&peer, &frame, [](const LINKFRAME& f) { return f.yaw == 16384; }));
     EXPECT_EQ(frame.flags, FRAME_HEAD_LIVE | FRAME_PUCK_PRESENT);
-    EXPECT_EQ(frame.puckPitch, c.pitch);
-    EXPECT_EQ(frame.puckRoll, c.roll);
+    // LINKFRAME is packed: its 16-bit fields are compared as values (+), as a
+    // reference to one would be misaligned.
+    EXPECT_EQ(+frame.puckPitch, c.pitch);
+    EXPECT_EQ(+frame.puckRoll, c.roll);
     EXPECT_EQ(frame.buttons, c.puckButtons);
     EXPECT_NE(ReadOnLinkThread(&link, [&link] { return (unsigned long)GamepadStatus(&link).find("virtual pad"); }),
               std::string::npos);
@@ -143,8 +145,8 @@ TEST_P(GamepadTest, StickAndButtonsDriveThePuckAndUnpluggingReleasesIt)
         SDL_JoystickDetachVirtual(device);
     });
     EXPECT_TRUE(ReadFrameWhere(&peer, &frame, [](const LINKFRAME& f) { return !(f.flags & FRAME_PUCK_PRESENT); }));
-    EXPECT_EQ(frame.puckPitch, 0);
-    EXPECT_EQ(frame.puckRoll, 0);
+    EXPECT_EQ(+frame.puckPitch, 0);
+    EXPECT_EQ(+frame.puckRoll, 0);
     EXPECT_EQ(frame.buttons, 0);
     std::string status;
     OnLinkThread(&link, [&] { status = GamepadStatus(&link); });

@@ -242,23 +242,16 @@ namespace {
 
 void ShowStatus(LINK* link)
 {
-    LINKSTATUS status;
     // Rates over the last second: two status intervals.
-    status.posesPerSecond = (unsigned)(link->totals.poses - link->posesBefore[0]);
-    status.framesPerSecond = (unsigned)(link->totals.frames - link->framesBefore[0]);
+    unsigned posesPerSecond = (unsigned)(link->totals.poses - link->posesBefore[0]);
+    unsigned framesPerSecond = (unsigned)(link->totals.frames - link->framesBefore[0]);
     link->posesBefore[0] = link->posesBefore[1];
     link->posesBefore[1] = link->totals.poses;
     link->framesBefore[0] = link->framesBefore[1];
     link->framesBefore[1] = link->totals.frames;
     if (!link->status)
         return;
-    status.line = LineState(link);
-    status.havePose = link->havePose;
-    status.lastPose = AdjustPose(link->pose, link->options);
-    status.ignored = link->totals.ignored;
-    std::string line = FormatStatus(status);
-    if (link->gamepad)
-        line += "  " + GamepadStatus(link);
+    std::string line = StatusLine(link, posesPerSecond, framesPerSecond);
     if (link->options.show.on) {  // the view draws it
         link->statusLine = line;
         return;
@@ -269,9 +262,26 @@ void ShowStatus(LINK* link)
         line.append(link->statusLength - length, ' ');
     link->statusLength = length;
     *link->status << '\r' << line << std::flush;
+    if (!*link->status)  // standard output is gone (a closed pipe, a full disk)
+        StopLink(link);
 }
 
 } // namespace
+
+std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned framesPerSecond)
+{
+    LINKSTATUS status;
+    status.posesPerSecond = posesPerSecond;
+    status.framesPerSecond = framesPerSecond;
+    status.line = LineState(link);
+    status.havePose = link->havePose;
+    status.lastPose = AdjustPose(link->pose, link->options);
+    status.ignored = link->totals.ignored;
+    std::string line = FormatStatus(status);
+    if (link->gamepad)
+        line += "  " + GamepadStatus(link);
+    return line;
+}
 
 void RunEvery(LINK* link, asio::steady_timer* timer, milliseconds interval, void (*action)(LINK*))
 {

@@ -103,6 +103,10 @@ void RunLink(LINK* link);
 // through asio::post).
 void StopLink(LINK* link);
 
+// The status line of the link as it stands, with the rates given: the
+// status fields (FormatStatus), then the puck's part with --puck gamepad.
+std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned framesPerSecond);
+
 // Calls action on the link's thread every interval, from one interval on,
 // until the link stops (StopLink cancels the timer).
 void RunEvery(LINK* link, asio::steady_timer* timer, std::chrono::milliseconds interval,

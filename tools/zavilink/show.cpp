@@ -173,15 +173,22 @@ HOSTREADING CurrentReading(const LINK* link)
 
 void Refresh(LINK* link)
 {
-    HOSTREADING reading = CurrentReading(link);
-    std::vector<std::string> lines = ShowReading(link->options.show.profile, reading);
-    lines.push_back(link->statusLine);
+    std::vector<std::string> lines = ViewLines(link);
     if (link->status)
         *link->status << RedrawInPlace(lines, link->shownLines) << std::flush;
     link->shownLines = lines.size();
+    if (link->status && !*link->status)  // standard output is gone
+        StopLink(link);
 }
 
 } // namespace
+
+std::vector<std::string> ViewLines(const LINK* link)
+{
+    std::vector<std::string> lines = ShowReading(link->options.show.profile, CurrentReading(link));
+    lines.push_back(link->statusLine);
+    return lines;
+}
 
 void StartShowView(LINK* link)
 {

@@ -49,6 +49,10 @@ std::vector<std::string> DrawView(char profile, const HOSTREADING& reading, cons
 std::string RedrawInPlace(const std::vector<std::string>& lines, size_t previousLines);
 
 struct LINK;
+// What one refresh draws: a request served with the link's newest pose
+// and puck (ShowReading), and the newest status line below it.
+std::vector<std::string> ViewLines(const LINK* link);
+
 // Refreshes the view on the link's status stream 20 times a second, one
 // request each, with the status line as its last line, until StopLink.
 void StartShowView(LINK* link);

@@ -175,6 +175,23 @@ TEST(Show, BarsValuesAndSlotNames)
     EXPECT_EQ(lines[9], "buttonstate 00000081  0 fire  7 nextweapon");
 }
 
+TEST(Show, PoseBeyondTheFramesRangeIsDrawnAsTheFrameCarriesIt)
+{
+    LINK link;
+    link.options.show.on = true;
+    link.options.show.profile = 'A';
+    std::string problem, warning;
+    ASSERT_TRUE(StartShow(link.options.show, &problem, &warning)) << problem;
+    link.pose = {0, 0, 0, 1e308, -1e130, 0.04};
+    link.havePose = true;
+    link.totals.ignored = 1;
+    link.statusLine = StatusLine(&link, 250, 250);
+    std::vector<std::string> lines = ViewLines(&link);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[1], "reading: head 32767 -32768 7   puck 0 0 buttons 0");
+    EXPECT_EQ(lines[10], "in 250/s  out 250/s  DOSBox waiting  yaw 180.0 pitch -180.0 roll 0.0  ignored 1");
+}
+
 TEST(Show, RedrawGoesBackOverTheLastDrawing)
 {
     EXPECT_EQ(RedrawInPlace({"ab", "c"}, 0), "\rab\x1b[K\n\rc\x1b[K\n");

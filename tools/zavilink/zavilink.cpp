@@ -1,6 +1,6 @@
 // zavilink: the parts without networking; see zavilink.h.
 #include "zavilink.h"
-#include <asio/ip/address_v6.hpp>
+#include <asio/ip/address.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -59,28 +59,17 @@ std::vector<std::string> Split(const std::string& text, char separator)
 
 namespace {
 
+// A numeric address that Asio reads back as exactly the text given.
+// Anything else is refused: Asio reads no name and no leading zero
+// ("127.0.0.099"), and a text it reads as another address, or not at
+// all, would otherwise send the poses elsewhere than typed (an address
+// Asio cannot read becomes 0.0.0.0 or ::). IPv6 addresses are taken in
+// the form Asio writes: lowercase, the longest run of zeros as ::.
 bool IsNumericAddress(const std::string& host)
 {
-    if (host.empty())
-        return false;
-    // IPv6: what Asio reads as an IPv6 address, and nothing else (a name,
-    // a scope, a malformed address would otherwise end up as ::).
-    if (host.find(':') != std::string::npos) {
-        if (host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
-            return false;
-        asio::error_code error;
-        asio::ip::make_address_v6(host, error);
-        return !error;
-    }
-    // IPv4: four numbers 0..255.
-    std::vector<std::string> parts = Split(host, '.');
-    long n;
-    if (parts.size() != 4)
-        return false;
-    for (const std::string& part : parts)
-        if (!ReadWhole(part, 0, 255, &n))
-            return false;
-    return true;
+    asio::error_code error;
+    asio::ip::address address = asio::ip::make_address(host, error);
+    return !error && address.to_string() == host;
 }
 
 double ReadDouble(const uint8_t* at)
@@ -271,19 +260,37 @@ LINKFRAME MakePoseFrame(const POSE& pose, const LINKOPTIONS& options, uint16_t s
     return frame;
 }
 
+namespace {
+
+// An angle as the frame carries it: -180 to 180 degrees, where
+// DegreesToUnits clamps, so that the status line says what the driver gets
+// and keeps its width whatever the sender sent.
+double FrameAngle(double degrees)
+{
+    if (!(degrees >= -180))  // also catches NaN
+        return -180;
+    return degrees > 180 ? 180 : degrees;
+}
+
+} // namespace
+
 std::string FormatStatus(const LINKSTATUS& status)
 {
-    char line[160];
+    // Each part goes through a buffer its longest text fits in.
     static const char* const lineStates[] = {"waiting", "connected", "not reading", "line full"};
-    int n = snprintf(line, sizeof line, "in %u/s  out %u/s  DOSBox %s", status.posesPerSecond,
-                     status.framesPerSecond, lineStates[status.line]);
-    if (status.havePose)
-        n += snprintf(line + n, sizeof line - n, "  yaw %.1f pitch %.1f roll %.1f", status.lastPose.yaw,
-                      status.lastPose.pitch, status.lastPose.roll);
-    else
-        n += snprintf(line + n, sizeof line - n, "  no pose yet");
+    char part[64];
+    snprintf(part, sizeof part, "in %u/s  out %u/s  DOSBox %s", status.posesPerSecond, status.framesPerSecond,
+             lineStates[status.line]);
+    std::string line = part;
+    if (status.havePose) {
+        snprintf(part, sizeof part, "  yaw %.1f pitch %.1f roll %.1f", FrameAngle(status.lastPose.yaw),
+                 FrameAngle(status.lastPose.pitch), FrameAngle(status.lastPose.roll));
+        line += part;
+    } else {
+        line += "  no pose yet";
+    }
     if (status.ignored)
-        snprintf(line + n, sizeof line - n, "  ignored %lu", status.ignored);
+        line += "  ignored " + std::to_string(status.ignored);
     return line;
 }
 

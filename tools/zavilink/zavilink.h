@@ -60,8 +60,9 @@ const char* UsageText();
 std::vector<std::string> Split(const std::string& text, char separator);
 
 // HOST:PORT, or [HOST]:PORT for an IPv6 address; "localhost" stands for
-// 127.0.0.1. Returns false when it is not of that form or the port is out
-// of range (0 is allowed only when allowZero).
+// 127.0.0.1. Returns false, *result untouched, when it is not of that
+// form, the address is not one Asio reads back as the same text, or the
+// port is out of range (0 is allowed only when allowZero).
 bool ParseHostPort(const std::string& text, bool allowZero, HOSTPORT* result);
 
 // HOST:PORT, with the brackets an IPv6 address needs.
@@ -104,11 +105,14 @@ struct LINKSTATUS {
     unsigned framesPerSecond;
     LINESTATE line;
     bool havePose;
-    POSE lastPose;  // after scale and inversion, as sent
+    POSE lastPose;  // after scale and inversion
     unsigned long ignored;
 };
 
-// The one-line status, without line end.
+enum { STATUS_WIDTH_MAX = 120 };
+
+// The one-line status, without line end: the angles as the frame carries
+// them (clamped to -180..180 degrees); at most STATUS_WIDTH_MAX characters.
 std::string FormatStatus(const LINKSTATUS& status);
 
 // The value below which the given fraction (0..1) of the samples lie

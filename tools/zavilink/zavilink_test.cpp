@@ -2,6 +2,7 @@
 // command line, and the link itself against a local TCP listener standing
 // in for DOSBox's null-modem port.
 #include <gtest/gtest.h>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -55,13 +56,15 @@ TEST(MakePoseFrame, ScaleAndInvertPerAxis)
         POSE pose = {1, 2, 3, c.yaw, c.pitch, c.roll};
         LINKFRAME frame = MakePoseFrame(pose, options, 0x1234);
         SCOPED_TRACE(::testing::Message() << c.yaw << " " << c.pitch << " " << c.roll);
-        EXPECT_EQ(frame.yaw, c.units[0]);
-        EXPECT_EQ(frame.pitch, c.units[1]);
-        EXPECT_EQ(frame.roll, c.units[2]);
-        EXPECT_EQ(frame.seq, 0x1234);
+        // LINKFRAME is packed: its 16-bit fields are compared as values (+), as a
+        // reference to one would be misaligned.
+        EXPECT_EQ(+frame.yaw, c.units[0]);
+        EXPECT_EQ(+frame.pitch, c.units[1]);
+        EXPECT_EQ(+frame.roll, c.units[2]);
+        EXPECT_EQ(+frame.seq, 0x1234);
         EXPECT_EQ(frame.flags, FRAME_HEAD_LIVE);  // puck absent
-        EXPECT_EQ(frame.puckPitch, 0);
-        EXPECT_EQ(frame.puckRoll, 0);
+        EXPECT_EQ(+frame.puckPitch, 0);
+        EXPECT_EQ(+frame.puckRoll, 0);
         EXPECT_EQ(frame.buttons, 0);
     }
 }
@@ -163,6 +166,44 @@ TEST(ParseArguments, EveryOption)
     EXPECT_EQ(FormatHostPort("127.0.0.1", 4242), "127.0.0.1:4242");
 }
 
+TEST(ParseHostPort, TakesOnlyAddressesAsioReadsBackTheSame)
+{
+    struct CASE {
+        const char* text;
+        const char* host;  // nullptr: refused
+    } cases[] = {
+        {"127.0.0.1:7333", "127.0.0.1"},
+        {"localhost:7333", "127.0.0.1"},
+        {"0.0.0.0:7333", "0.0.0.0"},
+        {"192.168.10.200:7333", "192.168.10.200"},
+        {"[::1]:7333", "::1"},
+        {"[::]:7333", "::"},
+        {"[fe80::1:20]:7333", "fe80::1:20"},
+        {"[::ffff:10.0.0.1]:7333", "::ffff:10.0.0.1"},
+        // Leading zeros, short and other forms: another address, or none.
+        {"127.0.0.099:7333", nullptr},
+        {"127.000.0.1:7333", nullptr},
+        {"010.0.0.1:7333", nullptr},
+        {"127.1:7333", nullptr},
+        {"0x7f.0.0.1:7333", nullptr},
+        {"2130706433:7333", nullptr},
+        {"127.0.0.1.:7333", nullptr},
+        {" 127.0.0.1:7333", nullptr},
+        {"[0:0:0:0:0:0:0:1]:7333", nullptr},
+        {"[::FFFF:10.0.0.1]:7333", nullptr},
+        {"[0::1]:7333", nullptr},
+        {"[]:7333", nullptr},
+        {":7333", nullptr},
+        {"LOCALHOST:7333", nullptr},
+    };
+    for (const CASE& c : cases) {
+        HOSTPORT result = {"untouched", 1};
+        EXPECT_EQ(ParseHostPort(c.text, false, &result), c.host != nullptr) << c.text;
+        EXPECT_EQ(result.host, c.host ? c.host : "untouched") << c.text;
+        EXPECT_EQ(result.port, c.host ? 7333 : 1) << c.text;
+    }
+}
+
 TEST(ParseArguments, BadCommandLinesNameTheProblem)
 {
     struct CASE {
@@ -191,6 +232,8 @@ TEST(ParseArguments, BadCommandLinesNameTheProblem)
         {{"--dosbox", "127.0.0.1:0"}, "--dosbox must be an IP address and port, HOST:PORT: 127.0.0.1:0"},
         {{"--dosbox", "[1:2:3]:7333"}, "--dosbox must be an IP address and port, HOST:PORT: [1:2:3]:7333"},
         {{"--listen", "[::1::2]:4242"}, "--listen must be an IP address and port, HOST:PORT: [::1::2]:4242"},
+        {{"--dosbox", "127.0.0.099:7333"}, "--dosbox must be an IP address and port, HOST:PORT: 127.0.0.099:7333"},
+        {{"--dosbox", "127.000.0.1:7333"}, "--dosbox must be an IP address and port, HOST:PORT: 127.000.0.1:7333"},
         {{"--quiet=yes"}, "--quiet takes no value"},
     };
     for (const CASE& c : cases) {
@@ -215,6 +258,31 @@ TEST(FormatStatus, ShowsRatesConnectionAnglesAndIgnored)
     EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox not reading  no pose yet  ignored 3");
     status.line = LINE_FULL;
     EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox line full  no pose yet  ignored 3");
+}
+
+TEST(FormatStatus, AnglesAsTheFrameCarriesThemWithinTheWidth)
+{
+    // A sender's angle beyond what a frame carries shows as the frame's;
+    // every field at its widest makes the widest line.
+    struct CASE {
+        LINKSTATUS status;
+        std::string line;
+    } cases[] = {
+        {{250, 250, LINE_CONNECTED, true, {0, 0, 0, 1e308, -1e130, 180.04}, 1},
+         "in 250/s  out 250/s  DOSBox connected  yaw 180.0 pitch -180.0 roll 180.0  ignored 1"},
+        {{0, 0, LINE_WAITING, true, {0, 0, 0, -180.04, 179.96, 200}, 0},
+         "in 0/s  out 0/s  DOSBox waiting  yaw -180.0 pitch 180.0 roll 180.0"},
+        {{UINT_MAX, UINT_MAX, LINE_NOT_READING, true,
+          {0, 0, 0, -1e308, -181, -std::numeric_limits<double>::infinity()},
+          ULONG_MAX},
+         "in " + std::to_string(UINT_MAX) + "/s  out " + std::to_string(UINT_MAX) +
+             "/s  DOSBox not reading  yaw -180.0 pitch -180.0 roll -180.0  ignored " + std::to_string(ULONG_MAX)},
+    };
+    for (const CASE& c : cases) {
+        std::string line = FormatStatus(c.status);
+        EXPECT_EQ(line, c.line);
+        EXPECT_LE(line.size(), (size_t)STATUS_WIDTH_MAX) << line;
+    }
 }
 
 TEST(Percentile, NearestRank)
@@ -251,10 +319,10 @@ TEST(Link, IgnoresBadDatagramsAndReconnectsAfterThePeerCloses)
     do {
         ASSERT_TRUE(ReadFrame(&peer, &frame));
         if (!(frame.flags & FRAME_HEAD_LIVE))
-            EXPECT_EQ(frame.yaw, 0);
+            EXPECT_EQ(+frame.yaw, 0);
     } while (!(frame.flags & FRAME_HEAD_LIVE));
-    EXPECT_EQ(frame.yaw, 16384);
-    EXPECT_EQ(frame.pitch, -8192);
+    EXPECT_EQ(+frame.yaw, 16384);
+    EXPECT_EQ(+frame.pitch, -8192);
     EXPECT_EQ(frame.flags, FRAME_HEAD_LIVE);
     uint16_t firstSeq = frame.seq;
 
@@ -266,8 +334,8 @@ TEST(Link, IgnoresBadDatagramsAndReconnectsAfterThePeerCloses)
     do
         ASSERT_TRUE(ReadFrame(&peer, &frame));
     while (frame.yaw != -16384);
-    EXPECT_NE(frame.seq, firstSeq);
-    EXPECT_EQ(frame.roll, 1820);
+    EXPECT_NE(+frame.seq, firstSeq);
+    EXPECT_EQ(+frame.roll, 1820);
 
     // The driver reports the frame served, twice, and a frame never sent:
     // one latency sample.

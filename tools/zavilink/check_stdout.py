@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Checks that zavilink reports output it could not write to standard
+output: the usage or the first line on /dev/full, the status line or the
+live view into a pipe its reader closed. Each run must end by itself with
+status 2, say so on standard error, and give its totals there when the
+link ran. Started with descriptors 0-2 closed, it must have them on the
+null device, so that the status text goes nowhere else.
+
+usage: check_stdout.py ZAVILINK
+"""
+import os
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+LOST = "zavilink: cannot write standard output\n"
+TOTALS = "zavilink: 0 poses in, 0 ignored, 0 frames out, 0 connection(s) to DOSBox\n"
+PATIENCE = 20  # seconds a run may take before it counts as hanging
+
+
+def free_port():
+    """A TCP port nobody listens on, so that zavilink keeps waiting."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def run_into(tool, args, stdout, read, stop):
+    """Runs zavilink with standard output on stdout ('full' or 'pipe': a pipe
+    closed after read bytes), sent SIGTERM then when stop; returns its
+    status (None when it did not end) and standard error."""
+    full = open("/dev/full", "w") if stdout == "full" else None
+    proc = subprocess.Popen([tool] + args, stdin=subprocess.DEVNULL,
+                            stdout=full or subprocess.PIPE, stderr=subprocess.PIPE)
+    if full:
+        full.close()
+    else:
+        got = b""
+        while len(got) < read:
+            chunk = os.read(proc.stdout.fileno(), read - len(got))
+            if not chunk:
+                break
+            got += chunk
+        proc.stdout.close()
+    if stop:
+        proc.send_signal(signal.SIGTERM)
+    try:
+        status = proc.wait(timeout=PATIENCE)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        status = None
+    return status, proc.stderr.read().decode()
+
+
+def closed_descriptors(tool, args):
+    """Starts zavilink with descriptors 0-2 closed; returns what they are
+    while it runs, and its status after SIGTERM."""
+    proc = subprocess.Popen(["sh", "-c", 'exec "$0" "$@" <&- >&- 2>&-', tool] + args)
+    fds = "/proc/%d/fd" % proc.pid
+    give_up = time.monotonic() + PATIENCE
+    targets = []
+    while time.monotonic() < give_up:
+        try:
+            targets = [os.readlink(os.path.join(fds, name)) for name in os.listdir(fds)]
+        except OSError:
+            pass
+        if any(t.startswith("socket:") for t in targets):  # the link is open
+            break
+        time.sleep(0.05)
+    seen = []
+    for fd in range(3):
+        try:
+            seen.append(os.readlink(os.path.join(fds, str(fd))))
+        except OSError:
+            seen.append("closed")
+    proc.send_signal(signal.SIGTERM)
+    try:
+        status = proc.wait(timeout=PATIENCE)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        status = proc.wait()
+    return seen, status
+
+
+def main():
+    tool = sys.argv[1]
+    link = ["--listen", "127.0.0.1:0", "--dosbox", "127.0.0.1:%d" % free_port()]
+    # What is written, where to, how many bytes the reader takes before it
+    # closes the pipe, whether Ctrl-C (SIGTERM) comes then, and what
+    # zavilink must say on standard error.
+    cases = [
+        ("the usage", ["--help"], "full", 0, False, LOST),
+        ("the first line", link, "full", 0, False, LOST + TOTALS),
+        ("the status line", link, "pipe", 100, False, LOST + TOTALS),
+        ("the live view", link + ["--show", "--profile", "A"], "pipe", 300, False, LOST + TOTALS),
+        ("the totals", link + ["--quiet"], "pipe", 1, True, LOST + TOTALS),
+    ]
+    problems = []
+    for what, args, stdout, read, stop, said in cases:
+        status, err = run_into(tool, args, stdout, read, stop)
+        if status != 2 or err != said:
+            problems.append("%s into %s: status %s, %r" % (what, stdout, status, err))
+    seen, status = closed_descriptors(tool, link)
+    if seen != ["/dev/null"] * 3 or status != 0:
+        problems.append("started with 0-2 closed: they were %s, status %s" % (seen, status))
+    for p in problems:
+        print(p)
+    print("%d problem(s)" % len(problems))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
