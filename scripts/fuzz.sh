@@ -31,6 +31,7 @@ HOST="host_child.cpp host_console.cpp host_driver.cpp host_files.cpp host_keys.c
 SOURCES=
 for f in $CORE; do SOURCES="$SOURCES $ROOT/src/core/$f"; done
 for f in $HOST; do SOURCES="$SOURCES $ROOT/src/host/$f"; done
+SOURCES="$SOURCES $ROOT/src/hostos/hostos_posix.cpp"
 
 # The three builds side by side.
 pids=
@@ -38,7 +39,7 @@ for name in $FUZZERS; do
     # shellcheck disable=SC2086
     "$CXX" -std=c++17 -g -O1 -fno-omit-frame-pointer \
         -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-        -DZAVI_NO_ENTRY -I"$ROOT/src/core" -I"$ROOT/src/host" -I"$ROOT/src/trace" \
+        -DZAVI_NO_ENTRY -I"$ROOT/src/core" -I"$ROOT/src/host" -I"$ROOT/src/hostos" -I"$ROOT/src/trace" \
         $SOURCES "$ROOT/src/trace/trace.cpp" "$ROOT/fuzz/$name.cpp" -o "$OUT/$name" &
     pids="$pids $!"
 done
