@@ -3,25 +3,29 @@ file shows: each zavitune line of ZAVIWIN.TXT runs under Wine, and the
 lines shown after a command are the start of what it prints. The program
 is stripped and needs no DLL beyond those every Windows PC has.
 
-usage: test_dist_windows.py WINE_RUN WIN_BUILD_DIR
+The Windows build folder comes in ZAVI_WIN_BUILD, its wine-run script in
+ZAVI_WINE_RUN.
 """
 import os
 import subprocess
 import sys
 import tempfile
+import unittest
 import zipfile
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+BUILD = os.environ.get("ZAVI_WIN_BUILD", os.path.join(ROOT, "build-win"))
+WINE_RUN = os.environ.get("ZAVI_WINE_RUN", os.path.join(BUILD, "wine-run"))
 CONTENTS = {"zavitune.exe", "ZAVIWIN.TXT", "NOD.TRC"}
 # The system's own DLLs, on every Windows PC.
 SYSTEM_DLLS = {"KERNEL32.dll", "msvcrt.dll"}
 PROMPT = "C:\\ZAVI>"
 
 
-def build_zip(work, build):
+def build_zip(work):
     # The release script reads the build folder; write the zip elsewhere.
     os.makedirs(os.path.join(work, "tools", "zavitune"))
-    os.symlink(os.path.join(build, "tools", "zavitune", "zavitune.exe"),
+    os.symlink(os.path.join(BUILD, "tools", "zavitune", "zavitune.exe"),
                os.path.join(work, "tools", "zavitune", "zavitune.exe"))
     subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "dist.py"), "--windows", work],
                    check=True, stdout=subprocess.DEVNULL)
@@ -36,8 +40,8 @@ def imports(program):
 
 
 def sessions(text):
-    """The commands ZAVIWIN.TXT shows, each with the lines shown after it
-    up to "...", a blank line or the next prompt."""
+    """The commands the text shows, each with the lines shown after it up
+    to "...", a blank line or the next prompt."""
     shown = []
     collecting = False
     for line in text.split("\r\n"):
@@ -52,55 +56,40 @@ def sessions(text):
     return shown
 
 
-def main():
-    wine_run, build = sys.argv[1:3]
-    problems = []
-    with tempfile.TemporaryDirectory() as work:
-        files = build_zip(work, build)
-        if set(files) != CONTENTS:
-            problems.append("the archive holds %s" % sorted(files))
-        text = files.get("ZAVIWIN.TXT", b"")
-        if b"\n" in text.replace(b"\r\n", b""):
-            problems.append("ZAVIWIN.TXT does not have CR LF line ends")
-        lines = text.split(b"\r\n")
-        if max(len(line) for line in lines) > 78 or not all(32 <= b < 127 for line in lines for b in line):
-            problems.append("ZAVIWIN.TXT is not plain ASCII of at most 78 columns")
-        program = files.get("zavitune.exe", b"")
-        if b".debug_info" in program:
-            problems.append("zavitune.exe is not stripped")
+class WindowsDistTest(unittest.TestCase):
+    def test_the_archive_runs_as_its_text_shows(self):
+        with tempfile.TemporaryDirectory() as work:
+            files = build_zip(work)
+            self.assertEqual(set(files), CONTENTS)
+            text = files["ZAVIWIN.TXT"]
+            self.assertNotIn(b"\n", text.replace(b"\r\n", b""), "ZAVIWIN.TXT has CR LF")
+            lines = text.split(b"\r\n")
+            self.assertLessEqual(max(len(line) for line in lines), 78)
+            self.assertTrue(all(32 <= b < 127 for line in lines for b in line), "plain ASCII")
+            self.assertNotIn(b".debug_info", files["zavitune.exe"], "zavitune.exe is stripped")
 
-        unpacked = os.path.join(work, "ZAVI")
-        os.mkdir(unpacked)
-        for name, data in files.items():
-            with open(os.path.join(unpacked, name), "wb") as f:
-                f.write(data)
-        needed = imports(os.path.join(unpacked, "zavitune.exe"))
-        if not needed <= SYSTEM_DLLS:
-            problems.append("zavitune.exe imports %s" % sorted(needed - SYSTEM_DLLS))
+            unpacked = os.path.join(work, "ZAVI")
+            os.mkdir(unpacked)
+            for name, data in files.items():
+                with open(os.path.join(unpacked, name), "wb") as f:
+                    f.write(data)
+            self.assertLessEqual(imports(os.path.join(unpacked, "zavitune.exe")), SYSTEM_DLLS)
 
-        commands = [(c, out) for c, out in sessions(text.decode("ascii", "replace"))
-                    if c.startswith("zavitune ")]
-        if not commands:
-            problems.append("ZAVIWIN.TXT shows no zavitune command")
-        for command, expected in commands:
-            result = subprocess.run([wine_run, "zavitune.exe"] + command.split()[1:], cwd=unpacked,
-                                    stdin=subprocess.DEVNULL, capture_output=True, text=True)
-            if result.returncode != 0:
-                problems.append("%s: status %d, %s" % (command, result.returncode, result.stderr.strip()))
-            elif result.stdout.splitlines()[:len(expected)] != expected:
-                problems.append("%s prints %r, not %r" % (command, result.stdout.splitlines()[:len(expected)],
-                                                          expected))
-            if "--svg nod.svg" in command:
-                # The chart's title names the trace as it was given.
-                with open(os.path.join(unpacked, "nod.svg"), "rb") as a, \
-                        open(os.path.join(ROOT, "examples", "nod.svg"), "rb") as b:
-                    if a.read().replace(b"NOD.TRC", b"nod.trc") != b.read():
-                        problems.append("%s draws another chart than examples/nod.svg" % command)
-    for p in problems:
-        print(p)
-    print("%d problem(s)" % len(problems))
-    return 1 if problems else 0
+            commands = [(c, out) for c, out in sessions(text.decode("ascii"))
+                        if c.startswith("zavitune ")]
+            self.assertGreaterEqual(len(commands), 2)
+            for command, expected in commands:
+                result = subprocess.run([WINE_RUN, "zavitune.exe"] + command.split()[1:],
+                                        cwd=unpacked, stdin=subprocess.DEVNULL,
+                                        capture_output=True, text=True)
+                self.assertEqual(result.returncode, 0, command + ": " + result.stderr)
+                self.assertEqual(result.stdout.splitlines()[:len(expected)], expected, command)
+            # The chart as the committed one, but for its title, which
+            # names the trace as it was given.
+            with open(os.path.join(unpacked, "nod.svg"), "rb") as a, \
+                    open(os.path.join(ROOT, "examples", "nod.svg"), "rb") as b:
+                self.assertEqual(a.read().replace(b"NOD.TRC", b"nod.trc"), b.read())
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    unittest.main()
