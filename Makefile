@@ -18,10 +18,12 @@ $(BUILD)/Makefile:
 windows: $(WINBUILD)/Makefile
 	cmake --build $(WINBUILD) -j $(JOBS)
 
+# Optimised for size and without debug information: it builds in about
+# half the time, and the release strips the program anyway.
 $(WINBUILD)/Makefile:
 	scripts/setup.sh windows
 	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo
+		-DCMAKE_BUILD_TYPE=MinSizeRel
 
 demo:
 	scripts/setup.sh
