@@ -1,6 +1,8 @@
 # The two commands: `make demo` builds both programs and shows one run in
 # the emulator; `make test` runs every test. Both install what they need.
 BUILD ?= build
+# The host tools built for Windows (MinGW-w64), tested under Wine.
+WINBUILD ?= $(BUILD)-win
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 # The host test suites once more, built with clang under AddressSanitizer
@@ -10,7 +12,7 @@ SANITIZE_BUILD ?= build-asan
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 HOST_SUITES = host_tests zavilink_tests zavitune_tests
 
-.PHONY: all demo test sanitize bench fuzz dist setup clean
+.PHONY: all windows demo test sanitize bench fuzz dist setup clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -19,6 +21,16 @@ $(BUILD)/Makefile:
 	scripts/setup.sh
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+windows: $(WINBUILD)/Makefile
+	cmake --build $(WINBUILD) -j $(JOBS)
+
+# Optimised for size and without debug information: it builds in about
+# half the time, and the release strips the program anyway.
+$(WINBUILD)/Makefile:
+	scripts/setup.sh windows
+	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+		-DCMAKE_BUILD_TYPE=MinSizeRel
+
 demo:
 	scripts/setup.sh
 	$(MAKE) all
@@ -26,8 +38,9 @@ demo:
 
 test:
 	scripts/setup.sh test
-	$(MAKE) all
+	$(MAKE) all windows
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(WINBUILD) && ctest --output-on-failure -j $(JOBS)
 	@awk '/^DOSBox-X: [0-9]+ runs, [0-9]+ retried/ {runs += $$2; retried += $$4} END {if (runs) \
 		print "DOSBox-X: " runs " runs, " retried " retried after the emulator trap"}' \
 		$(BUILD)/Testing/Temporary/LastTest.log
@@ -53,9 +66,10 @@ fuzz:
 	scripts/fuzz.sh $(FUZZ_SECONDS)
 
 dist:
-	scripts/setup.sh
-	$(MAKE) all
+	scripts/setup.sh windows
+	$(MAKE) all windows
 	python3 scripts/dist.py $(BUILD)
+	python3 scripts/dist.py --windows $(WINBUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz
+	rm -rf $(BUILD) $(WINBUILD) $(SANITIZE_BUILD) build-fuzz

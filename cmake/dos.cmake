@@ -38,11 +38,16 @@ set(DOS_RUNTIME_SOURCES
   src/dos/dos_start.cpp
   src/dos/dos_vectors.cpp)
 
-# Compiles one source for DOS; the object's path is returned in OUT.
-function(dos_object SOURCE OUT)
+# Compiles one source for DOS; the object's path is returned in OUT, and
+# in TARGET_OUT the target that builds it. Every program that links the
+# object waits for that target: the object's rule is part of each of them,
+# and two of them building it at once in a parallel build would race (one
+# linking while the other rewrites it).
+function(dos_object SOURCE OUT TARGET_OUT)
   get_filename_component(name ${SOURCE} NAME)
   set(obj ${CMAKE_BINARY_DIR}/dos-obj/${name}.o)
   set(${OUT} ${obj} PARENT_SCOPE)
+  set(${TARGET_OUT} dos_obj_${name} PARENT_SCOPE)
   get_property(done GLOBAL PROPERTY DOS_OBJECTS)
   if(obj IN_LIST done)
     return()
@@ -62,15 +67,18 @@ function(dos_object SOURCE OUT)
     DEPFILE ${obj}.d
     COMMENT "DOS: compiling ${name}"
     VERBATIM)
+  add_custom_target(dos_obj_${name} DEPENDS ${obj})
 endfunction()
 
 # add_dos_program(TARGET FILE.COM source...) links the sources with the DOS
 # platform into a .COM and prints its size.
 function(add_dos_program TARGET COMFILE)
   set(objects)
+  set(object_targets)
   foreach(src ${ARGN})
-    dos_object(${src} obj)
+    dos_object(${src} obj obj_target)
     list(APPEND objects ${obj})
+    list(APPEND object_targets ${obj_target})
   endforeach()
   set(elf ${CMAKE_BINARY_DIR}/dos/${TARGET}.elf)
   set(com ${CMAKE_BINARY_DIR}/dos/${COMFILE})
@@ -84,6 +92,7 @@ function(add_dos_program TARGET COMFILE)
     COMMENT "DOS: linking ${COMFILE}"
     VERBATIM)
   add_custom_target(${TARGET} ALL DEPENDS ${com})
+  add_dependencies(${TARGET} ${object_targets})
   set_property(GLOBAL PROPERTY ${TARGET}_OBJECTS ${objects})
 endfunction()
 

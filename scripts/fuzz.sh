@@ -38,12 +38,14 @@ for f in $HOST; do SOURCES="$SOURCES $ROOT/src/host/$f"; done
 LINK_SOURCES="$ROOT/src/link/zaviframe.cpp"
 for f in $LINK; do LINK_SOURCES="$LINK_SOURCES $ROOT/tools/zavilink/$f"; done
 LINK_LIBS="$(sdl2-config --libs) -lpthread"
+SOURCES="$SOURCES $ROOT/src/hostos/hostos_posix.cpp"
 
 # Every source is compiled once, all side by side; then each fuzzer is
 # linked from the objects it needs.
 FLAGS="-std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=all -DZAVI_NO_ENTRY -DASIO_STANDALONE -DASIO_NO_DEPRECATED
-       -I$ROOT/src/core -I$ROOT/src/host -I$ROOT/src/trace -I$ROOT/src/link -I$ROOT/tools/zavilink
+       -I$ROOT/src/core -I$ROOT/src/host -I$ROOT/src/hostos -I$ROOT/src/trace -I$ROOT/src/link
+       -I$ROOT/tools/zavilink
        $(sdl2-config --cflags)"
 mkdir -p "$OUT/obj"
 Object() { echo "$OUT/obj/$(basename "$1" .cpp).o"; }

@@ -1,9 +1,9 @@
 // File reading on the host.
 #include "host.h"
-#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "hostos.h"
 
 long hostReadFailAt = -1;
 
@@ -13,9 +13,7 @@ std::map<int, long> bytesRead;
 
 int OpenFile(const char* path)
 {
-    // Without O_NONBLOCK a FIFO would hold the open until a writer came;
-    // for a regular file the flag changes nothing.
-    int fd = open(path, O_RDONLY | O_NONBLOCK);
+    int fd = OpenForReading(path);
     if (fd >= 0)
         bytesRead[fd] = 0;
     return fd;

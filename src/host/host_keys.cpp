@@ -1,7 +1,7 @@
 // Key input on the host: a scripted queue, then standard input.
 #include "host.h"
-#include <poll.h>
 #include <unistd.h>
+#include "hostos.h"
 
 std::vector<int> hostKeys;
 int hostKeysFromInput = 1;   // a host build of the bridge reads the terminal
@@ -13,11 +13,8 @@ enum { KEY_ENTER = 13 };
 
 int ReadInputByte(int waitMs)
 {
-    if (waitMs >= 0) {
-        pollfd p = {0, POLLIN, 0};
-        if (poll(&p, 1, waitMs) <= 0)
-            return -1;
-    }
+    if (waitMs >= 0 && !WaitForStandardInput(waitMs))
+        return -1;
     unsigned char c;
     return read(0, &c, 1) == 1 ? c : -1;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "testos.h"
 
 namespace {
 
@@ -597,14 +598,9 @@ TEST(ButtonFunction, LooksUpTheProfilesNames)
 // ---- whole files -------------------------------------------------------------------
 std::string TempPath()
 {
-    const char* dir = getenv("TMPDIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/parseini_test_XXXXXX";
-    std::vector<char> name(path.begin(), path.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    EXPECT_GE(fd, 0);
-    close(fd);
-    return name.data();
+    std::string path = MakeScratchFile("parseini_test_");
+    EXPECT_NE(path, "");
+    return path;
 }
 
 void WriteWhole(const std::string& path, const std::string& content)
@@ -632,7 +628,7 @@ std::string ReadWhole(const std::string& path)
 // The lowest free descriptor: unchanged when every file opened was closed.
 int LowestFreeDescriptor()
 {
-    int fd = open("/dev/null", O_RDONLY);
+    int fd = open(NULL_DEVICE, O_RDONLY);
     close(fd);
     return fd;
 }
@@ -756,11 +752,11 @@ TEST(ParseFile, MissingFile)
 // opened: a device may hand out bytes for ever, a FIFO waits for a writer.
 TEST(ParseFile, NotARegularFile)
 {
-    char folder[] = "/tmp/zavi-notfile-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string fifo = std::string(folder) + "/fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (std::string path : {std::string("/dev/zero"), std::string("/dev/null"), std::string(folder), fifo}) {
+    std::string folder = MakeScratchFolder("zavi-notfile-");
+    ASSERT_NE(folder, "");
+    std::string pipe = MakePipe(folder);
+    ASSERT_NE(pipe, "");
+    for (std::string path : {std::string(ENDLESS_DEVICE), std::string(NULL_DEVICE), folder, pipe}) {
         SCOPED_TRACE(path);
         SelectProfile('A');
         DRVCONFIG expected = config;
@@ -771,8 +767,7 @@ TEST(ParseFile, NotARegularFile)
         EXPECT_EQ(hostStdout, "");
         EXPECT_EQ(hostStderr, "");
     }
-    unlink(fifo.c_str());
-    rmdir(folder);
+    EXPECT_TRUE(RemoveTree(folder));
 }
 
 // ---- the sample files shipped with the programs ----------------------------------

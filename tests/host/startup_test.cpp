@@ -1,11 +1,14 @@
 #include "fixture.h"
+#include <filesystem>
 #include <fstream>
-#include <stdlib.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#include "testos.h"
 
 namespace {
+
+// The command interpreter the tests give the bridge, spelt as on DOS.
+const std::string INTERPRETER = std::string(DOS_DRIVE) + "COMMAND.COM";
 
 // Runs the whole start-up sequence in a fresh directory holding the given
 // INI files, with the stand-in driver at 0x60 unless told otherwise.
@@ -14,14 +17,13 @@ protected:
     void SetUp() override
     {
         SelectProfile('A');
-        char pattern[] = "/tmp/zavi-startup-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_EQ(getcwd(home, sizeof home), home);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        dir = MakeScratchFolder("zavi-startup-");
+        ASSERT_NE(dir, "");
+        home = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
         // The interpreter must be a file the bridge can open.
-        setenv("COMSPEC", "C:\\COMMAND.COM", 1);
-        WriteFile("C:\\COMMAND.COM", "");
+        SetVariable("COMSPEC", INTERPRETER.c_str());
+        WriteFile(INTERPRETER.c_str(), "");
         hostDriver.present = 1;
         hostDriver.id = 0x60;
         for (int v = 0; v < 256; v++)
@@ -30,10 +32,9 @@ protected:
     }
     void TearDown() override
     {
-        ASSERT_EQ(chdir(home), 0);
-        std::string command = "rm -rf " + dir;
-        ASSERT_EQ(system(command.c_str()), 0);
-        unsetenv("COMSPEC");
+        std::filesystem::current_path(home);
+        ASSERT_TRUE(RemoveTree(dir));
+        UnsetVariable("COMSPEC");
     }
     void WriteFile(const char* name, const char* text)
     {
@@ -62,7 +63,7 @@ protected:
         EXPECT_EQ(control_started, 0);
     }
     std::string dir;
-    char home[4096];
+    std::filesystem::path home;
 };
 
 const char* const FACING = "ATTENTION: FACE Forward and Press any key\n";
@@ -111,7 +112,7 @@ TEST_P(FacingKeyTest, AnyOtherKeyZeroesAndLaunches)
     EXPECT_EQ(hostDriver.zeroRequests, 1);
     EXPECT_EQ(hostChild.runs, 1);
     EXPECT_EQ(hostChild.released, 1);
-    EXPECT_EQ(hostChild.program, "C:\\COMMAND.COM");
+    EXPECT_EQ(hostChild.program, INTERPRETER);
     EXPECT_EQ(hostChild.tail, ExpectedTail("fenn.exe", ""));
     // The game was served on the free vector, and it was given back.
     EXPECT_EQ(hostChild.firstBlock[2], 0x62);
@@ -199,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         ARGSCASE{"LaunchOnlyAsFirstArgument", "args = a\n", "my.ini",
                  {"my.ini", "-launch", "x"}, "fenn.exe", "a", nullptr},
         // A device never ends: it is a file that could not be opened.
-        ARGSCASE{"DeviceAsIniFile", "application = def.exe\n", "zavifenn.ini", {"/dev/zero"},
-                 "fenn.exe", "", "/dev/zero"},
+        ARGSCASE{"DeviceAsIniFile", "application = def.exe\n", "zavifenn.ini", {ENDLESS_DEVICE},
+                 "fenn.exe", "", ENDLESS_DEVICE},
         // A setting cut to fit is not used once a later one replaces it.
         ARGSCASE{"CutNameSetAgain", "application = abcdefghijklmnopqrstu.exe\napplication = ok.exe\n",
                  "zavifenn.ini", {}, "ok.exe", "", nullptr, CUT_NAME},
@@ -347,9 +348,11 @@ TEST_P(ComspecTest, IsCheckedAndTheVectorGivenBack)
 {
     const COMSPECCASE& c = GetParam();
     WriteFile("zavifenn.ini", "");
-    unsetenv("COMSPEC");
+    if (c.comspec && !*c.comspec && !EMPTY_VARIABLES)
+        GTEST_SKIP() << "an environment variable cannot hold empty text here";
+    UnsetVariable("COMSPEC");
     if (c.comspec)
-        setenv("COMSPEC", c.comspec, 1);
+        SetVariable("COMSPEC", c.comspec);
     if (c.exists)
         WriteFile(c.comspec, "");
     hostKeys = {'x'};
@@ -362,8 +365,11 @@ TEST_P(ComspecTest, IsCheckedAndTheVectorGivenBack)
     ExpectNothingHooked();
 }
 
-const std::string path79 = "C:\\" + std::string(72, 'C') + ".COM";
-const std::string path80 = "C:\\" + std::string(73, 'C') + ".COM";
+// The longest COMSPEC the bridge takes is 79 characters.
+const std::string drive = DOS_DRIVE;
+const std::string path79 = drive + std::string(79 - 4 - drive.size(), 'C') + ".COM";
+const std::string path80 = drive + std::string(80 - 4 - drive.size(), 'C') + ".COM";
+const std::string missing = drive + "NOSUCH.COM";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComspecTest,
@@ -372,14 +378,15 @@ INSTANTIATE_TEST_SUITE_P(
         COMSPECCASE{"LongestThatFits", path79.c_str(), 1, 0, 0, 1, ""},
         COMSPECCASE{"TooLong", path80.c_str(), 1, 0, 2, 0,
                     "COMSPEC is longer than 79 characters; the game is not started.\n"},
-        COMSPECCASE{"Missing", "C:\\NOSUCH.COM", 0, 0, 2, 0,
-                    "Cannot start COMSPEC=C:\\NOSUCH.COM; the game is not started.\n"},
+        COMSPECCASE{"Missing", missing.c_str(), 0, 0, 2, 0,
+                    "Cannot start COMSPEC=" + missing + "; the game is not started.\n"},
         COMSPECCASE{"Empty", "", 0, 0, 2, 0, "Cannot start COMSPEC=; the game is not started.\n"},
-        COMSPECCASE{"Device", "/dev/null", 0, 0, 2, 0,
-                    "Cannot start COMSPEC=/dev/null; the game is not started.\n"},
-        COMSPECCASE{"Directory", "/tmp", 0, 0, 2, 0, "Cannot start COMSPEC=/tmp; the game is not started.\n"},
-        COMSPECCASE{"StartFails", "C:\\COMMAND.COM", 1, 1, 2, 1,
-                    "Cannot start COMSPEC=C:\\COMMAND.COM; the game is not started.\n"}),
+        COMSPECCASE{"Device", NULL_DEVICE, 0, 0, 2, 0,
+                    "Cannot start COMSPEC=" + std::string(NULL_DEVICE) + "; the game is not started.\n"},
+        COMSPECCASE{"Directory", SYSTEM_FOLDER, 0, 0, 2, 0,
+                    "Cannot start COMSPEC=" + std::string(SYSTEM_FOLDER) + "; the game is not started.\n"},
+        COMSPECCASE{"StartFails", INTERPRETER.c_str(), 1, 1, 2, 1,
+                    "Cannot start COMSPEC=" + INTERPRETER + "; the game is not started.\n"}),
     [](const ::testing::TestParamInfo<COMSPECCASE>& info) { return std::string(info.param.name); });
 
 // E0h (alpha in code page 437) is a key of its own unless a grey cursor

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Checks the charts zavitune draws for the example traces.
 
-usage: check_svg.py ZAVITUNE EXAMPLES_DIR WORK_DIR
+usage: check_svg.py [--emulator PROGRAM] ZAVITUNE EXAMPLES_DIR WORK_DIR
 
 For every example trace: the chart parses as XML, its root is an SVG
 element, it holds no scripts and no references to anything outside it,
 every series is there, and the committed copy in EXAMPLES_DIR is what the
-tool draws now (profile A, default settings).
+tool draws now (profile A, default settings). With --emulator, the tool
+runs through PROGRAM (a Windows build under Wine).
 """
+import argparse
 import os
 import subprocess
 import sys
@@ -25,7 +27,7 @@ SERIES = (
 def check(tool, examples, work, name):
     trace = os.path.join(examples, name + ".trc")
     drawn = os.path.join(work, name + ".svg")
-    result = subprocess.run([tool, "--profile", "A", "--svg", drawn, trace],
+    result = subprocess.run(tool + ["--profile", "A", "--svg", drawn, trace],
                             stdin=subprocess.DEVNULL, capture_output=True, text=True)
     problems = []
     if result.returncode != 0:
@@ -58,7 +60,14 @@ def check(tool, examples, work, name):
 
 
 def main():
-    tool, examples, work = sys.argv[1:4]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--emulator")
+    parser.add_argument("tool")
+    parser.add_argument("examples")
+    parser.add_argument("work")
+    args = parser.parse_args()
+    tool = ([args.emulator] if args.emulator else []) + [args.tool]
+    examples, work = args.examples, args.work
     os.makedirs(work, exist_ok=True)
     problems = []
     for name in ("turn", "nod", "buttons"):

@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <iostream>
 #include "host.h"
+#include "hostos.h"
 #include "zavitune.h"
 
 int main(int argc, char** argv)
 {
+    PrepareStandardStreams();
     // The INI parser writes to the real standard output and error, as the
     // bridge does.
     hostCapture = 0;

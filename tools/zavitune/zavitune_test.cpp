@@ -2,108 +2,16 @@
 //
 // The expected rows are worked out by hand from the translation rules,
 // poll by poll, in the comments next to them.
-#include <gtest/gtest.h>
+#include "zavitune_test.h"
 
 #include <algorithm>
-#include <dirent.h>
-#include <fstream>
+#include <filesystem>
 #include <map>
 #include <sstream>
-#include <stdlib.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 #include <vector>
 
-#include "host.h"
-#include "outputs.h"
-#include "zavitune.h"
-
 namespace {
-
-// A fresh scratch directory per test, removed afterwards.
-class ToolTest : public ::testing::Test {
-protected:
-    std::string dir;
-    std::string out, err;
-
-    void SetUp() override
-    {
-        char name[] = "/tmp/zavitune_test.XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        hostCapture = 1;   // the INI parser's lines stay out of the test log
-    }
-
-    void TearDown() override
-    {
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-    }
-
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-
-    // The text with "@" standing for the scratch directory.
-    std::string Here(std::string text) const
-    {
-        size_t at = text.find('@');
-        if (at != std::string::npos)
-            text.replace(at, 1, dir);
-        return text;
-    }
-
-    void Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
-
-    std::string Read(const std::string& name) const
-    {
-        std::ifstream f(Path(name), std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..")
-                    names.push_back(n);
-            }
-            closedir(d);
-        }
-        return names;
-    }
-
-    int Run(std::vector<std::string> args)
-    {
-        std::ostringstream o;
-        int status = RunTo(o, args);
-        out = o.str();
-        return status;
-    }
-
-    // Runs with standard output going to o; "@" in an argument stands
-    // for the scratch directory.
-    int RunTo(std::ostream& o, std::vector<std::string> args)
-    {
-        for (std::string& a : args)
-            a = Here(a);
-        args.insert(args.begin(), "zavitune");
-        std::vector<const char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(a.c_str());
-        std::ostringstream e;
-        int status = ZaviTune((int)argv.size(), argv.data(), o, e);
-        err = e.str();
-        return status;
-    }
-};
 
 // ---- errors ----------------------------------------------------------------
 
@@ -331,77 +239,13 @@ TEST_F(ToolTest, CtrlZEndsTheTrace)
 
 // ---- output files ----------------------------------------------------------
 
-// What a scratch directory holds: per name its kind, mode and content (a
-// link's target).
-std::map<std::string, std::string> Snapshot(const std::string& dir)
-{
-    std::map<std::string, std::string> result;
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = d ? readdir(d) : nullptr) {
-        std::string name = e->d_name, path = dir + "/" + name;
-        struct stat s;
-        if (name == "." || name == ".." || lstat(path.c_str(), &s) != 0)
-            continue;
-        std::string entry = std::to_string(s.st_mode) + " ";
-        if (S_ISLNK(s.st_mode)) {
-            char target[256];
-            ssize_t n = readlink(path.c_str(), target, sizeof target);
-            entry += std::string(target, n > 0 ? (size_t)n : 0);
-        } else if (S_ISREG(s.st_mode)) {
-            std::ifstream f(path, std::ios::binary);
-            std::stringstream text;
-            text << f.rdbuf();
-            entry += text.str();
-        }
-        result[name] = entry;
-    }
-    if (d)
-        closedir(d);
-    return result;
-}
-
-struct OUTPUTCASE {
-    const char* name;
-    std::vector<std::string> args;   // before the trace @/t.trc
-    const char* message;
-};
-
-class OutputRefusedTest : public ToolTest, public ::testing::WithParamInterface<OUTPUTCASE> {
-protected:
-    // Old outputs, a directory, a FIFO, links and a second name of the trace.
-    void SetUp() override
-    {
-        ToolTest::SetUp();
-        Write("t.trc", GOOD);
-        Write("t.ini", "");
-        Write("old.csv", "old csv\n");
-        Write("old.svg", "old svg\n");
-        ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
-        ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
-        ASSERT_EQ(symlink("none.csv", Path("dangling").c_str()), 0);
-        ASSERT_EQ(symlink("t.trc", Path("tracelink").c_str()), 0);
-        ASSERT_EQ(link(Path("t.trc").c_str(), Path("hard.trc").c_str()), 0);
-        // A device of its own (the null device's numbers), where allowed.
-        mknod(Path("device").c_str(), S_IFCHR | 0666, makedev(1, 3));
-    }
-};
-
 TEST_P(OutputRefusedTest, ChangesNoFile)
 {
-    const OUTPUTCASE& c = GetParam();
-    if (c.args[1] == "@/device" && access(Path("device").c_str(), F_OK) != 0)
-        GTEST_SKIP() << "no device files can be made here";
-    std::map<std::string, std::string> before = Snapshot(dir);
-    std::vector<std::string> args = {"--profile", "A"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    args.push_back("@/t.trc");
-    EXPECT_EQ(Run(args), 2);
-    EXPECT_NE(err.find(Here(c.message)), std::string::npos) << err;
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(Snapshot(dir), before);
+    ExpectRefused(GetParam().args, GetParam().message);
 }
 
+// The outputs every system refuses; each system's own kinds of files
+// (devices, pipes, links) are in its own suite.
 INSTANTIATE_TEST_SUITE_P(
     Table, OutputRefusedTest,
     ::testing::Values(
@@ -409,35 +253,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "cannot write --svg @/sub: not a regular file"},
         OUTPUTCASE{"SvgInNoDirectory", {"--csv", "@/old.csv", "--svg", "@/none/x.svg"},
                    "cannot write --svg @/none/x.svg: no such directory"},
-        OUTPUTCASE{"BlockIsAFifo", {"--csv", "@/old.csv", "--block", "@/fifo"},
-                   "cannot write --block @/fifo: not a regular file"},
-        OUTPUTCASE{"CsvIsADevice", {"--csv", "@/device", "--svg", "@/old.svg"},
-                   "cannot write --csv @/device: not a regular file"},
-        OUTPUTCASE{"LinkToNothing", {"--csv", "@/dangling"}, "a symbolic link that leads to no file"},
         OUTPUTCASE{"CsvIsTheTrace", {"--svg", "@/old.svg", "--csv", "@/t.trc"},
                    "cannot write --csv @/t.trc: it is the trace"},
         OUTPUTCASE{"TraceByAnotherName", {"--svg", "@/hard.trc"}, "it is the trace"},
-        OUTPUTCASE{"TraceThroughALink", {"--block", "@/tracelink"}, "it is the trace"},
         OUTPUTCASE{"BlockIsTheIni", {"--ini", "@/t.ini", "--block", "@/./t.ini"}, "it is the INI file"},
         OUTPUTCASE{"OneFileTwice", {"--csv", "@/new.csv", "--svg", "@/./new.csv"},
                    "cannot write --svg @/./new.csv: it is also the --csv file"}),
-    [](const ::testing::TestParamInfo<OUTPUTCASE>& info) { return std::string(info.param.name); });
+    OutputCaseName);
 
-TEST_F(ToolTest, LinkedOutputReplacesItsFileAndStaysALink)
+// An existing output is replaced whole, under its own name, with nothing
+// left beside it.
+TEST_F(ToolTest, ExistingOutputIsReplaced)
 {
     Write("t.trc", GOOD);
-    Write("old.csv", "old csv\n");
-    ASSERT_EQ(chmod(Path("old.csv").c_str(), 0640), 0);
-    ASSERT_EQ(symlink("old.csv", Path("link.csv").c_str()), 0);
-    ASSERT_EQ(Run({"--profile", "A", "--csv", Path("link.csv"), Path("t.trc")}), 0) << err;
-    struct stat s;
-    ASSERT_EQ(lstat(Path("link.csv").c_str(), &s), 0);
-    EXPECT_TRUE(S_ISLNK(s.st_mode));
-    EXPECT_EQ(Read("old.csv"), "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n1,0,0,0,0,0,0,128\n");
-    ASSERT_EQ(stat(Path("old.csv").c_str(), &s), 0);
-    EXPECT_EQ(s.st_mode & 07777, 0640u) << "the replaced file keeps its mode";
+    Write("out.csv", std::string(1000, 'x'));
+    ASSERT_EQ(Run({"--profile", "A", "--csv", Path("out.csv"), Path("t.trc")}), 0) << err;
+    EXPECT_EQ(Read("out.csv"), "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n1,0,0,0,0,0,0,128\n");
     std::vector<std::string> files = Files();
-    EXPECT_EQ(files.size(), 3u) << "no temporary left";
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"out.csv", "t.trc"})) << "no temporary left";
 }
 
 // A rename that fails half-way through (the second output became a
@@ -452,8 +286,9 @@ TEST_F(ToolTest, FailedCommitPutsBackWhatItReplaced)
                                    {"--svg", Path("b.svg"), "new b\n"}};
     std::string error;
     auto Spoil = [&](std::string&) {
-        unlink(Path("b.svg").c_str());
-        return mkdir(Path("b.svg").c_str(), 0755) == 0;
+        std::error_code error;
+        std::filesystem::remove(Path("b.svg"), error);
+        return std::filesystem::create_directory(Path("b.svg"), error);
     };
     EXPECT_FALSE(WriteOutputs(outputs, {}, error, Spoil));
     EXPECT_NE(error.find("cannot write --svg " + Path("b.svg")), std::string::npos) << error;

@@ -1,0 +1,99 @@
+// What the host tools (zavitune, zavilink) and the host stand-ins need
+// from the operating system, behind one interface. Each system has one
+// file of its own: hostos_posix.cpp (Linux and the other POSIX systems)
+// and hostos_windows.cpp; the build picks the one that fits. Nothing else
+// in the host code asks which system it runs on.
+//
+// Plain records and free functions. Paths are the bytes the user gave: on
+// Windows in the ANSI code page, as main's argv, fopen and the "A"
+// functions of the system take them.
+//
+// What zavilink needs of the system joins here in the same way, a
+// function per need with one definition per system: keys read without
+// blocking, escape sequences in the console, the timer's resolution for
+// a paced sender, and how the program is asked to stop (a signal here,
+// Ctrl-C, Ctrl-Break or a closed console on Windows).
+#ifndef ZAVI_HOSTOS_H
+#define ZAVI_HOSTOS_H
+
+#include <stdint.h>
+#include <string>
+
+// ---- standard streams ------------------------------------------------------
+// Puts standard input, output and error into binary mode where the system
+// has a text mode (Windows), so that a tool reads and writes the same
+// bytes everywhere: a CSV on standard output has the line ends of a
+// --csv file, and a Ctrl-Z on standard input is a key, not the end.
+void PrepareStandardStreams();
+
+// Waits until a byte (or the end) can be read from standard input without
+// waiting, for at most waitMs milliseconds. Returns 1 then, 0 when the
+// time ran out.
+int WaitForStandardInput(int waitMs);
+
+// ---- reading files ---------------------------------------------------------
+// Opens a file for reading its raw bytes, without waiting for a writer to
+// come (a FIFO). Returns a descriptor for read and close, or -1.
+int OpenForReading(const char* path);
+
+// ---- paths -----------------------------------------------------------------
+// The folder a path puts its file in ("." when it names none) and the
+// file's name in that folder.
+std::string PathFolder(const std::string& path);
+std::string PathName(const std::string& path);
+
+// Whether two names in one folder name the same file: the same bytes on
+// POSIX; regardless of case on Windows.
+bool SameFileName(const std::string& a, const std::string& b);
+
+// ---- what a path leads to ----------------------------------------------------
+enum FILEKIND { FILE_NONE, FILE_REGULAR, FILE_FOLDER, FILE_OTHER };
+
+struct FILESTATUS {
+    FILEKIND kind = FILE_NONE;   // FILE_NONE: nothing has that name
+    // Together the identity of a regular file or a folder: the same for
+    // every name of one file (the device and inode; the volume and file
+    // index on Windows).
+    uint64_t volume = 0, index = 0;
+    // What a file written in a regular file's place takes over from it:
+    // the permission bits on POSIX, the hidden and system attributes on
+    // Windows.
+    uint32_t keep = 0;
+    // A regular file the system does not let be replaced or removed:
+    // Windows's read-only attribute (on POSIX the folder decides, and a
+    // file's own mode does not stop its replacement).
+    bool readOnly = false;
+};
+
+// Finds out what a path leads to, through symbolic links. A device, a
+// FIFO or a pipe is FILE_OTHER. Returns false with the system's reason
+// when that cannot be told; nothing there at all is FILE_NONE and true.
+bool LookUpPath(const std::string& path, FILESTATUS& status, std::string& error);
+
+enum LINKSTATE { LINK_NONE, LINK_FOLLOWED, LINK_BROKEN };
+
+// When path itself is a symbolic link: the path of the file it leads to
+// in target (LINK_FOLLOWED), or the reason it leads to none in error
+// (LINK_BROKEN). Anything else is LINK_NONE.
+LINKSTATE FollowLink(const std::string& path, std::string& target, std::string& error);
+
+// ---- replacing files -------------------------------------------------------
+// Writes data to a new file named base plus a tail that makes the name
+// unique. name is set as soon as the file exists, so that it can be
+// removed after a failure. The file gets what replaces keeps (when it is
+// to replace that file) or the usual settings of a new file.
+bool WriteNewFile(const std::string& base, const std::string& data, const FILESTATUS* replaces,
+                  std::string& name, std::string& error);
+
+// A second name (a hard link) for an existing file, next to it. Empty when
+// the file system allows none.
+std::string AddSecondName(const std::string& path);
+
+// Gives the file from the name to, in one step; a file that had that name
+// is replaced.
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error);
+
+// Removes a name of a file; the file goes with its last name.
+void RemoveFileName(const std::string& path);
+
+#endif

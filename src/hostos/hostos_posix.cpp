@@ -1,0 +1,166 @@
+// The host system layer on Linux and the other POSIX systems; see
+// hostos.h.
+#include "hostos.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool Failed(std::string& error)
+{
+    error = std::strerror(errno);
+    return false;
+}
+
+bool WriteAll(int fd, const std::string& data)
+{
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t done = write(fd, p, left);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            if (done == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        p += done;
+        left -= (size_t)done;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- standard streams ------------------------------------------------------
+
+void PrepareStandardStreams()
+{
+    // No text mode here: the bytes go as they are.
+}
+
+int WaitForStandardInput(int waitMs)
+{
+    pollfd p = {0, POLLIN, 0};
+    return poll(&p, 1, waitMs) > 0 ? 1 : 0;
+}
+
+// ---- reading files ---------------------------------------------------------
+
+int OpenForReading(const char* path)
+{
+    // Without O_NONBLOCK a FIFO would hold the open until a writer came;
+    // for a regular file the flag changes nothing.
+    return open(path, O_RDONLY | O_NONBLOCK);
+}
+
+// ---- paths -----------------------------------------------------------------
+
+std::string PathFolder(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string PathName(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool SameFileName(const std::string& a, const std::string& b)
+{
+    return a == b;
+}
+
+// ---- what a path leads to ----------------------------------------------------
+
+bool LookUpPath(const std::string& path, FILESTATUS& status, std::string& error)
+{
+    status = FILESTATUS();
+    struct stat s;
+    if (stat(path.c_str(), &s) != 0)
+        return errno == ENOENT || Failed(error);
+    status.kind = S_ISREG(s.st_mode) ? FILE_REGULAR : S_ISDIR(s.st_mode) ? FILE_FOLDER : FILE_OTHER;
+    status.volume = (uint64_t)s.st_dev;
+    status.index = (uint64_t)s.st_ino;
+    status.keep = (uint32_t)(s.st_mode & 07777);
+    return true;
+}
+
+LINKSTATE FollowLink(const std::string& path, std::string& target, std::string& error)
+{
+    struct stat s;
+    if (lstat(path.c_str(), &s) != 0 || !S_ISLNK(s.st_mode))
+        return LINK_NONE;
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved)) {
+        error = std::strerror(errno);
+        return LINK_BROKEN;
+    }
+    target = resolved;
+    return LINK_FOLLOWED;
+}
+
+// ---- replacing files -------------------------------------------------------
+
+bool WriteNewFile(const std::string& base, const std::string& data, const FILESTATUS* replaces,
+                  std::string& name, std::string& error)
+{
+    std::string pattern = base + ".tmp.XXXXXX";
+    int fd = mkstemp(&pattern[0]);
+    if (fd < 0)
+        return Failed(error);
+    name = pattern;
+    // mkstemp makes the file private: give it the mode of the file it
+    // replaces, or the usual one for a new file.
+    mode_t mode;
+    if (replaces) {
+        mode = (mode_t)replaces->keep;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data);
+    int saved = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    errno = saved;
+    return ok || Failed(error);
+}
+
+std::string AddSecondName(const std::string& path)
+{
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::string name = path + ".old." + std::to_string(getpid()) + "." + std::to_string(attempt);
+        if (link(path.c_str(), name.c_str()) == 0)
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return "";
+}
+
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0 || Failed(error);
+}
+
+void RemoveFileName(const std::string& path)
+{
+    unlink(path.c_str());
+}

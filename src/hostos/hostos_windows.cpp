@@ -1,0 +1,282 @@
+// The host system layer on Windows; see hostos.h.
+//
+// Where the C library of Windows (msvcrt) falls short, the system's own
+// calls stand in: its st_ino is always 0, so a file's identity comes from
+// GetFileInformationByHandle; its rename does not replace an existing
+// file, so MoveFileEx does; and a device such as NUL passes for a plain
+// file by its attributes, so GetFileType on an open handle tells.
+#include "hostos.h"
+
+// Only the base services: winuser.h's INPUT and friends are not needed.
+#define WIN32_LEAN_AND_MEAN
+#define NOUSER
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+
+namespace {
+
+// The system's text for an error, without its closing full stop and line
+// end, so that it reads as the rest of a message line.
+std::string ErrorText(DWORD code)
+{
+    char text[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, 0, text, sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ' ||
+                     text[n - 1] == '.'))
+        n--;
+    if (n == 0)
+        return "system error " + std::to_string(code);
+    return std::string(text, n);
+}
+
+bool Failed(std::string& error)
+{
+    error = ErrorText(GetLastError());
+    return false;
+}
+
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// Where the name begins: after the last separator, or after a drive's
+// colon ("C:name" names a file in drive C's current folder).
+size_t NameStart(const std::string& path)
+{
+    size_t i = path.size();
+    while (i > 0 && !IsSeparator(path[i - 1]) && !(i == 2 && path[1] == ':'))
+        i--;
+    return i;
+}
+
+// Opens a path to ask about it, not to read or write it: folders too,
+// through symbolic links.
+HANDLE OpenToAsk(const std::string& path)
+{
+    return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool WriteAll(HANDLE file, const std::string& data)
+{
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        DWORD chunk = left > 0x10000000 ? 0x10000000 : (DWORD)left, done = 0;
+        if (!WriteFile(file, p, chunk, &done, nullptr))
+            return false;
+        if (done == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
+        p += done;
+        left -= done;
+    }
+    return true;
+}
+
+const DWORD KEPT_ATTRIBUTES = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+} // namespace
+
+// ---- standard streams ------------------------------------------------------
+
+void PrepareStandardStreams()
+{
+    _setmode(0, _O_BINARY);
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
+}
+
+int WaitForStandardInput(int waitMs)
+{
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD type = GetFileType(input);
+    if (type == FILE_TYPE_CHAR)   // a console, or NUL
+        return WaitForSingleObject(input, waitMs < 0 ? INFINITE : (DWORD)waitMs) == WAIT_OBJECT_0;
+    if (type != FILE_TYPE_PIPE)   // a file can always be read
+        return 1;
+    // A pipe cannot be waited on: look into it until bytes or its end
+    // show, or the time is up.
+    DWORD start = GetTickCount();
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) || available > 0)
+            return 1;
+        if (waitMs >= 0 && GetTickCount() - start >= (DWORD)waitMs)
+            return 0;
+        Sleep(1);
+    }
+}
+
+// ---- reading files ---------------------------------------------------------
+
+int OpenForReading(const char* path)
+{
+    // Binary: text mode would fold CR LF and end the file at a Ctrl-Z.
+    return _open(path, _O_RDONLY | _O_BINARY);
+}
+
+// ---- paths -----------------------------------------------------------------
+
+std::string PathFolder(const std::string& path)
+{
+    size_t start = NameStart(path);
+    if (start == 0)
+        return ".";
+    std::string folder = path.substr(0, start);
+    if (folder.size() == 2 && folder[1] == ':')
+        return folder + ".";   // "C:" alone: drive C's current folder
+    // Drop the separators that end it, but keep a root's ("C:\", "\").
+    while (folder.size() > 1 && IsSeparator(folder.back()) &&
+           !(folder.size() == 3 && folder[1] == ':'))
+        folder.pop_back();
+    return folder;
+}
+
+std::string PathName(const std::string& path)
+{
+    return path.substr(NameStart(path));
+}
+
+bool SameFileName(const std::string& a, const std::string& b)
+{
+    // As the file system compares names: the full path's rules drop a
+    // name's closing dots and spaces, and case does not count.
+    auto Canonical = [](const std::string& name) {
+        std::string full(MAX_PATH + name.size(), '\0');
+        DWORD n = GetFullPathNameA(("\\" + name).c_str(), (DWORD)full.size(), &full[0], nullptr);
+        if (n == 0 || n >= full.size())
+            return name;
+        full.resize(n);
+        return PathName(full);
+    };
+    std::string x = Canonical(a), y = Canonical(b);
+    int wx = MultiByteToWideChar(CP_ACP, 0, x.data(), (int)x.size(), nullptr, 0);
+    int wy = MultiByteToWideChar(CP_ACP, 0, y.data(), (int)y.size(), nullptr, 0);
+    std::wstring u(wx, L'\0'), v(wy, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, x.data(), (int)x.size(), &u[0], wx);
+    MultiByteToWideChar(CP_ACP, 0, y.data(), (int)y.size(), &v[0], wy);
+    return CompareStringOrdinal(u.data(), wx, v.data(), wy, TRUE) == CSTR_EQUAL;
+}
+
+// ---- what a path leads to ----------------------------------------------------
+
+bool LookUpPath(const std::string& path, FILESTATUS& status, std::string& error)
+{
+    status = FILESTATUS();
+    HANDLE file = OpenToAsk(path);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+            return true;
+        error = ErrorText(code);
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        status.kind = FILE_OTHER;   // a device (NUL, CON, COM1) or a pipe
+    } else if (GetFileInformationByHandle(file, &info)) {
+        bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        status.kind = folder ? FILE_FOLDER : FILE_REGULAR;
+        status.volume = info.dwVolumeSerialNumber;
+        status.index = (uint64_t)info.nFileIndexHigh << 32 | info.nFileIndexLow;
+        status.keep = info.dwFileAttributes & KEPT_ATTRIBUTES;
+        status.readOnly = !folder && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    } else {
+        DWORD code = GetLastError();
+        CloseHandle(file);
+        error = ErrorText(code);
+        return false;
+    }
+    CloseHandle(file);
+    return true;
+}
+
+LINKSTATE FollowLink(const std::string& path, std::string& target, std::string& error)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return LINK_NONE;
+    HANDLE file = OpenToAsk(path);
+    if (file == INVALID_HANDLE_VALUE) {
+        Failed(error);
+        return LINK_BROKEN;
+    }
+    std::string final(MAX_PATH, '\0');
+    DWORD n = GetFinalPathNameByHandleA(file, &final[0], (DWORD)final.size(), FILE_NAME_NORMALIZED);
+    if (n >= final.size()) {
+        final.resize(n);
+        n = GetFinalPathNameByHandleA(file, &final[0], (DWORD)final.size(), FILE_NAME_NORMALIZED);
+    }
+    DWORD code = GetLastError();
+    CloseHandle(file);
+    if (n == 0 || n >= final.size()) {
+        error = ErrorText(code);
+        return LINK_BROKEN;
+    }
+    final.resize(n);
+    target = final;
+    return LINK_FOLLOWED;
+}
+
+// ---- replacing files -------------------------------------------------------
+
+bool WriteNewFile(const std::string& base, const std::string& data, const FILESTATUS* replaces,
+                  std::string& name, std::string& error)
+{
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (replaces && replaces->keep)
+        attributes = replaces->keep;
+    // CREATE_NEW never opens a file that is already there, so a name
+    // taken by someone else is only a reason to try the next one.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; attempt++) {
+        std::string tried = base + ".tmp." + std::to_string(GetCurrentProcessId()) + "." +
+                            std::to_string(attempt);
+        file = CreateFileA(tried.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            name = tried;
+        else if (GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        return Failed(error);
+    bool ok = WriteAll(file, data);
+    DWORD code = GetLastError();
+    if (!CloseHandle(file) && ok) {
+        ok = false;
+        code = GetLastError();
+    }
+    if (!ok)
+        error = ErrorText(code);
+    return ok;
+}
+
+std::string AddSecondName(const std::string& path)
+{
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::string name = path + ".old." + std::to_string(GetCurrentProcessId()) + "." +
+                           std::to_string(attempt);
+        if (CreateHardLinkA(name.c_str(), path.c_str(), nullptr))
+            return name;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    return "";
+}
+
+bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error)
+{
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) || Failed(error);
+}
+
+void RemoveFileName(const std::string& path)
+{
+    DeleteFileA(path.c_str());
+}

@@ -1,0 +1,95 @@
+"""The Windows archive, unpacked into an empty folder, runs as its text
+file shows: each zavitune line of ZAVIWIN.TXT runs under Wine, and the
+lines shown after a command are the start of what it prints. The program
+is stripped and needs no DLL beyond those every Windows PC has.
+
+The Windows build folder comes in ZAVI_WIN_BUILD, its wine-run script in
+ZAVI_WINE_RUN.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+BUILD = os.environ.get("ZAVI_WIN_BUILD", os.path.join(ROOT, "build-win"))
+WINE_RUN = os.environ.get("ZAVI_WINE_RUN", os.path.join(BUILD, "wine-run"))
+CONTENTS = {"zavitune.exe", "ZAVIWIN.TXT", "NOD.TRC"}
+# The system's own DLLs, on every Windows PC.
+SYSTEM_DLLS = {"KERNEL32.dll", "msvcrt.dll"}
+PROMPT = "C:\\ZAVI>"
+
+
+def build_zip(work):
+    # The release script reads the build folder; write the zip elsewhere.
+    os.makedirs(os.path.join(work, "tools", "zavitune"))
+    os.symlink(os.path.join(BUILD, "tools", "zavitune", "zavitune.exe"),
+               os.path.join(work, "tools", "zavitune", "zavitune.exe"))
+    subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "dist.py"), "--windows", work],
+                   check=True, stdout=subprocess.DEVNULL)
+    with zipfile.ZipFile(os.path.join(work, "ZAVIWIN.ZIP")) as z:
+        return {name: z.read(name) for name in z.namelist()}
+
+
+def imports(program):
+    dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", program], check=True,
+                          capture_output=True, text=True).stdout
+    return {line.split("DLL Name:")[1].strip() for line in dump.splitlines() if "DLL Name:" in line}
+
+
+def sessions(text):
+    """The commands the text shows, each with the lines shown after it up
+    to "...", a blank line or the next prompt."""
+    shown = []
+    collecting = False
+    for line in text.split("\r\n"):
+        line = line.strip()
+        if line.startswith(PROMPT):
+            shown.append((line[len(PROMPT):], []))
+            collecting = True
+        elif not line or line == "...":
+            collecting = False
+        elif collecting:
+            shown[-1][1].append(line)
+    return shown
+
+
+class WindowsDistTest(unittest.TestCase):
+    def test_the_archive_runs_as_its_text_shows(self):
+        with tempfile.TemporaryDirectory() as work:
+            files = build_zip(work)
+            self.assertEqual(set(files), CONTENTS)
+            text = files["ZAVIWIN.TXT"]
+            self.assertNotIn(b"\n", text.replace(b"\r\n", b""), "ZAVIWIN.TXT has CR LF")
+            lines = text.split(b"\r\n")
+            self.assertLessEqual(max(len(line) for line in lines), 78)
+            self.assertTrue(all(32 <= b < 127 for line in lines for b in line), "plain ASCII")
+            self.assertNotIn(b".debug_info", files["zavitune.exe"], "zavitune.exe is stripped")
+
+            unpacked = os.path.join(work, "ZAVI")
+            os.mkdir(unpacked)
+            for name, data in files.items():
+                with open(os.path.join(unpacked, name), "wb") as f:
+                    f.write(data)
+            self.assertLessEqual(imports(os.path.join(unpacked, "zavitune.exe")), SYSTEM_DLLS)
+
+            commands = [(c, out) for c, out in sessions(text.decode("ascii"))
+                        if c.startswith("zavitune ")]
+            self.assertGreaterEqual(len(commands), 2)
+            for command, expected in commands:
+                result = subprocess.run([WINE_RUN, "zavitune.exe"] + command.split()[1:],
+                                        cwd=unpacked, stdin=subprocess.DEVNULL,
+                                        capture_output=True, text=True)
+                self.assertEqual(result.returncode, 0, command + ": " + result.stderr)
+                self.assertEqual(result.stdout.splitlines()[:len(expected)], expected, command)
+            # The chart as the committed one, but for its title, which
+            # names the trace as it was given.
+            with open(os.path.join(unpacked, "nod.svg"), "rb") as a, \
+                    open(os.path.join(ROOT, "examples", "nod.svg"), "rb") as b:
+                self.assertEqual(a.read().replace(b"NOD.TRC", b"nod.trc"), b.read())
+
+
+if __name__ == "__main__":
+    unittest.main()
