@@ -47,8 +47,25 @@ void OpenController(GAMEPAD* pad, int index)
     pad->unplugged = false;
 }
 
+// The puck's part of the status line.
+std::string PuckStatus(const LINK* link)
+{
+    const GAMEPAD* pad = link->gamepad;
+    if (!pad)
+        return "";
+    if (pad->controller) {
+        char buttons[8];
+        snprintf(buttons, sizeof buttons, "%c%c%c", link->puck.buttons & 1 ? '1' : '-',
+                 link->puck.buttons & 2 ? '2' : '-', link->puck.buttons & 4 ? '3' : '-');
+        return "puck " + pad->name + " " + std::to_string(link->puck.pitch) + "," +
+               std::to_string(link->puck.roll) + " " + buttons;
+    }
+    return pad->unplugged ? "puck unplugged, sent released and centred" : "no gamepad";
+}
+
 // Handles plugging and unplugging, reads the controller, and queues a
-// frame when the puck changed.
+// frame when the puck changed; the puck's part of the status line is
+// kept in the link for the status line to show.
 void Poll(LINK* link)
 {
     GAMEPAD* pad = link->gamepad;
@@ -75,80 +92,15 @@ void Poll(LINK* link)
         link->puckPending = true;
         QueueFrame(link);
     }
+    link->puckStatus = PuckStatus(link);
 }
 
 } // namespace
 
-int ParsePuckOption(const std::string& name, const std::string& value, PUCKOPTIONS* options,
-                    std::string* problem)
+int ControllerButton(const std::string& name)
 {
-    if (name == "--puck") {
-        if (value != "gamepad")
-            return *problem = "--puck takes gamepad: " + value, -1;
-        options->gamepad = true;
-        return 1;
-    }
-    if (name == "--puck-scale") {
-        long units = 0;
-        bool good = !value.empty() && value.size() <= 5;
-        for (char c : value)
-            good = good && c >= '0' && c <= '9';
-        if (good)
-            units = std::stol(value);
-        if (!good || units < 1 || units > 32767)
-            return *problem = "--puck-scale must be a whole number from 1 to 32767: " + value, -1;
-        options->scale = (int)units;
-        options->haveScale = true;
-        return 1;
-    }
-    if (name == "--puck-buttons") {
-        std::vector<std::string> parts = Split(value, ',');
-        bool good = parts.size() == PUCK_BUTTONS;
-        for (int i = 0; good && i < PUCK_BUTTONS; i++) {
-            SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(parts[i].c_str());
-            good = button != SDL_CONTROLLER_BUTTON_INVALID;
-            for (int j = 0; good && j < i; j++)
-                good = options->buttons[j] != button;
-            options->buttons[i] = button;
-        }
-        if (!good)
-            return *problem = "--puck-buttons must be three different controller buttons (a, b, x, y, back, start, "
-                              "leftshoulder, ...): " + value, -1;
-        options->haveButtons = true;
-        return 1;
-    }
-    return 0;
-}
-
-bool CheckPuckOptions(const PUCKOPTIONS& options, std::string* problem)
-{
-    if (!options.gamepad && (options.haveScale || options.haveButtons))
-        return *problem = std::string(options.haveScale ? "--puck-scale" : "--puck-buttons") +
-                          " goes with --puck gamepad", false;
-    return true;
-}
-
-int16_t StickToUnits(int16_t axis, int scale)
-{
-    double units = std::round(axis * (double)scale / 32767.0);
-    if (units > scale)
-        units = scale;
-    if (units < -scale)
-        units = -scale;
-    return (int16_t)units;
-}
-
-void PutPuck(LINKFRAME* frame, const PUCKSTATE& puck)
-{
-    frame->flags = (uint8_t)(frame->flags & ~FRAME_PUCK_PRESENT);
-    frame->puckPitch = frame->puckRoll = 0;
-    frame->buttons = 0;
-    if (!puck.present)
-        return;
-    frame->flags |= FRAME_PUCK_PRESENT;
-    frame->puckPitch = puck.pitch;
-    frame->puckRoll = puck.roll;
-    frame->buttons = puck.buttons;
+    SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name.c_str());
+    return button == SDL_CONTROLLER_BUTTON_INVALID ? -1 : (int)button;
 }
 
 bool OpenGamepad(LINK* link, std::string* problem)
@@ -160,6 +112,7 @@ bool OpenGamepad(LINK* link, std::string* problem)
         return false;
     }
     link->gamepad = new GAMEPAD;
+    link->puckStatus = PuckStatus(link);
     // Controllers attached already arrive as plugged-in events.
     RunEvery(link, &link->puckTimer, pollInterval, Poll);
     return true;
@@ -175,19 +128,4 @@ void CloseGamepad(LINK* link)
     link->gamepad = nullptr;
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_Quit();
-}
-
-std::string GamepadStatus(const LINK* link)
-{
-    const GAMEPAD* pad = link->gamepad;
-    if (!pad)
-        return "";
-    if (pad->controller) {
-        char buttons[8];
-        snprintf(buttons, sizeof buttons, "%c%c%c", link->puck.buttons & 1 ? '1' : '-',
-                 link->puck.buttons & 2 ? '2' : '-', link->puck.buttons & 4 ? '3' : '-');
-        return "puck " + pad->name + " " + std::to_string(link->puck.pitch) + "," +
-               std::to_string(link->puck.roll) + " " + buttons;
-    }
-    return pad->unplugged ? "puck unplugged, sent released and centred" : "no gamepad";
 }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <functional>
 #include <thread>
+#include "gamepad.h"
 #include "link_peer.h"
 #include "virtualpad.h"
 
@@ -136,7 +137,7 @@ TEST_P(GamepadTest, StickAndButtonsDriveThePuckAndUnpluggingReleasesIt)
     EXPECT_EQ(+frame.puckPitch, c.pitch);
     EXPECT_EQ(+frame.puckRoll, c.roll);
     EXPECT_EQ(frame.buttons, c.puckButtons);
-    EXPECT_NE(ReadOnLinkThread(&link, [&link] { return (unsigned long)GamepadStatus(&link).find("virtual pad"); }),
+    EXPECT_NE(ReadOnLinkThread(&link, [&link] { return (unsigned long)link.puckStatus.find("virtual pad"); }),
               std::string::npos);
 
     // Unplugged: a released, centred puck, flagged absent.
@@ -149,7 +150,7 @@ TEST_P(GamepadTest, StickAndButtonsDriveThePuckAndUnpluggingReleasesIt)
     EXPECT_EQ(+frame.puckRoll, 0);
     EXPECT_EQ(frame.buttons, 0);
     std::string status;
-    OnLinkThread(&link, [&] { status = GamepadStatus(&link); });
+    OnLinkThread(&link, [&] { status = link.puckStatus; });
     EXPECT_EQ(status, "puck unplugged, sent released and centred");
 
     asio::post(link.io, [&link] { StopLink(&link); });

@@ -278,8 +278,8 @@ std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned frame
     status.lastPose = AdjustPose(link->pose, link->options);
     status.ignored = link->totals.ignored;
     std::string line = FormatStatus(status);
-    if (link->gamepad)
-        line += "  " + GamepadStatus(link);
+    if (!link->puckStatus.empty())
+        line += "  " + link->puckStatus;
     return line;
 }
 
@@ -316,8 +316,6 @@ bool OpenLink(LINK* link, const LINKOPTIONS& options, std::ostream* status, std:
     StartReceive(link);
     Connect(link);
     RunEvery(link, &link->statusTimer, statusInterval, ShowStatus);
-    if (options.show.on)
-        StartShowView(link);
     return true;
 }
 

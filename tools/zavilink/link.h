@@ -22,7 +22,9 @@
 #include <ostream>
 #include <string>
 #include <vector>
-#include "zavilink.h"
+#include "options.h"
+#include "pose.h"
+#include "status.h"
 
 typedef std::chrono::steady_clock LINKCLOCK;
 
@@ -81,6 +83,7 @@ struct LINK {
     std::string statusLine;  // the newest status line, for the view to draw
     size_t shownLines = 0;
     struct GAMEPAD* gamepad = nullptr;
+    std::string puckStatus;  // the puck's part of the status line, when there is a gamepad
     PUCKSTATE puck;
     bool puckPending = false;  // a change of the puck not yet sent
 
@@ -104,7 +107,8 @@ void RunLink(LINK* link);
 void StopLink(LINK* link);
 
 // The status line of the link as it stands, with the rates given: the
-// status fields (FormatStatus), then the puck's part with --puck gamepad.
+// status fields (FormatStatus), then the puck's part (puckStatus) with
+// --puck gamepad.
 std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned framesPerSecond);
 
 // Calls action on the link's thread every interval, from one interval on,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <future>
+#include "cli.h"
 #include "link.h"
 
 // A local TCP listener in place of DOSBox, and a UDP sender in place of

@@ -1,4 +1,11 @@
-// zavilink: see zavilink.h and link.h.
+// zavilink: carries head poses from a UDP pose sender (opentrack's "UDP
+// over network" output) to the serial-fed DOS driver ZAVISER, through the
+// TCP port of DOSBox's emulated null-modem line.
+//
+// From the top: the command line (cli.h) fills the settings (options.h);
+// the link (link.h) carries the poses (pose.h) as frames and shows its
+// status line (status.h); the live view (show.h) and the gamepad puck
+// (gamepad.h) run on the link's event loop.
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -7,8 +14,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#include "cli.h"
+#include "gamepad.h"
 #include "host.h"
 #include "link.h"
+#include "show.h"
 
 namespace {
 
@@ -75,6 +85,8 @@ int main(int argc, char** argv)
         std::cerr << "zavilink: " << problem << "\n";
         return 2;
     }
+    if (options.show.on)
+        StartShowView(&link);
     // Ctrl-C is taken from the line that offers it on.
     asio::signal_set signals(link.io, SIGINT, SIGTERM);
     signals.async_wait([&link](const asio::error_code& error, int) {

@@ -16,6 +16,8 @@
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include "cli.h"
+#include "gamepad.h"
 #include "link.h"
 #include "virtualpad.h"
 

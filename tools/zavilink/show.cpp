@@ -68,35 +68,7 @@ std::string AxisLine(int axis, int32_t value)
 
 } // namespace
 
-int ParseShowOption(const std::string& name, const std::string& value, SHOWOPTIONS* options,
-                    std::string* problem)
-{
-    if (name == "--profile") {
-        if (value != "A" && value != "B")
-            return *problem = "--profile must be A or B: " + value, -1;
-        options->profile = value[0];
-        return 1;
-    }
-    if (name == "--ini") {
-        if (value.empty())
-            return *problem = "--ini needs a file name", -1;
-        options->ini = value;
-        options->haveIni = true;
-        return 1;
-    }
-    return 0;
-}
 
-bool CheckShowOptions(const SHOWOPTIONS& options, bool quiet, std::string* problem)
-{
-    if (options.on && quiet)
-        return *problem = "--show and --quiet exclude each other", false;
-    if (!options.on && (options.profile || options.haveIni))
-        return *problem = std::string(options.profile ? "--profile" : "--ini") + " goes with --show", false;
-    if (options.on && !options.profile)
-        return *problem = "--show needs --profile A or --profile B", false;
-    return true;
-}
 
 bool StartShow(const SHOWOPTIONS& options, std::string* problem, std::string* warning)
 {

@@ -9,24 +9,7 @@
 #include <string>
 #include <vector>
 #include "bridge_run.h"
-
-struct SHOWOPTIONS {
-    bool on = false;
-    char profile = 0;  // 'A' or 'B'
-    bool haveIni = false;
-    std::string ini;
-};
-
-// The view's options, given their name and value: --profile A|B and
-// --ini FILE. Returns 1 when name is one of them (and then *problem holds
-// the reason when the value is bad: returns -1), 0 when it is not.
-int ParseShowOption(const std::string& name, const std::string& value, SHOWOPTIONS* options,
-                    std::string* problem);
-
-// After the whole command line: --profile and --ini belong with --show,
-// --show needs a profile and a status line (no --quiet). Returns false
-// with a one-line *problem.
-bool CheckShowOptions(const SHOWOPTIONS& options, bool quiet, std::string* problem);
+#include "options.h"
 
 // Sets the bridge up as the deliverable of the profile does, with the INI
 // file over the defaults (its lines go to standard output and error, as

@@ -381,12 +381,12 @@ TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
         frames.push_back(frame);
     ASSERT_EQ(frames.size(), (size_t)WINDOW_FRAMES);
     for (size_t i = 1; i < frames.size(); i++)
-        EXPECT_EQ(frames[i].seq, (uint16_t)(frames[i - 1].seq + 1));
+        EXPECT_EQ(+frames[i].seq, (uint16_t)(frames[i - 1].seq + 1));
     EXPECT_EQ(ReadOnLinkThread(&link, lineState), (unsigned long)LINE_FULL);
     ASSERT_TRUE(ReadFrame(&peer, &frame));
-    EXPECT_EQ(frame.seq, (uint16_t)(frames.back().seq + 1));
-    EXPECT_EQ(frame.yaw, DegreesToUnits(poses));
-    EXPECT_EQ(frame.flags, FRAME_HEAD_LIVE);
+    EXPECT_EQ(+frame.seq, (uint16_t)(frames.back().seq + 1));
+    EXPECT_EQ(+frame.yaw, DegreesToUnits(poses));
+    EXPECT_EQ(+frame.flags, FRAME_HEAD_LIVE);
 
     // Nothing acknowledged for long: the driver is not reading.
     std::this_thread::sleep_for(std::chrono::milliseconds(NOT_READING_MS));

@@ -1,5 +1,5 @@
-// zavilink: the parts without networking; see zavilink.h.
-#include "zavilink.h"
+// zavilink's command line; see cli.h.
+#include "cli.h"
 #include <asio/ip/address.hpp>
 #include <algorithm>
 #include <cctype>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "gamepad.h"
 
 namespace {
 
@@ -72,16 +73,6 @@ bool IsNumericAddress(const std::string& host)
     return !error && address.to_string() == host;
 }
 
-double ReadDouble(const uint8_t* at)
-{
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; i--)
-        bits = bits << 8 | at[i];
-    double value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 } // namespace
 
 const char* UsageText()
@@ -126,12 +117,6 @@ bool ParseHostPort(const std::string& text, bool allowZero, HOSTPORT* result)
     result->host = host;
     result->port = (uint16_t)port;
     return true;
-}
-
-std::string FormatHostPort(const std::string& host, uint16_t port)
-{
-    std::string text = host.find(':') == std::string::npos ? host : "[" + host + "]";
-    return text + ":" + std::to_string(port);
 }
 
 int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std::string* problem)
@@ -213,92 +198,81 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
     return ARGS_RUN;
 }
 
-bool ParseDatagram(const uint8_t* data, size_t size, POSE* pose)
+int ParseShowOption(const std::string& name, const std::string& value, SHOWOPTIONS* options,
+                    std::string* problem)
 {
-    if (size != POSE_DATAGRAM_SIZE)
-        return false;
-    double values[6];
-    for (int i = 0; i < 6; i++) {
-        values[i] = ReadDouble(data + 8 * i);
-        if (!std::isfinite(values[i]))
-            return false;
+    if (name == "--profile") {
+        if (value != "A" && value != "B")
+            return *problem = "--profile must be A or B: " + value, -1;
+        options->profile = value[0];
+        return 1;
     }
-    *pose = POSE{values[0], values[1], values[2], values[3], values[4], values[5]};
+    if (name == "--ini") {
+        if (value.empty())
+            return *problem = "--ini needs a file name", -1;
+        options->ini = value;
+        options->haveIni = true;
+        return 1;
+    }
+    return 0;
+}
+
+bool CheckShowOptions(const SHOWOPTIONS& options, bool quiet, std::string* problem)
+{
+    if (options.on && quiet)
+        return *problem = "--show and --quiet exclude each other", false;
+    if (!options.on && (options.profile || options.haveIni))
+        return *problem = std::string(options.profile ? "--profile" : "--ini") + " goes with --show", false;
+    if (options.on && !options.profile)
+        return *problem = "--show needs --profile A or --profile B", false;
     return true;
 }
 
-int16_t DegreesToUnits(double degrees)
+int ParsePuckOption(const std::string& name, const std::string& value, PUCKOPTIONS* options,
+                    std::string* problem)
 {
-    double units = std::round(degrees * (65536.0 / 360.0));
-    if (!(units >= -32768))  // also catches NaN
-        return -32768;
-    if (units > 32767)
-        return 32767;
-    return (int16_t)units;
-}
-
-POSE AdjustPose(const POSE& pose, const LINKOPTIONS& options)
-{
-    double* angles[AXIS_COUNT];
-    POSE adjusted = pose;
-    angles[AXIS_YAW] = &adjusted.yaw;
-    angles[AXIS_PITCH] = &adjusted.pitch;
-    angles[AXIS_ROLL] = &adjusted.roll;
-    for (int axis = 0; axis < AXIS_COUNT; axis++) {
-        *angles[axis] *= options.scale[axis];
-        if (options.invert[axis])
-            *angles[axis] = -*angles[axis];
+    if (name == "--puck") {
+        if (value != "gamepad")
+            return *problem = "--puck takes gamepad: " + value, -1;
+        options->gamepad = true;
+        return 1;
     }
-    return adjusted;
-}
-
-LINKFRAME MakePoseFrame(const POSE& pose, const LINKOPTIONS& options, uint16_t seq)
-{
-    POSE adjusted = AdjustPose(pose, options);
-    LINKFRAME frame = {seq, FRAME_HEAD_LIVE, DegreesToUnits(adjusted.yaw), DegreesToUnits(adjusted.pitch),
-                       DegreesToUnits(adjusted.roll), 0, 0, 0};
-    return frame;
-}
-
-namespace {
-
-// An angle as the frame carries it: -180 to 180 degrees, where
-// DegreesToUnits clamps, so that the status line says what the driver gets
-// and keeps its width whatever the sender sent.
-double FrameAngle(double degrees)
-{
-    if (!(degrees >= -180))  // also catches NaN
-        return -180;
-    return degrees > 180 ? 180 : degrees;
-}
-
-} // namespace
-
-std::string FormatStatus(const LINKSTATUS& status)
-{
-    // Each part goes through a buffer its longest text fits in.
-    static const char* const lineStates[] = {"waiting", "connected", "not reading", "line full"};
-    char part[64];
-    snprintf(part, sizeof part, "in %u/s  out %u/s  DOSBox %s", status.posesPerSecond, status.framesPerSecond,
-             lineStates[status.line]);
-    std::string line = part;
-    if (status.havePose) {
-        snprintf(part, sizeof part, "  yaw %.1f pitch %.1f roll %.1f", FrameAngle(status.lastPose.yaw),
-                 FrameAngle(status.lastPose.pitch), FrameAngle(status.lastPose.roll));
-        line += part;
-    } else {
-        line += "  no pose yet";
+    if (name == "--puck-scale") {
+        long units = 0;
+        bool good = !value.empty() && value.size() <= 5;
+        for (char c : value)
+            good = good && c >= '0' && c <= '9';
+        if (good)
+            units = std::stol(value);
+        if (!good || units < 1 || units > 32767)
+            return *problem = "--puck-scale must be a whole number from 1 to 32767: " + value, -1;
+        options->scale = (int)units;
+        options->haveScale = true;
+        return 1;
     }
-    if (status.ignored)
-        line += "  ignored " + std::to_string(status.ignored);
-    return line;
+    if (name == "--puck-buttons") {
+        std::vector<std::string> parts = Split(value, ',');
+        bool good = parts.size() == PUCK_BUTTONS;
+        for (int i = 0; good && i < PUCK_BUTTONS; i++) {
+            int button = ControllerButton(parts[i]);
+            good = button >= 0;
+            for (int j = 0; good && j < i; j++)
+                good = options->buttons[j] != button;
+            options->buttons[i] = button;
+        }
+        if (!good)
+            return *problem = "--puck-buttons must be three different controller buttons (a, b, x, y, back, start, "
+                              "leftshoulder, ...): " + value, -1;
+        options->haveButtons = true;
+        return 1;
+    }
+    return 0;
 }
 
-double Percentile(std::vector<double>* samples, double fraction)
+bool CheckPuckOptions(const PUCKOPTIONS& options, std::string* problem)
 {
-    if (samples->empty())
-        return 0;
-    std::sort(samples->begin(), samples->end());
-    size_t rank = (size_t)std::ceil(fraction * samples->size());
-    return (*samples)[rank == 0 ? 0 : std::min(rank, samples->size()) - 1];
+    if (!options.gamepad && (options.haveScale || options.haveButtons))
+        return *problem = std::string(options.haveScale ? "--puck-scale" : "--puck-buttons") +
+                          " goes with --puck gamepad", false;
+    return true;
 }

@@ -1,0 +1,50 @@
+// zavilink's poses: the datagram a pose sender sends (opentrack's "UDP
+// over network" output), its conversion to driver units, and the frames
+// that carry the head pose and the puck to the serial-fed DOS driver.
+#ifndef ZAVI_POSE_H
+#define ZAVI_POSE_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include "options.h"
+#include "zaviframe.h"
+
+// One pose as the sender measured it.
+struct POSE {
+    double x, y, z;           // cm
+    double yaw, pitch, roll;  // degrees
+};
+
+enum { POSE_DATAGRAM_SIZE = 48 };
+
+// A datagram is a pose when it is exactly 48 bytes, six little-endian
+// IEEE-754 doubles, all finite.
+bool ParseDatagram(const uint8_t* data, size_t size, POSE* pose);
+
+// Degrees to driver units: 65536 to a full turn, rounded to the nearest,
+// clamped to -32768..32767 (180 degrees becomes 32767).
+int16_t DegreesToUnits(double degrees);
+
+// The pose with the scale and inversion of options applied to its angles.
+POSE AdjustPose(const POSE& pose, const LINKOPTIONS& options);
+
+// The frame carrying a pose after the scale and inversion of options: the
+// head fields and the live flag; the puck is absent.
+LINKFRAME MakePoseFrame(const POSE& pose, const LINKOPTIONS& options, uint16_t seq);
+
+// What the frames carry for the puck.
+struct PUCKSTATE {
+    bool present = false;  // a controller is attached
+    int16_t pitch = 0, roll = 0;
+    uint8_t buttons = 0;   // bit 0..2: puck buttons 1..3
+};
+
+// A stick axis (-32768..32767) in puck units: full deflection either way
+// is +-scale, rounded to the nearest.
+int16_t StickToUnits(int16_t axis, int scale);
+
+// Puts the puck into a frame: its fields and the present flag while a
+// controller is attached; fields 0 and the flag clear without one.
+void PutPuck(LINKFRAME* frame, const PUCKSTATE& puck);
+
+#endif
