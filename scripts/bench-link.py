@@ -119,6 +119,54 @@ def overload(build, seconds=20):
     return result
 
 
+def at_rate(build, baud, cycles, fifo, seconds=4):
+    """Poses at 1000 a second through zavilink, capped at 80% of what the
+    rate carries (an 18-byte frame is 180 bits), to ZAVISER at that rate
+    on an emulated slow 386 (cycles fixed at `cycles`), with its FIFO or
+    without; DOSBox hands the guest the bytes at the guest's rate
+    (rxdelay:1, which also keeps DOSBox from holding bytes back on a slow
+    guest). Frames lost, and the one-way latency of a step every 50 ms."""
+    rate = min(500, baud * 8 // 10 // 180)  # the sender offers more: zavilink sends at this rate
+    batch = ["ZAVISER /BAUD:%d%s > LOAD.TXT" % (baud, "" if fifo else " /NOFIFO"), "ECHO go> GO.TXT",
+             "YAWWATCH 6A 2000 > NUL", "LINKCHK WAIT 36 6A70 0401 FFFF > NUL", "ZAVISER /S > S.TXT",
+             "ZAVISER /U > NUL"]
+    files = programs(build, "ZAVISER.COM", "YAWWATCH.COM", "LINKCHK.COM")
+
+    def script(session, steps, watcher, link):
+        time.sleep(seconds)
+        steps.hold(posefeed.END_STEP)
+        posefeed.wait_for_step(watcher, posefeed.END_STEP, 20)
+        link.stop()
+
+    cpu = ["core=normal", "cputype=386_slow", "cycles=fixed %d" % cycles]
+    out, steps, watcher, _, said = posefeed.watch(
+        posefeed.zavilink_program(build), files, batch, 1000, ["--rate", str(rate)], script,
+        line_options=" rxdelay:1", cpu=cpu, link_after_go=True)
+    figures = posefeed.totals(said) or {}
+    late = list(posefeed.step_latencies(steps, watcher, last=posefeed.END_STEP - 1).values())
+    accepted = re.search(r"Frames: (\d+) accepted", dosrun.text(out.get("S.TXT", b"")))
+    overruns = re.search(r"(\d+) overrun", dosrun.text(out.get("S.TXT", b"")))
+    frames = figures.get("frames")
+    return {"rate": rate, "frames": frames, "lost": frames - int(accepted.group(1)) if frames and accepted
+            else None, "overruns": int(overruns.group(1)) if overruns else None,
+            "p50": posefeed.percentile(late, 0.5), "p99": posefeed.percentile(late, 0.99)}
+
+
+def rates(build):
+    print("  each rate on an emulated slow 386 (386_slow, cycles fixed), 1000 poses a second offered "
+          "and zavilink's --rate at 80% of what the line carries, a line with rxdelay:1; frames out, "
+          "frames lost (ZAVISER's overruns), and the one-way latency of a step every 50 ms:")
+    print("    %-7s %6s %-8s %6s %7s %9s %10s %10s" % ("baud", "cycles", "FIFO", "rate", "frames", "lost",
+                                                       "p50", "p99"))
+    for cycles in (3000, 1500):
+        for baud in (115200, 57600, 38400, 19200, 9600):
+            for fifo in (True, False):
+                m = at_rate(build, baud, cycles, fifo)
+                print("    %-7d %6d %-8s %6d %7s %4s (%2s) %10s %10s" % (
+                    baud, cycles, "on" if fifo else "off", m["rate"], m["frames"], m["lost"], m["overruns"],
+                    ms(m["p50"]), ms(m["p99"])))
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
     print("serial link (opentrack format -> zavilink -> DOSBox nullmodem, the README's line -> "
@@ -147,6 +195,8 @@ def main():
              ms(o["max"]), ms(o["behind"])))
     print("  ZAVISER resident: %s bytes by its own count, %s bytes less free memory after loading "
           "(goal at most %d)" % (resident["resident"], resident["kept"], RESIDENT_GOAL))
+    if "--rates" in sys.argv[2:] or "--all" in sys.argv[2:] or len(sys.argv) <= 2:
+        rates(build)
     return 0
 
 

@@ -83,16 +83,17 @@ def status_lines(command, name="STATUS.TXT"):
     return lines
 
 
-def run(files, batch, timeout=60, keep=None, **serial):
+def run(files, batch, timeout=60, keep=None, cpu=None, **serial):
     """files: {name: bytes or path}; batch: list of lines. Returns
     {UPPERCASE_NAME: bytes} of every file in C: after the run. serial1 to
     serial4 give a serial port's DOSBox line (for example serial2=
-    "nullmodem port:N transparent:1"); every other port stays disabled."""
+    "nullmodem port:N transparent:1"); every other port stays disabled.
+    cpu: the lines of the [cpu] section (see start())."""
     if BACKEND == "dosboxx":
         if serial:
             raise DosRunError("serial lines are only set up on DOSBox 0.74")
         return dosrunx.run(files, batch, timeout, keep, DosRunError, CONFIG)
-    return start(files, batch, timeout=timeout, keep=keep, **serial).wait()
+    return start(files, batch, timeout=timeout, keep=keep, cpu=cpu, **serial).wait()
 
 
 class Session:
