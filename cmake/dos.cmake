@@ -100,8 +100,9 @@ endfunction()
 set(DOS_CORE_SOURCES ${CORE_SOURCES} ${DOS_RUNTIME_SOURCES} src/dos/control_isr.S
   src/dos/stacks.S)
 list(REMOVE_DUPLICATES DOS_CORE_SOURCES)
-add_dos_program(zavifenn_com ZAVIFENN.COM ${DOS_CORE_SOURCES} src/core/zavifenn.cpp)
-add_dos_program(haskzavi_com HASKZAVI.COM ${DOS_CORE_SOURCES} src/core/haskzavi.cpp)
+# Each links its own profile's button names only.
+add_dos_program(zavifenn_com ZAVIFENN.COM ${DOS_CORE_SOURCES} src/core/buttons_a.cpp src/core/zavifenn.cpp)
+add_dos_program(haskzavi_com HASKZAVI.COM ${DOS_CORE_SOURCES} src/core/buttons_b.cpp src/core/haskzavi.cpp)
 
 # The resident half must not reach into the start-up half, which the game
 # overwrites; only the start-up calls made before the launch may cross.

@@ -26,7 +26,8 @@ mkdir -p "$OUT/crashes"
 for name in $FUZZERS; do mkdir -p "$OUT/seeds-$name" "$OUT/corpus-$name"; done
 
 CORE="bridge.cpp bridge_input.cpp bridge_vector.cpp bridge_start.cpp console.cpp
-      keys.cpp parseini.cpp text.cpp textfile.cpp zaviregs.cpp zavifenn.cpp haskzavi.cpp"
+      keys.cpp parseini.cpp text.cpp textfile.cpp zaviregs.cpp zavifenn.cpp haskzavi.cpp
+      buttons.cpp buttons_a.cpp buttons_b.cpp"
 HOST="host_child.cpp host_console.cpp host_driver.cpp host_files.cpp host_keys.cpp
       host_system.cpp host_vectors.cpp bridge_run.cpp"
 LINK="cli.cpp show.cpp gamepad.cpp link.cpp status.cpp pose.cpp"

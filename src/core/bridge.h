@@ -50,19 +50,14 @@ extern CONFIGCUT configCut;
 // ---- game profile --------------------------------------------------------
 // The constants in which the two deliverables differ. Each main module
 // defines one and copies it into `profile` before anything else runs.
-// Packed: the tables are a good part of the DOS programs.
-#pragma pack(push, 1)
-struct BUTTONNAME {
-    const char* name;
-    int16_t code;
-};
-#pragma pack(pop)
 
 struct GAMEPROFILE {
     const char* application;        // default program to start
     const char* ininame;            // default INI file
-    const BUTTONNAME* buttonnames;  // lookup table of button function names
-    int16_t buttonnamecount;
+    // The button function names, in lookup order, packed (they are a good
+    // part of the DOS programs): each name, its terminating zero and its
+    // code (1 to 127) as one byte; an empty name ends the table.
+    const char* buttonnames;
     int16_t buttons[8];             // default single-press codes
     uint8_t alwaysoncode;           // button slot 7
     uint8_t headlevelcode;          // button slot 8

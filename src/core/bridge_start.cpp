@@ -33,6 +33,9 @@ enum {
 
 // How every refusal to start the game ends.
 const char notStarted[] = "; the game is not started.";
+// For a setting or an argument that names no program: "application" or
+// "-launch", then how it is given.
+const char needsProgram[] = "%s needs the program to start, as in: %s %s\n";
 
 char inipath[INIPATH_SIZE];
 int spawned;
@@ -70,8 +73,7 @@ int CheckSettings()
     if ((configCut.application && !spawned) || configCut.arguments)
         return EXIT_NOT_RUN;
     if (config.application[0] == '\0') {
-        PrintOut("application needs the program to start, as in: application = %s\n",
-                 profile.application);
+        PrintOut(needsProgram, "application", "application =", profile.application);
         return EXIT_NOT_RUN;
     }
     // Only the low byte selects the table entry that would be hooked.
@@ -84,9 +86,27 @@ int CheckSettings()
     return PREPARED;
 }
 
+// The usage, for "/?": the program is named as its INI file is.
+void PrintUsage()
+{
+    char name[9];
+    unsigned n = 0;
+    for (; profile.ininame[n] != '.' && n + 1 < sizeof name; n++)
+        name[n] = (char)(profile.ininame[n] & ~0x20);  // its letters (all it has) in upper case
+    name[n] = '\0';
+    PrintOut("usage: %s [FILE.INI | -launch PROGRAM [ARGS...]]\n"
+             "Zeroes the head tracker as you face forward, then starts %s; settings\n"
+             "from %s or FILE.INI.\n", name, profile.application, profile.ininame);
+}
+
 // Steps 1 to 5: defaults, the INI file and the "-launch" arguments.
 int Configure(int argc, char** argv)
 {
+    // No DOS file name holds a "?": this can be no INI file's.
+    if (argc == 2 && SameText(argv[1], "/?")) {
+        PrintUsage();
+        return EXIT_OK;
+    }
     CopyWhole(inipath, profile.ininame, sizeof inipath);
     spawned = 0;
     int pathFits = 1;
@@ -104,7 +124,7 @@ int Configure(int argc, char** argv)
     if (!spawned)
         return CheckSettings();
     if (argc < 3 || argv[2][0] == '\0') {
-        PrintOut("-launch needs the program to start, as in: -launch %s\n", profile.application);
+        PrintOut(needsProgram, "-launch", "-launch", profile.application);
         return EXIT_NOT_RUN;
     }
     if (!CopyWhole(config.application, argv[2], sizeof config.application)) {

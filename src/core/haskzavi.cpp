@@ -6,7 +6,6 @@ const GAMEPROFILE profileB = {
     "hask.exe",
     "haskzavi.ini",
     buttonNamesB,
-    buttonNamesBCount,
     {0, 5, 6, 9, 50, NO_FUNCTION, 10, 36},
     46,   // held on every poll
     41,   // the head back at level

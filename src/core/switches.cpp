@@ -60,6 +60,11 @@ int ParseHex(const char* text, uint32_t* value, unsigned maxDigits)
     return ParseBase(text, 16, maxDigits, value);
 }
 
+int AsksForUsage(int argc, char** argv)
+{
+    return argc == 2 && SameNoCase(argv[1], "/?");
+}
+
 void Hex4(char* out, uint16_t value)
 {
     static const char digits[] = "0123456789ABCDEF";

@@ -16,6 +16,9 @@ int StartsNoCase(const char* text, const char* prefix);
 // number.
 int ParseDecimal(const char* text, uint32_t* value, unsigned maxDigits = 10);
 int ParseHex(const char* text, uint32_t* value, unsigned maxDigits = 8);
+// 1 when the command line is "/?" alone: a request for the usage, which no
+// program of these takes for anything else (no DOS file name holds a ?).
+int AsksForUsage(int argc, char** argv);
 // Four upper-case hex digits and a terminator into out.
 void Hex4(char* out, uint16_t value);
 

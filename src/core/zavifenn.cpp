@@ -6,7 +6,6 @@ const GAMEPROFILE profileA = {
     "fenn.exe",
     "zavifenn.ini",
     buttonNamesA,
-    buttonNamesACount,
     {0, 13, 12, 8, 44, NO_FUNCTION, 9, 4},
     42,   // "mouseaim", held on every poll
     17,   // "aimcenter", the head back at level

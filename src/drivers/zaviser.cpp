@@ -15,12 +15,15 @@
 //   ZAVISER /U   removes the resident copy, if both its vectors are its own.
 //   ZAVISER /S   shows the resident copy's state, the line's counts, and
 //                whether calls under its identifier still reach it.
+//   ZAVISER /WAIT[:seconds]
+//                waits until the resident copy has live poses (default 10
+//                seconds), for a batch file to check before the bridge.
 //   ZAVISER /?   shows the usage.
 //
 // Exit status: 0 done; 1 a copy is resident already; 2 a bad command
-// line; 3 no serial port at the address; 5 no copy is resident; 6 it
-// cannot be removed (a vector taken after it); 7 unhooked, but DOS did not
-// take its memory back.
+// line; 3 no serial port at the address; 4 no live poses in the time
+// /WAIT gave; 5 no copy is resident; 6 it cannot be removed (a vector
+// taken after it); 7 unhooked, but DOS did not take its memory back.
 #include "console.h"
 #include "dos.h"
 #include "linkfeed.h"
@@ -47,6 +50,7 @@ enum {
     EXIT_RESIDENT = 1,
     EXIT_USAGE = 2,
     EXIT_NO_PORT = 3,
+    EXIT_NO_POSES = 4,
     EXIT_NOT_RESIDENT = 5,
     EXIT_HOOKED = 6,
     EXIT_NOT_FREED = 7,
@@ -61,7 +65,8 @@ enum {
     // A port number, an IRQ or an identifier has at most two digits, an
     // address three, a rate six, a leading zero included: anything longer
     // is a mistake, not another number.
-    NUMBER_DIGITS = 2, PORT_DIGITS = 3, BAUD_DIGITS = 6,
+    NUMBER_DIGITS = 2, PORT_DIGITS = 3, BAUD_DIGITS = 6, SECONDS_DIGITS = 4,
+    DEFAULT_WAIT = 10, LONGEST_WAIT = 3600,
     BAUD_BASE = 115200,
     NO_FIFO_SAFE_BAUD = 19200,
     LSR_DATA = 0x01, LSR_SENT = 0x40,  // received data; transmitter empty
@@ -91,6 +96,7 @@ const char usage[] =
     "usage: ZAVISER [/COM:n] [/PORT:hhh] [/IRQ:n] [/BAUD:n] [/ID:hh] [/CHANGE91]\n"
     "               [/ECHO] [/NOFIFO]      loads the driver\n"
     "       ZAVISER /S                     shows its state\n"
+    "       ZAVISER /WAIT[:seconds]        waits for live poses, 10 s or as given\n"
     "       ZAVISER /U                     removes it\n"
     "  /COM:n     COM port 1 to 4, default 2 (its address from the BIOS)\n"
     "  /PORT:hhh  the UART's address in hex instead; /IRQ:n its IRQ, 2 to 15\n"
@@ -100,7 +106,8 @@ const char usage[] =
     "  /ECHO      each served frame's number goes back, for latency figures\n"
     "  /NOFIFO    the UART's FIFO stays off\n"
     "Exit status: 0 done, 1 already resident, 2 bad command line, 3 no serial\n"
-    "port, 5 not resident, 6 cannot be removed, 7 memory not given back.\n";
+    "port, 4 no live poses in time, 5 not resident, 6 cannot be removed, 7 memory\n"
+    "not given back.\n";
 
 // The interrupt vector of an IRQ line: 08h-0Fh on the first PIC, 70h-77h
 // on the second.
@@ -502,20 +509,67 @@ void CheckReach(uint16_t segment, const LINKSTATE* before)
         PrintOut("INT 33h: calls under ID %xh reach ZAVISER.\n", before->id);
 }
 
+// The BIOS tick count: two words the timer may carry between while they
+// are read, so read again until the low word stayed the same.
+uint32_t TickCount()
+{
+    uint16_t low, high;
+    do {
+        low = PeekFarWord(0x40, 0x6C);
+        high = PeekFarWord(0x40, 0x6E);
+    } while (low != PeekFarWord(0x40, 0x6C));
+    return (uint32_t)low | (uint32_t)high << 16;
+}
+
+// Waits until the resident copy's head data is live, for seconds at most.
+int WaitForPoses(const char* value)
+{
+    uint32_t seconds = DEFAULT_WAIT;
+    if (value && (!ParseDecimal(value, &seconds, SECONDS_DIGITS) || seconds < 1 || seconds > LONGEST_WAIT)) {
+        PrintOut("ZAVISER: bad time %s (1 to 3600 seconds)\n", value);
+        return EXIT_USAGE;
+    }
+    LINKSTATE state;
+    uint16_t segment = OpenResident(&state);
+    if (!segment)
+        return EXIT_NOT_RESIDENT;
+    if (state.com)
+        PrintOut("ZAVISER: waiting for poses on COM%u...", state.com);
+    else
+        PrintOut("ZAVISER: waiting for poses on port %xh...", state.port);
+    // 18.2 ticks a second.
+    uint32_t ticks = seconds * 182 / 10, passed = 0;
+    uint16_t last = TickWord();
+    for (;;) {
+        ReadResidentState(segment, &state);
+        if (GetHeadState(&state, TickCount()) == HEAD_LIVE) {
+            PrintOut(" poses live.\n");
+            return EXIT_OK;
+        }
+        if (passed >= ticks)
+            break;
+        WaitForInterrupt();
+        uint16_t now = TickWord();
+        passed += TicksBetween(last, now);
+        last = now;
+    }
+    if (state.com)
+        PrintOut(" none in %lu s: is zavilink running, and does DOSBox's configuration have "
+                 "serial%u=nullmodem port:7333 transparent:1 (or on a PC, the cable in COM%u)?\n",
+                 (unsigned long)seconds, state.com, state.com);
+    else
+        PrintOut(" none in %lu s: is zavilink running, and are the cable, the address and the "
+                 "IRQ right?\n", (unsigned long)seconds);
+    return EXIT_NO_POSES;
+}
+
 int ShowState()
 {
     LINKSTATE state;
     uint16_t segment = OpenResident(&state);
     if (!segment)
         return EXIT_NOT_RESIDENT;
-    // The tick count is two words the timer may carry between while they
-    // are read: read again until the low word stayed the same.
-    uint16_t low, high;
-    do {
-        low = PeekFarWord(0x40, 0x6C);
-        high = PeekFarWord(0x40, 0x6E);
-    } while (low != PeekFarWord(0x40, 0x6C));
-    uint32_t now = (uint32_t)low | (uint32_t)high << 16;
+    uint32_t now = TickCount();
     PrintOut("ZAVISER on ");
     Describe(&state);
     PrintOut(".\nFrames: %lu accepted, %lu rejected.\n", (unsigned long)state.accepted,
@@ -559,7 +613,7 @@ int ShowState()
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && SameNoCase(argv[1], "/?")) {
+    if (AsksForUsage(argc, argv)) {
         WriteText(HANDLE_STDOUT, usage);
         return EXIT_OK;
     }
@@ -567,5 +621,9 @@ int main(int argc, char** argv)
         return Remove();
     if (argc == 2 && SameNoCase(argv[1], "/S"))
         return ShowState();
+    if (argc == 2 && SameNoCase(argv[1], "/WAIT"))
+        return WaitForPoses(nullptr);
+    if (argc == 2 && StartsNoCase(argv[1], "/WAIT:"))
+        return WaitForPoses(argv[1] + 6);
     return Install(argc, argv);
 }

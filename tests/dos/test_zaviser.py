@@ -336,6 +336,33 @@ class Readings(unittest.TestCase):
         self.assertEqual(dosrun.statuses(files, "W.TXT"), [0])
         self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
 
+    def test_wait_for_live_poses(self):
+        # Before the bridge, a batch file can wait for the poses: nothing
+        # resident, nothing in time, then live once frames come; a bad
+        # time is refused.
+        batch = dosrun.status_lines("ZAVISER /WAIT:1 > W0.TXT")
+        batch += ["ZAVISER > LOAD.TXT"]
+        batch += dosrun.status_lines("ZAVISER /WAIT:1 > W1.TXT")
+        batch += ["ECHO go> GO.TXT"]
+        batch += dosrun.status_lines("ZAVISER /WAIT > W2.TXT")
+        batch += dosrun.status_lines("ZAVISER /WAIT:0 > W3.TXT")
+        batch += ["ZAVISER /U > U.TXT"]
+
+        def script(session, feeder):
+            self.assertTrue(dosrun.wait_for_file(session, "GO.TXT", TIMEOUT))
+            feeder.pose = (10, 20, 30, (0, 0, 0), LIVE)
+
+        files, _ = feed(batch, script)
+        self.assertEqual(dosrun.statuses(files), [5, 4, 0, 2])
+        self.assertEqual(output(files, "W0.TXT"), "ZAVISER is not resident.\n")
+        self.assertEqual(output(files, "W1.TXT"),
+                         "ZAVISER: waiting for poses on COM2... none in 1 s: is zavilink running, and "
+                         "does DOSBox's configuration have serial2=nullmodem port:7333 transparent:1 (or "
+                         "on a PC, the cable in COM2)?\n")
+        self.assertEqual(output(files, "W2.TXT"), "ZAVISER: waiting for poses on COM2... poses live.\n")
+        self.assertEqual(output(files, "W3.TXT"), "ZAVISER: bad time 0 (1 to 3600 seconds)\n")
+        self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
+
     def test_echo_once_per_served_frame(self):
         batch = ["ZAVISER /ECHO > LOAD.TXT", "TRACKSIM /CALL 6A70 0301 > A.TXT", "ECHO go> GO.TXT",
                  wait(200, "6A70", "0301", 5, 6, 7), "TRACKSIM /CALL 6A70 0301 >> A.TXT",

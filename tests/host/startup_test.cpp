@@ -84,6 +84,25 @@ TEST_F(StartupTest, NoDriverPreparesTheBlockAndStops)
     EXPECT_EQ(hostDriver.zeroRequests, 0);
 }
 
+TEST_F(StartupTest, QuestionMarkShowsTheUsageAndDoesNothingElse)
+{
+    // No INI file is looked for, no driver asked, no key read.
+    hostKeys = {'x'};
+    EXPECT_EQ(Run({"/?"}), 0);
+    EXPECT_EQ(hostStdout.rfind("usage: ZAVIFENN [FILE.INI | -launch PROGRAM [ARGS...]]\n", 0), 0u) << hostStdout;
+    EXPECT_NE(hostStdout.find("fenn.exe"), std::string::npos);
+    EXPECT_EQ(hostStdout.find("Couldn't open"), std::string::npos);
+    EXPECT_EQ(hostKeys.size(), 1u);
+    EXPECT_TRUE(hostDriver.calls.empty());
+    EXPECT_EQ(hostChild.runs, 0);
+    ExpectNothingHooked();
+    // With more arguments it is the INI file's name, as before.
+    hostStdout.clear();
+    hostKeys = {27};
+    EXPECT_EQ(Run({"/?", "x"}), 1);
+    EXPECT_EQ(hostStdout.rfind("Couldn't open /? -- using programmed defaults.\n", 0), 0u);
+}
+
 TEST_F(StartupTest, EscapeAtTheFacingPromptBails)
 {
     hostKeys = {27};

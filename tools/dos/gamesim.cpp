@@ -295,8 +295,19 @@ int OpenOutput(const char* name, const char* extension)
 
 } // namespace
 
+const char usage[] =
+    "usage: GAMESIM -control ADDRESS [/N:count] [/T:ticks] [/SHOW [/HOLD:ticks] [/SCREEN]]\n"
+    "  the stand-in game, started by the bridge: answers count input requests,\n"
+    "  ticks apart, and writes GAME.TXT, GAME.CSV and GAME.REG; /SHOW shows what\n"
+    "  it receives until a key is pressed. For tests: /EXIT:n /OUT:name /FREE\n"
+    "  /BENCH:ticks\n";
+
 int main(int argc, char** argv)
 {
+    if (AsksForUsage(argc, argv)) {
+        WriteText(HANDLE_STDOUT, usage);
+        return 0;
+    }
     uint32_t address = 0, count = 0, exitStatus = 0, benchTicks = 0, pollTicks = 0;
     int haveAddress = 0, freeOnly = 0;
     const char* name = "GAME";

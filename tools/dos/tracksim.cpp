@@ -294,6 +294,10 @@ int Install(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (AsksForUsage(argc, argv)) {
+        PrintOut("%s", usage);
+        return EXIT_OK;
+    }
     if (argc >= 2 && SameNoCase(argv[1], "/LOG")) {
         if (argc != 3) {
             PrintOut("%s", usage);

@@ -169,7 +169,7 @@ int main(int argc, char** argv)
     uint16_t polls = DEFAULT_POLLS, ticks = DEFAULT_TICKS;
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
-        if (SameNoCase(a, "/?")) {
+        if (AsksForUsage(argc, argv)) {
             PrintOut("%s", usage);
             return EXIT_RECORDED;
         }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "bridge.h"
+#include "parseini.h"
 
 namespace {
 
@@ -269,12 +270,9 @@ void Panel(CHART& c, const std::string& id, const std::string& title,
 std::string CodeText(uint8_t code)
 {
     std::string text = std::to_string(code);
-    for (int i = 0; i < profile.buttonnamecount; i++) {
-        if ((uint8_t)profile.buttonnames[i].code == code) {
-            text += std::string(" ") + profile.buttonnames[i].name;
-            break;
-        }
-    }
+    const char* name = ButtonName(profile.buttonnames, code);
+    if (*name)
+        text += std::string(" ") + name;
     return text;
 }
 

@@ -35,8 +35,12 @@ int NextWord(const char* tail, unsigned length, unsigned* at, char* word, unsign
 
 } // namespace
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
+    if (AsksForUsage(argc, argv)) {
+        PrintOut("usage: ERRTO FILE PROGRAM [ARGS...]\n");
+        return 0;
+    }
     const char* tail = TailText();
     unsigned length = TailLength();
     char file[NAME_SIZE], program[NAME_SIZE];

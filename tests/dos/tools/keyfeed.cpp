@@ -79,6 +79,10 @@ int PushKey(uint16_t code)
 
 int main(int argc, char** argv)
 {
+    if (AsksForUsage(argc, argv)) {
+        PrintOut("usage: KEYFEED KEY...\n");
+        return 0;
+    }
     if (argc < 2) {
         PrintErr("usage: KEYFEED KEY...\n");
         return 2;

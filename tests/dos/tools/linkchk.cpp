@@ -140,5 +140,5 @@ int main(int argc, char** argv)
     if (argc == 3 && SameNoCase(argv[1], "HOLD"))
         return Hold(argv[2]);
     PrintOut("usage: LINKCHK STATE FILE | WAIT ticks AX BX [BX [CX [DX]]] | HOLD ticks\n");
-    return 2;
+    return AsksForUsage(argc, argv) ? 0 : 2;
 }

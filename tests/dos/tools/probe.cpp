@@ -37,6 +37,10 @@ const char* ReadHex(const char* text, uint32_t* value)
 
 int main(int argc, char** argv)
 {
+    if (AsksForUsage(argc, argv)) {
+        PrintOut("usage: PROBE FILE [/SET:VV=SSSS:OOOO]...\n");
+        return 0;
+    }
     if (argc < 2) {
         PrintErr("usage: PROBE FILE [/SET:VV=SSSS:OOOO]...\n");
         return 2;

@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     uint32_t id, ticks;
     if (argc != 3 || !ParseHex(argv[1], &id, 2) || !ParseDecimal(argv[2], &ticks, 6)) {
         PrintOut("usage: YAWWATCH id ticks\n");
-        return 2;
+        return AsksForUsage(argc, argv) ? 0 : 2;
     }
     uint16_t ax = (uint16_t)(id << 8 | 0x70);
     uint16_t last = ReadYaw(ax), tick = TickWord();
