@@ -2,7 +2,8 @@
 at most 78 columns, plain ASCII, and it names every INI keyword the parser
 knows and every button name of both programs with its code.
 
-The keywords and button names are read out of src/core/parseini.cpp, so a
+The keywords are read out of src/core/parseini.cpp and the button names
+out of the profiles' tables (src/core/buttons_a.cpp, buttons_b.cpp), so a
 command or name added there without a word in README.TXT fails here.
 """
 import os
@@ -28,9 +29,17 @@ def keywords(source):
                       re.MULTILINE)
 
 
-def button_names(source, table):
-    body = array_body(source, "const BUTTONNAME %s[] = {" % table)
-    return [(name, int(code)) for name, code in re.findall(r'\{"(\w+)",\s*(-?\d+)\}', body)]
+TABLES = {"buttonNamesA": "buttons_a.cpp", "buttonNamesB": "buttons_b.cpp"}
+
+
+def button_names(table):
+    """(name, code) of a profile's table: each name and its code byte, as
+    "name\\0" "\\xNN" in the source."""
+    with open(os.path.join(ROOT, "src", "core", TABLES[table]), encoding="ascii") as f:
+        source = f.read()
+    body = source[source.index("const char %s[] =" % table):]
+    body = body[:body.index(";")]
+    return [(name, int(code, 16)) for name, code in re.findall(r'"(\w+)\\0" "\\x([0-9a-f]{2})"', body)]
 
 
 def mentions(text, word):
@@ -79,7 +88,7 @@ class ReadmeTest(unittest.TestCase):
 
     def test_every_button_name_with_its_code(self):
         for table in ("buttonNamesA", "buttonNamesB"):
-            names = button_names(self.source, table)
+            names = button_names(table)
             self.assertGreater(len(names), 30, table + " was not found")
             for name, code in names:
                 with self.subTest(table=table, name=name):

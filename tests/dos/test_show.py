@@ -11,7 +11,7 @@ import re
 import unittest
 
 import dosrun
-from test_readme import PARSER, button_names
+from test_readme import button_names
 from test_serve import TRACE, replay, tool
 
 INI = b"headrollthresh = 100\r\npuckrollthresh = 100\r\n"
@@ -23,10 +23,8 @@ SLOT_ROWS, SLOT_WIDTH = 11, 25
 
 def names(table):
     """{code: name} of a parser table, the first name of each code."""
-    with open(PARSER, encoding="ascii") as f:
-        source = f.read()
     result = {}
-    for name, code in button_names(source, table):
+    for name, code in button_names(table):
         result.setdefault(code, name)
     return result
 
