@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
-"""Shows one whole run of each program in DOSBox, with the stand-in tracker
-driver playing a trace and the stand-in game in place of the real one.
+"""Shows what a player sees, in DOSBox: the main route first (opentrack's
+poses through zavilink and DOSBox's serial line to ZAVISER and ZAVIFENN),
+then each program with the original tracker (the stand-in driver playing
+a trace), the stand-in game in place of the real one; the developers'
+checks in one short block at the end.
 
 usage: demo.py BUILD_DIR
 """
@@ -22,18 +25,21 @@ def show(title, text):
     print(text.rstrip("\n"))
 
 
+def rows_text(csv, every=1):
+    """The game's rows, every one or every n-th, the heading first."""
+    lines = csv.splitlines()
+    return "\n".join(lines[:1] + lines[1::every])
+
+
 def block_summary(block):
     ident, intnum = struct.unpack_from("<HH", block, 0)
     single = [block[32 + 2 * slot] for slot in range(9)]
-    analog = list(block[96:102])
-    digital = list(block[104 + 6:104 + 8])
-    return ("signature %04Xh, interrupt %02Xh\n"
-            "single-press codes of slots 0..8: %s\n"
-            "analog axis map: %s, puck pitch directions: %s"
-            % (ident, intnum, single, analog, digital))
+    return "block %04Xh, interrupt %02Xh, slots 0..8 %s" % (ident, intnum, single)
 
 
-def demo(build, program, profile, game, ini_name):
+def demo(build, program, profile, game, ini_name, details):
+    """The original tracker's route, with the stand-in driver playing a
+    recorded nod: what the player sees; the checks go to details."""
     dos = os.path.join(build, "dos")
     with open(TRACE) as f:
         polls = sum(1 for line in f if line.strip() and not line.lstrip().startswith("#"))
@@ -47,19 +53,18 @@ def demo(build, program, profile, game, ini_name):
     batch = ["TRACKSIM /ID:60 /TRACE:DEMO.TRC > DRIVER.TXT",
              "KEYFEED ENTER",
              "%s > CONSOLE.TXT" % program]
-    print("\n==== %s serving %s (profile %s) in DOSBox ====" % (program, game.lower(), profile))
-    print("C:\\> " + "\nC:\\> ".join(batch))
+    print("\n==== %s with the original tracker (profile %s) ====" % (program[:-4], profile))
+    print("(TRACKSIM stands in for ZAVI.COM, playing a recorded nod; GAMESIM stands in for %s;\n"
+          " the key press at the prompt is typed for you)" % game.lower())
+    print("C:\\> TRACKSIM /ID:60 /TRACE:DEMO.TRC\nC:\\> %s" % program[:-4])
     out = dosrun.run(files, batch, timeout=60)
-    show("what the user sees", dosrun.text(out.get("CONSOLE.TXT", b"(nothing)")))
-    show("the game's command tail", dosrun.text(out.get("GAME.TXT", b"")).split("\n")[0])
-    if "GAME.BLK" in out:
-        show("the control block as the game first saw it", block_summary(out["GAME.BLK"]))
+    show("the screen", dosrun.text(out.get("CONSOLE.TXT", b"(nothing)")))
     csv = dosrun.text(out.get("GAME.CSV", b""))
-    show("what the game received, one request per line", csv)
+    show("what the game received, one input request a line", rows_text(csv))
     registers = dosrun.text(out.get("GAME.REG", b"")).split()
-    print("every register and flag handed back unchanged around each interrupt: %s"
-          % ("yes" if registers[-1:] == ["ok"] else "NO"))
+    same = bool(csv)
     tune = os.path.join(build, "tools", "zavitune", "zavitune")
+    replayed = "no replay tool"
     if os.path.exists(tune):
         with tempfile.NamedTemporaryFile(suffix=".ini") as f:
             f.write(ini)
@@ -67,33 +72,37 @@ def demo(build, program, profile, game, ini_name):
             replay = subprocess.run([tune, "--profile", profile, "--ini", f.name, TRACE],
                                     capture_output=True, text=True, stdin=subprocess.DEVNULL)
         same = replay.returncode == 0 and replay.stdout == csv
-        print("replay tool on the same INI file and trace: %s"
-              % ("identical" if same else "DIFFERENT"))
-        return same
-    return bool(csv)
+        replayed = "replay tool identical" if same else "replay tool DIFFERENT"
+    details.append("%s: %s; tail [%s]; registers %s; %s" % (
+        program[:-4], block_summary(out["GAME.BLK"]) if "GAME.BLK" in out else "no block",
+        dosrun.text(out.get("GAME.TXT", b"")).split("\n")[0].strip("[]"),
+        "unchanged" if registers[-1:] == ["ok"] else "CHANGED", replayed))
+    return same
 
 
-def demo_link(build):
-    """The second act: a scripted head motion in opentrack's UDP format goes
+def demo_link(build, details):
+    """The main route: a scripted head motion in opentrack's UDP format goes
     through zavilink and DOSBox's serial line to ZAVISER, and ZAVIFENN hands
-    it to the stand-in game."""
+    it to the stand-in game; the player's view of it."""
     import time
     import posefeed
     dos = os.path.join(build, "dos")
     facing = (5.0, 2.0, 0.0)     # the pose faced at the zero request
-    units = " ".join("%04X" % (posefeed.units(d) & 0xFFFF) for d in facing)
     files = {name: os.path.join(dos, name) for name in
-             ("ZAVISER.COM", "ZAVIFENN.COM", "GAMESIM.COM", "KEYFEED.COM", "LINKCHK.COM")}
+             ("ZAVISER.COM", "ZAVIFENN.COM", "GAMESIM.COM", "KEYFEED.COM")}
     with open(os.path.join(ROOT, "zavifenn.ini"), "rb") as f:
         files["ZAVIFENN.INI"] = f.read()
     batch = ["ZAVISER > DRIVER.TXT",
-             "LINKCHK WAIT 200 6A70 0301 %s > NUL" % units,
+             "ZAVISER /WAIT >> DRIVER.TXT",
              "ECHO go> GO.TXT",
              "KEYFEED ENTER",
              "ZAVIFENN -launch GAMESIM.COM /N:40 /T:2 > CONSOLE.TXT",
              "ZAVISER /S > STATE.TXT",
              "ZAVISER /U > NUL"]
-    print("\n==== opentrack's poses through zavilink and DOSBox's serial line ====")
+    print("\n==== Playing in DOSBox with opentrack ====")
+    print("(a sender in opentrack's format stands in for opentrack: 250 poses a second, a turn to\n"
+          " the right by 40 degrees and back, then a nod down by 20 degrees and back up;\n"
+          " GAMESIM stands in for fenn.exe; the key press at the prompt is typed for you)")
     port = dosrun.free_port()
     began = []
 
@@ -103,10 +112,9 @@ def demo_link(build):
 
     with dosrun.start(files, batch, timeout=60, serial2=dosrun.nullmodem(port)) as session:
         with posefeed.Zavilink(posefeed.zavilink_program(build), port) as link:
-            print("host$ zavilink --listen 127.0.0.1:%d --dosbox 127.0.0.1:%d" % (link.port, port))
-            print("host$ (a sender in opentrack's format: 250 poses/s, a turn to the right by 40 "
-                  "degrees and back, then a nod down by 20 degrees and back up)")
-            print("C:\\> " + "\nC:\\> ".join(batch))
+            print("on the PC:  zavilink    (DOSBox's line: serial2=nullmodem port:%d transparent:1)" % port)
+            print("in DOSBox:  C:\\> ZAVISER\n            C:\\> ZAVISER /WAIT\n"
+                  "            C:\\> ZAVIFENN -launch GAMESIM.COM /N:40 /T:2")
             sender = posefeed.Sender(link.port, pose)
             sender.start()
             try:
@@ -117,27 +125,32 @@ def demo_link(build):
             finally:
                 sender.stop()
             _, said = link.stop()
-    show("what DOSBox shows", dosrun.text(out.get("DRIVER.TXT", b"")) +
+    show("DOSBox's screen", dosrun.text(out.get("DRIVER.TXT", b"")) +
          dosrun.text(out.get("CONSOLE.TXT", b"(nothing)")))
     status = [line for line in said.replace("\r", "\n").splitlines() if line.startswith("in ")]
     show("zavilink's status line, last seen", status[-1] if status else "(none)")
     csv = dosrun.text(out.get("GAME.CSV", b""))
-    show("what the game received, one request every 2 timer ticks", csv)
-    show("ZAVISER /S after the game", dosrun.text(out.get("STATE.TXT", b"")))
-    print(said.strip().splitlines()[-1] if said.strip() else "zavilink said nothing")
+    show("what the game received, every other request (axis 0: the turn, axis 1: the nod)",
+         rows_text(csv, 2))
     polls = [[int(v) for v in line.split(",")] for line in csv.splitlines()[1:]]
     turned = any(p[1] > 0 for p in polls) and any(p[1] < 0 for p in polls)
     nodded = any(p[2] < 0 for p in polls) and any(p[2] > 0 for p in polls)
     print("the game saw the turn: %s, and the nod: %s" % ("yes" if turned else "NO",
                                                           "yes" if nodded else "NO"))
+    state = dosrun.text(out.get("STATE.TXT", b"")).splitlines()
+    details.append("ZAVISER /S after the game: " + "; ".join(
+        line for line in state if line.startswith(("Frames", "Line", "Head data"))))
+    details.append(said.strip().splitlines()[-1] if said.strip() else "zavilink said nothing")
     return turned and nodded
 
 
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
-    ok = demo(build, "ZAVIFENN.COM", "A", "FENN.EXE", "ZAVIFENN.INI")
-    ok = demo(build, "HASKZAVI.COM", "B", "HASK.EXE", "HASKZAVI.INI") and ok
-    ok = demo_link(build) and ok
+    details = []
+    ok = demo_link(build, details)
+    ok = demo(build, "ZAVIFENN.COM", "A", "FENN.EXE", "ZAVIFENN.INI", details) and ok
+    ok = demo(build, "HASKZAVI.COM", "B", "HASK.EXE", "HASKZAVI.INI", details) and ok
+    show("for developers", "\n".join(details))
     return 0 if ok else 1
 
 
