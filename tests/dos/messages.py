@@ -83,7 +83,11 @@ def can_print(quote, texts, share=0.5):
     literal text, only formats with some literal text of their own count,
     and at least share of the quote must be literal text, so that neither
     placeholders nor words from elsewhere make a message."""
-    usable = [t for t in texts if len("".join(_parts(t)).strip()) >= 3]
+    # Only formats some literal part of which (three characters or more,
+    # or the start of the first) stands in the quote can take part.
+    usable = [t for t in texts if len("".join(_parts(t)).strip()) >= 3 and
+              any((len(p) >= 3 and p in quote) or (k == 0 and p[:3] and p[:3] in quote)
+                  for k, p in enumerate(_parts(t)))]
     whole = [(re.compile(_expansions(t, True)), _parts(t)[-1] != "") for t in usable]
     starts = [re.compile(_expansions(t, False)) for t in usable]
     n = len(quote)

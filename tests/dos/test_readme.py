@@ -1,6 +1,9 @@
 """README.TXT, the text for DOS users in the release zip: CR LF line ends,
-at most 78 columns, plain ASCII, and it names every INI keyword the parser
-knows and every button name of both programs with its code.
+at most 78 columns, plain ASCII, every heading in its contents, and it
+names every INI keyword the parser knows and every button name of both
+programs with its code. The messages its troubleshooting and its list of
+messages quote are ones the programs can print (messages.py reads them
+out of the sources).
 
 The keywords are read out of src/core/parseini.cpp and the button names
 out of the profiles' tables (src/core/buttons_a.cpp, buttons_b.cpp), so a
@@ -8,7 +11,11 @@ command or name added there without a word in README.TXT fails here.
 """
 import os
 import re
+import sys
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import messages  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 README = os.path.join(ROOT, "README.TXT")
@@ -99,3 +106,51 @@ class ReadmeTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+def section(text, number):
+    """The text of the numbered section, without its heading."""
+    start = re.search(r"^%d\. [^\n]+\n-+\n" % number, text, re.M)
+    end = re.search(r"^(?:%d\. |Appendix)[^\n]+\n-+\n" % (number + 1), text, re.M)
+    return text[start.end():end.start()]
+
+
+class GuideTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with open(README, "rb") as f:
+            cls.text = f.read().decode("ascii").replace("\r\n", "\n")
+        cls.formats = messages.formats()
+
+    def test_every_heading_is_in_the_contents(self):
+        headings = [m.group(1) for m in re.finditer(r"^([^\n]+)\n(-+)$", self.text, re.M)
+                    if len(m.group(2)) == len(m.group(1))]
+        contents = self.text[self.text.index("\nContents\n") + len("\nContents\n"):]
+        contents = contents[:contents.index("\n\n\n")]
+        listed = [line.strip() for line in contents.splitlines() if line.strip()]
+        self.assertGreater(len(headings), 20)
+        self.assertEqual(headings, listed)
+
+    def test_troubleshooting_quotes_messages_the_programs_print(self):
+        # Quotes there are messages only, quoted as they are printed.
+        flat = re.sub(r"\s*\n\s*", " ", section(self.text, 12))
+        quotes = re.findall(r'"([^"]+)"', flat)
+        self.assertGreater(len(quotes), 15)
+        for quote in quotes:
+            with self.subTest(quote=quote):
+                self.assertTrue(messages.can_print(quote, self.formats), quote)
+
+    def test_every_listed_message_is_one_the_programs_print(self):
+        # Each message stands two blanks in, its explanation six.
+        listed, current = [], None
+        for line in section(self.text, 13).splitlines():
+            if re.match(r"^  \S", line):
+                current = line.strip() if current is None else current + " " + line.strip()
+            else:
+                if current:
+                    listed.append(current)
+                current = None
+        self.assertGreater(len(listed), 30)
+        for message in listed:
+            with self.subTest(message=message):
+                self.assertTrue(messages.can_print(message, self.formats), message)
