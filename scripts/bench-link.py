@@ -38,6 +38,19 @@ def ms(seconds):
     return "-" if seconds is None else "%.1f ms" % (1000 * seconds)
 
 
+def for_seconds(seconds, patience):
+    """What runs beside a posefeed.watch run: the motion for seconds, then
+    the end mark until YAWWATCH has seen it (patience seconds at most),
+    then zavilink is stopped, so that its totals count every frame before
+    ZAVISER counts what it accepted."""
+    def script(session, steps, watcher, link):
+        time.sleep(seconds)
+        steps.hold(posefeed.END_STEP)
+        posefeed.wait_for_step(watcher, posefeed.END_STEP, patience)
+        link.stop()
+    return script
+
+
 def one_way(build, cpu=None, seconds=10):
     """250 poses a second, a step every 20 ms, for `seconds`; ZAVISER with
     /ECHO so that zavilink's totals give its echo latency too."""
@@ -47,14 +60,8 @@ def one_way(build, cpu=None, seconds=10):
              "LINKCHK WAIT 36 6A70 0401 FFFF > NUL", "ZAVISER /S > S.TXT", "ZAVISER /U > NUL"]
     files = programs(build, "ZAVISER.COM", "YAWWATCH.COM", "LINKCHK.COM")
 
-    def script(session, steps, watcher, link):
-        time.sleep(seconds)
-        steps.hold(posefeed.END_STEP)
-        posefeed.wait_for_step(watcher, posefeed.END_STEP, 10)
-        link.stop()
-
     out, steps, watcher, _, said = posefeed.watch(
-        posefeed.zavilink_program(build), files, batch, posefeed.RATE, [], script, cpu=cpu,
+        posefeed.zavilink_program(build), files, batch, posefeed.RATE, [], for_seconds(seconds, 10), cpu=cpu,
         link_after_go=True, period=0.02)
     figures = posefeed.totals(said) or {}
     late = list(posefeed.step_latencies(steps, watcher, last=posefeed.END_STEP - 1).values())
@@ -132,15 +139,9 @@ def at_rate(build, baud, cycles, fifo, seconds=4):
              "ZAVISER /U > NUL"]
     files = programs(build, "ZAVISER.COM", "YAWWATCH.COM", "LINKCHK.COM")
 
-    def script(session, steps, watcher, link):
-        time.sleep(seconds)
-        steps.hold(posefeed.END_STEP)
-        posefeed.wait_for_step(watcher, posefeed.END_STEP, 20)
-        link.stop()
-
     cpu = ["core=normal", "cputype=386_slow", "cycles=fixed %d" % cycles]
     out, steps, watcher, _, said = posefeed.watch(
-        posefeed.zavilink_program(build), files, batch, 1000, ["--rate", str(rate)], script,
+        posefeed.zavilink_program(build), files, batch, 1000, ["--rate", str(rate)], for_seconds(seconds, 20),
         line_options=" rxdelay:1", cpu=cpu, link_after_go=True)
     figures = posefeed.totals(said) or {}
     late = list(posefeed.step_latencies(steps, watcher, last=posefeed.END_STEP - 1).values())
