@@ -44,7 +44,9 @@ extern const long SERIAL_BAUD_RATES[5];
 // rounded down.
 double SerialFrameRate(long baud);
 
-// Frames out unacknowledged at most on the line the options give.
+// Frames out unacknowledged at most on the line the options give:
+// WINDOW_FRAMES on DOSBox's; on a serial port about 30 ms of the line, but
+// never fewer than the driver's reports keep open at options.rate.
 unsigned WindowFrames(const LINKOPTIONS& options);
 
 // Opens the serial port the options name and sets it up: the rate, 8N1,

@@ -159,7 +159,11 @@ void OpenSerial(LINK* link)
     unsigned generation = ++link->generation;
     asio::error_code error;
     if (!OpenSerialLine(&link->line, link->options.serial, &error)) {
-        ReportOpenProblem(link, error.message());
+        // Windows ends its reasons with a full stop; they go mid-line here.
+        std::string reason = error.message();
+        while (!reason.empty() && (reason.back() == '.' || reason.back() == ' '))
+            reason.pop_back();
+        ReportOpenProblem(link, reason);
         ScheduleRetry(link);
         return;
     }

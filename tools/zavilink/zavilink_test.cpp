@@ -304,22 +304,36 @@ TEST(SerialLine, FrameRateAndWindowFollowTheBaud)
 {
     // 80% of what the line carries, an 18-byte frame being 180 bits; the
     // window about 30 ms of the line, but never fewer frames than the
-    // driver's reports keep open.
+    // driver's reports keep open at the rate: 4 and those that go out
+    // while a report comes back (two frame times and 16 ms).
     struct CASE {
         long baud;
-        double rate;
+        const char* rate;  // --rate, or nullptr
+        double most;       // SerialFrameRate
         unsigned window;
-    } cases[] = {{115200, 512, 16}, {57600, 256, 9}, {38400, 170, 6}, {19200, 85, 6}, {9600, 42, 6}};
-    ASSERT_EQ(sizeof cases / sizeof cases[0], sizeof SERIAL_BAUD_RATES / sizeof SERIAL_BAUD_RATES[0]);
+    } cases[] = {
+        {115200, nullptr, 512, 16},  // 500 a second: 10 frames in 19.1 ms, 30 ms is 19 frames
+        {57600, nullptr, 256, 10},   // 5.7 frames in 22.3 ms, 30 ms is 9
+        {38400, nullptr, 170, 9},    // 4.3 frames in 25.4 ms
+        {19200, nullptr, 85, 7},     // 2.95 frames in 34.8 ms
+        {9600, nullptr, 42, 7},      // 2.25 frames in 53.5 ms
+        {38400, "50", 170, 6},       // 30 ms
+        {9600, "4", 42, 5},
+        {115200, "40", 512, 16},
+    };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
         const CASE& c = cases[i];
-        EXPECT_EQ(SERIAL_BAUD_RATES[i], c.baud);
-        EXPECT_EQ(SerialFrameRate(c.baud), c.rate) << c.baud;
+        std::string baud = std::to_string(c.baud);
+        std::vector<const char*> args = {"--serial", "COM1", "--baud", baud.c_str()};
+        if (c.rate)
+            args.insert(args.end(), {"--rate", c.rate});
         LINKOPTIONS options;
-        options.serial.on = true;
-        options.serial.baud = c.baud;
-        EXPECT_EQ(WindowFrames(options), c.window) << c.baud;
+        ASSERT_TRUE(ParsesAs(args, nullptr, &options));
+        EXPECT_EQ(SerialFrameRate(c.baud), c.most) << c.baud;
+        EXPECT_EQ(WindowFrames(options), c.window) << c.baud << " " << (c.rate ? c.rate : "");
     }
+    for (size_t i = 0; i < 5; i++)
+        EXPECT_EQ(SERIAL_BAUD_RATES[i], cases[i].baud);  // all of them, fastest first
     EXPECT_EQ(WindowFrames(LINKOPTIONS()), (unsigned)WINDOW_FRAMES);  // DOSBox's line
 }
 
