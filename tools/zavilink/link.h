@@ -51,8 +51,9 @@ struct LINK {
     asio::io_context io;
     LINKOPTIONS options;
     std::ostream* status = nullptr;  // where the status line goes; none if null
-    // Where a serial port that cannot be opened is reported, once for each
-    // new reason; none if null.
+    // Where a serial port that cannot be opened is reported: when it first
+    // fails (at the start, or after it was open) and when the reason
+    // changes; none if null.
     std::ostream* problems = &std::cerr;
     LINKTOTALS totals;
 

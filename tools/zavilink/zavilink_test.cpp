@@ -539,6 +539,18 @@ TEST(Link, UdpPortTakenIsRefused)
     EXPECT_EQ(problem.compare(0, expected.size(), expected), 0) << problem;
 }
 
+// Runs the link on this thread until it has made three more attempts to
+// connect (or to open the serial port), each a new generation; true when
+// it made them without ever connecting.
+bool KeepsTrying(LINK* link)
+{
+    unsigned before = link->generation;
+    LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
+    while (link->generation - before < 3 && LINKCLOCK::now() < giveUp)
+        link->io.run_one_for(patience);
+    return link->generation - before >= 3 && !link->connected;
+}
+
 TEST(Link, DosboxAbsentIsNoErrorAndKeepsTrying)
 {
     // A port nobody listens on: take one and give it back.
@@ -554,13 +566,7 @@ TEST(Link, DosboxAbsentIsNoErrorAndKeepsTrying)
     options.dosbox = {"127.0.0.1", port};
     std::string problem;
     ASSERT_TRUE(OpenLink(&link, options, nullptr, &problem)) << problem;
-    // It tries again and again (each attempt is a new generation).
-    unsigned before = link.generation;
-    LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
-    while (link.generation - before < 3 && LINKCLOCK::now() < giveUp)
-        link.io.run_one_for(patience);
-    EXPECT_GE(link.generation - before, 3u);
-    EXPECT_FALSE(link.connected);
+    EXPECT_TRUE(KeepsTrying(&link));
     EXPECT_EQ(link.totals.connections, 0u);
     StopLink(&link);
     link.io.run();
@@ -579,12 +585,7 @@ TEST(SerialLine, APortThatCannotBeOpenedIsReportedOnceAndTriedAgain)
     link.problems = &problems;
     std::string problem;
     ASSERT_TRUE(OpenLink(&link, options, nullptr, &problem)) << problem;
-    unsigned before = link.generation;
-    LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
-    while (link.generation - before < 3 && LINKCLOCK::now() < giveUp)
-        link.io.run_one_for(patience);
-    EXPECT_GE(link.generation - before, 3u);
-    EXPECT_FALSE(link.connected);
+    EXPECT_TRUE(KeepsTrying(&link));
     EXPECT_EQ(LineState(&link), LINE_WAITING);
     EXPECT_NE(StatusLine(&link, 0, 0).find(" 115200 waiting  no pose yet"), std::string::npos)
         << StatusLine(&link, 0, 0);
