@@ -195,8 +195,9 @@ TEST(SerialLine, EveryRateIsSetAndTheDriversReportsKeepTheWindowOpen)
             TakeBytes(&end, std::chrono::milliseconds(1));
         }
         EXPECT_GT(frames, window + answered / std::chrono::milliseconds(KEEPALIVE_MS) + 1) << "window " << window;
-        EXPECT_EQ(end.driver.accepted, frames);
-        EXPECT_EQ(end.driver.rejected, 0u);
+        // LINKSTATE is packed: its fields are compared as values (+).
+        EXPECT_EQ(+end.driver.accepted, frames);
+        EXPECT_EQ(+end.driver.rejected, 0u);
 
         asio::post(link.io, [&link] { StopLink(&link); });
         runner.join();
