@@ -126,11 +126,6 @@ LINKOPTIONS SerialOptions(const std::string& device, long baud)
     return options;
 }
 
-unsigned long FramesOut(LINK* link)
-{
-    return ReadOnLinkThread(link, [link] { return (unsigned long)(uint16_t)(link->nextSeq - 1 - link->acknowledged); });
-}
-
 TEST(SerialLine, EveryRateIsSetAndTheDriversReportsKeepTheWindowOpen)
 {
     for (long baud : SERIAL_BAUD_RATES) {
@@ -161,13 +156,18 @@ TEST(SerialLine, EveryRateIsSetAndTheDriversReportsKeepTheWindowOpen)
         // until the window is full; then they are held back.
         const std::chrono::duration<double> posePeriod(0.5 / options.rate);
         int pose = 0;
+        // The frames out, read when the line is first seen full.
+        auto outWhenFull = [&link] {
+            return LineState(&link) == LINE_FULL ? (unsigned long)(uint16_t)(link.nextSeq - 1 - link.acknowledged)
+                                                 : 0ul;
+        };
+        unsigned long out = 0;
         LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
-        while (ReadOnLinkThread(&link, [&link] { return (unsigned long)LineState(&link); }) != LINE_FULL &&
-               LINKCLOCK::now() < giveUp) {
+        while ((out = ReadOnLinkThread(&link, outWhenFull)) == 0 && LINKCLOCK::now() < giveUp) {
             SendDatagram(&peer, &link, Datagram({0, 0, 0, (double)++pose, 0, 0}));
             std::this_thread::sleep_for(posePeriod);
         }
-        EXPECT_EQ(FramesOut(&link), window);
+        EXPECT_EQ(out, window);
         int16_t yaw = 0;
         for (unsigned i = 1; i < window; i++) {  // after the first
             ASSERT_TRUE(ReadFarFrame(&end, &frame));
