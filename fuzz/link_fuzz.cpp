@@ -3,7 +3,8 @@
 // after each datagram the status line and the live view are drawn from
 // the link's state. Checks that the frame decodes as sent, that the
 // status line shows the angles the frame carries, and that every line
-// stays within its width and is printable.
+// stays within its width and is printable, also the status line of a
+// serial port named by the datagram's bytes.
 //
 // Input layout: the first byte selects the run, the rest is a sequence of
 // datagrams, each a length byte and that many bytes (a datagram longer
@@ -118,6 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
         link.statusLine = StatusLine(&link, ~0u, ~0u);
         Check(link.statusLine.size() <= STATUS_WIDTH_MAX && Printable(link.statusLine));
+        // The same on a serial port named by the datagram's bytes, whatever
+        // they are.
+        LINKOPTIONS dosbox = link.options;
+        link.options.serial.on = true;
+        link.options.serial.device.assign((const char*)link.datagram.data(), count);
+        link.options.serial.baud = SERIAL_BAUD_RATES[length % 5];
+        std::string serial = StatusLine(&link, ~0u, ~0u);
+        Check(serial.size() <= STATUS_WIDTH_MAX && Printable(serial));
+        link.options = dosbox;
         std::vector<std::string> lines = ViewLines(&link);
         Check(lines.size() == 11 && lines.back() == link.statusLine);
         for (size_t i = 0; i + 1 < lines.size(); i++)

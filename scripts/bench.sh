@@ -2,8 +2,9 @@
 # Every benchmark figure in one table: the DOS programs in the emulator
 # (size, memory kept under the game, cost per request) and the
 # translation on the host (time and instructions per poll). Then the
-# serial link (latency into DOS, through a stop and an overload) and the
-# replay tool on a long trace (time, memory, chart size).
+# serial link (latency into DOS, through a stop and an overload),
+# zavilink on a serial port (window, frame rate, latency at each rate) and
+# the replay tool on a long trace (time, memory, chart size).
 # usage: scripts/bench.sh [BUILD_DIR]
 set -eu
 cd "$(dirname "$0")/.."
@@ -17,6 +18,9 @@ python3 scripts/bench.py "$BUILD_DIR" 36 "$BUILD_DIR/bench/translate.txt"
 echo
 echo "== The serial link"
 python3 scripts/bench-link.py "$BUILD_DIR"
+echo
+echo "== zavilink on a serial port"
+python3 scripts/bench-serial.py "$BUILD_DIR"
 echo
 echo "== The replay tool on a long trace"
 python3 scripts/bench-zavitune.py "$BUILD_DIR"

@@ -6,12 +6,14 @@ driver and the sequence numbers the driver sends back as served.
 import math
 import os
 import re
+import selectors
 import signal
 import socket
 import struct
 import subprocess
 import threading
 import time
+import tty
 
 RATE = 250          # poses per second, as opentrack sends them
 REPORT = 0x80       # flag of the driver's reports back
@@ -71,12 +73,14 @@ class Sender(threading.Thread):
 
 class Zavilink:
     """zavilink as a child process, taking poses on a UDP port of its own
-    choosing (self.port) and connecting to 127.0.0.1:dosbox_port."""
+    choosing (self.port) and connecting to 127.0.0.1:dosbox_port (with
+    None, the options say where the frames go)."""
 
     def __init__(self, program, dosbox_port, *options):
+        line = ["--dosbox", "127.0.0.1:%d" % dosbox_port] if dosbox_port is not None else []
         self.process = subprocess.Popen(
-            [program, "--listen", "127.0.0.1:0", "--dosbox", "127.0.0.1:%d" % dosbox_port] +
-            list(options), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
+            [program, "--listen", "127.0.0.1:0"] + line + list(options),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
         self.result = None
         self.first_line = self.process.stdout.readline()
         found = re.search(r"poses from UDP 127\.0\.0\.1:(\d+),", self.first_line)
@@ -110,15 +114,16 @@ class Zavilink:
 
 
 def totals(output):
-    """The figures of zavilink's closing line as a dict."""
-    found = re.search(r"zavilink: (\d+) poses in, (\d+) ignored, (\d+) frames out, "
-                      r"(\d+) connection\(s\) to DOSBox(?:, (\d+) served, latency p50 ([0-9.]+) ms "
-                      r"p99 ([0-9.]+) ms)?", output)
+    """The figures of zavilink's closing line as a dict; "line" is where
+    the frames went, DOSBox or the serial port's name."""
+    found = re.search(r"^zavilink: (\d+) poses in, (\d+) ignored, (\d+) frames out, "
+                      r"(\d+) connection\(s\) to (.+?)(?:, (\d+) served, latency p50 ([0-9.]+) ms "
+                      r"p99 ([0-9.]+) ms)?$", output, re.M)
     if not found:
         return None
-    keys = ("poses", "ignored", "frames", "connections", "served", "p50", "p99")
-    return {k: (float(v) if k in ("p50", "p99") else int(v)) for k, v in zip(keys, found.groups())
-            if v is not None}
+    keys = ("poses", "ignored", "frames", "connections", "line", "served", "p50", "p99")
+    kinds = {"p50": float, "p99": float, "line": str}
+    return {k: kinds.get(k, int)(v) for k, v in zip(keys, found.groups()) if v is not None}
 
 
 def decode(chunk):
@@ -129,26 +134,71 @@ def decode(chunk):
     return frames[0][:5] if len(frames) == 1 else None
 
 
-class Tap(threading.Thread):
+class LineNotes:
+    """What a relay on the serial line notes of what it passes on: the
+    frames to the driver in self.frames {seq: (yaw, pitch, roll)}, the
+    driver's reports (self.reports) and the sequence numbers it reports as
+    served (ZAVISER /ECHO) in self.echoes, in order, each once, with in
+    self.served the frame each echo stands for, as it was when the echo
+    came. on_echo(count) is called with the number of echoes so far after
+    each one. A problem of the relay is kept in self.error."""
+
+    def __init__(self, on_echo=None):
+        self.on_echo = on_echo
+        self.frames, self.echoes, self.served = {}, [], []
+        self.reports = 0
+        self.error = None
+
+    def pass_on(self, pending, data, send, to_driver):
+        """Adds data to pending, what came from one side, and sends the
+        whole frames in it on one by one, each as soon as it is complete,
+        as zavilink writes them. False when sending failed: the other side
+        has gone."""
+        pending += data
+        while b"\x00" in pending:
+            cut = pending.index(b"\x00")
+            wire = bytes(pending[:cut + 1])
+            del pending[:cut + 1]
+            try:
+                send(wire)
+            except OSError:
+                return False
+            frame = decode(wire[:-1])
+            if frame:
+                self._note(frame, to_driver)
+        return True
+
+    def _note(self, frame, to_driver):
+        seq, flags, yaw, pitch, roll = frame
+        if to_driver:
+            self.frames[seq] = (yaw, pitch, roll)
+            return
+        if not flags & REPORT:
+            return
+        self.reports += 1
+        # A report names the frame of the last reading served until
+        # another is served.
+        served = yaw & 0xFFFF
+        if flags & SERVED and (not self.echoes or served != self.echoes[-1]):
+            self.served.append(self.frames.get(served))
+            self.echoes.append(served)
+            if self.on_echo:
+                self.on_echo(len(self.echoes))
+
+
+class Tap(LineNotes, threading.Thread):
     """A TCP relay on the serial line between zavilink and DOSBox: it takes
     zavilink's connection on self.port, connects on to DOSBox's port, and
-    passes bytes both ways unchanged, noting the frames to the driver in
-    self.frames {seq: (yaw, pitch, roll)} and the sequence numbers the
-    driver reports as served (ZAVISER /ECHO) in self.echoes, in order, each
-    once, with in self.served the frame each echo stands for, as it was
-    when the echo came. on_echo(count) is called with the number of echoes
-    so far after each one."""
+    passes bytes both ways unchanged, noting them (LineNotes)."""
 
     def __init__(self, dosbox_port, session=None, on_echo=None):
-        super().__init__(daemon=True)
-        self.dosbox_port, self.session, self.on_echo = dosbox_port, session, on_echo
+        threading.Thread.__init__(self, daemon=True)
+        LineNotes.__init__(self, on_echo)
+        self.dosbox_port, self.session = dosbox_port, session
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.listener.bind(("127.0.0.1", 0))
         self.listener.settimeout(0.2)
         self.port = self.listener.getsockname()[1]
-        self.frames, self.echoes, self.served = {}, [], []
-        self.reports = 0
-        self.error = None
         self._halt = threading.Event()
 
     def run(self):
@@ -176,7 +226,6 @@ class Tap(threading.Thread):
             self.listener.close()
 
     def _relay(self, client, dosbox):
-        import selectors
         pending = {client: bytearray(), dosbox: bytearray()}
         with selectors.DefaultSelector() as sel:
             sel.register(client, selectors.EVENT_READ)
@@ -190,42 +239,67 @@ class Tap(threading.Thread):
                         data = b""
                     if not data:
                         return   # either side closed: the relay ends, like the line
-                    buffer = pending[key.fileobj]
-                    buffer += data
-                    # Whole frames go on one by one, each as soon as it is
-                    # complete, as zavilink writes them.
-                    while b"\x00" in buffer:
-                        cut = buffer.index(b"\x00")
-                        wire = bytes(buffer[:cut + 1])
-                        del buffer[:cut + 1]
-                        try:
-                            other.sendall(wire)
-                        except ConnectionError:
-                            return
-                        frame = decode(wire[:-1])
-                        if frame:
-                            self._note(frame, key.fileobj is client)
-
-    def _note(self, frame, to_driver):
-        seq, flags, yaw, pitch, roll = frame
-        if to_driver:
-            self.frames[seq] = (yaw, pitch, roll)
-            return
-        if not flags & REPORT:
-            return
-        self.reports += 1
-        # A report names the frame of the last reading served until
-        # another is served.
-        served = yaw & 0xFFFF
-        if flags & SERVED and (not self.echoes or served != self.echoes[-1]):
-            self.served.append(self.frames.get(served))
-            self.echoes.append(served)
-            if self.on_echo:
-                self.on_echo(len(self.echoes))
+                    if not self.pass_on(pending[key.fileobj], data, other.sendall, key.fileobj is client):
+                        return
 
     def stop(self):
         self._halt.set()
         self.join(5)
+
+
+class Cable(LineNotes, threading.Thread):
+    """A null-modem cable of two pseudo-terminals, for zavilink --serial on
+    one end and DOSBox's directserial on the other: zavilink opens
+    self.device, DOSBox the slave self.port names under /dev/ (for
+    "directserial realport:" + self.port). Between the two masters a relay
+    passes the bytes both ways unchanged, noting them (LineNotes). A
+    pseudo-terminal does not pace what goes through it; DOSBox reads its
+    end at the emulated UART's rate. The relay holds both slaves open, so
+    that each end can close and open its own without the other's master
+    reading an error (it never reads them: what comes for an end waits for
+    it)."""
+
+    def __init__(self, on_echo=None):
+        threading.Thread.__init__(self, daemon=True)
+        LineNotes.__init__(self, on_echo)
+        self._ends = []
+        for _ in range(2):
+            master, slave = os.openpty()
+            tty.setraw(slave)   # no echo, no line editing before an end sets its own
+            self._ends.append((master, slave))
+        self.device = os.ttyname(self._ends[0][1])
+        self.port = os.ttyname(self._ends[1][1])[len("/dev/"):]
+        self._halt = threading.Event()
+
+    def run(self):
+        (link, _), (dosbox, _) = self._ends
+        pending = {link: bytearray(), dosbox: bytearray()}
+        try:
+            with selectors.DefaultSelector() as sel:
+                sel.register(link, selectors.EVENT_READ)
+                sel.register(dosbox, selectors.EVENT_READ)
+                while not self._halt.is_set():
+                    for key, _ in sel.select(0.2):
+                        other = dosbox if key.fd == link else link
+                        data = os.read(key.fd, 4096)
+                        self.pass_on(pending[key.fd], data, lambda wire: _write_all(other, wire),
+                                     key.fd == link)
+        except Exception as e:   # reported by the test through self.error
+            self.error = e
+
+    def stop(self):
+        self._halt.set()
+        if self.ident is not None:
+            self.join(5)
+        for master, slave in self._ends:
+            os.close(master)
+            os.close(slave)
+        self._ends = []
+
+
+def _write_all(fd, data):
+    while data:
+        data = data[os.write(fd, data):]
 
 
 def zavilink_program(build):

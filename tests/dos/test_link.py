@@ -5,12 +5,14 @@ the line notes every frame sent and the frames the driver reports as
 served (ZAVISER /ECHO), which gives the readings the driver handed out;
 the replay tool, run on those readings, must give exactly the rows the
 game received. A second run kills zavilink while the game runs and starts
-it again. Without DOSBox: zavilink's refusals and its end on SIGTERM.
+it again. Without DOSBox: zavilink's refusals, its end on SIGTERM, and a
+serial port that is not there (test_serial.py has the real port).
 
 Run by CTest with ZAVI_DOS_DIR, ZAVI_TUNE and ZAVI_LINK set, or by hand
 from the build folder's defaults.
 """
 import os
+import re
 import socket
 import subprocess
 import sys
@@ -105,6 +107,10 @@ class Program(unittest.TestCase):
             port = taken.getsockname()[1]
             cases = [(["--rate", "0"], "zavilink: --rate must be a number from 4 to 1000: 0\n"),
                      (["--nonsense"], "zavilink: unknown option --nonsense (see --help)\n"),
+                     (["--serial", "COM1", "--baud", "300"],
+                      "zavilink: --baud must be 115200, 57600, 38400, 19200 or 9600: 300\n"),
+                     (["--serial", "COM1", "--dosbox", "127.0.0.1:7333"],
+                      "zavilink: --dosbox and --serial exclude each other\n"),
                      (["--listen", "127.0.0.1:%d" % port],
                       "zavilink: cannot listen for poses on UDP 127.0.0.1:%d: " % port)]
             for args, line in cases:
@@ -124,9 +130,66 @@ class Program(unittest.TestCase):
         self.assertIn("DOSBox waiting", out)
         self.assertEqual(posefeed.totals(out)["connections"], 0)
 
+    def test_a_serial_port_not_there_is_named_waited_for_and_its_rate_kept(self):
+        with tempfile.TemporaryDirectory() as folder:
+            device = os.path.join(folder, "ttyUSB9")
+            process = subprocess.Popen([LINK, "--listen", "127.0.0.1:0", "--serial", device, "--baud", "9600",
+                                        "--rate", "100"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, text=True)
+            try:
+                first = process.stdout.readline()
+                time.sleep(1.2)   # a few attempts to open it, and status lines
+                process.terminate()
+                out, err = process.communicate(timeout=10)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.communicate()
+        self.assertEqual(process.returncode, 0)
+        self.assertRegex(first, r"^zavilink: poses from UDP 127\.0\.0\.1:\d+, frames to %s at 9600 baud; "
+                         r"Ctrl-C ends\n$" % re.escape(device))
+        # The rate lowered before the link starts; the port not there said
+        # once, however often it was tried.
+        self.assertEqual(err, "zavilink: --rate 100 lowered to 42, the most frames a second at 9600 baud\n"
+                         "zavilink: cannot open %s: No such file or directory (trying again every half second)\n"
+                         % device)
+        self.assertRegex(out, r"serial \S+ 9600 waiting  no pose yet")
+        figures = posefeed.totals(out)
+        self.assertEqual((figures["line"], figures["connections"], figures["frames"]), (device, 0, 0))
 
-@unittest.skipUnless(dosrun.have_dosbox(), "DOSBox not installed")
-class Link(unittest.TestCase):
+
+class NullModemLine:
+    """DOSBox's nullmodem line, as the README sets it up, zavilink
+    connecting to it through a Tap."""
+    zaviser = "ZAVISER /ECHO"
+
+    def __init__(self):
+        self.port = dosrun.free_port()
+        self.serial2 = dosrun.nullmodem(self.port)
+        self.notes = None
+
+    def start(self, session, on_echo):
+        """Starts noting the frames; returns zavilink's options for the line."""
+        self.notes = posefeed.Tap(self.port, session, on_echo)
+        self.notes.start()
+        return ["--dosbox", "127.0.0.1:%d" % self.notes.port]
+
+    def stop(self):
+        if self.notes:
+            self.notes.stop()
+
+    @staticmethod
+    def check_frames(test, status):
+        """What ZAVISER /S says of the frames: DOSBox's nullmodem line
+        loses none."""
+        test.assertRegex(status, r"Frames: \d+ accepted, 0 rejected\.")
+
+
+class ScriptedMotion:
+    """The programs and the scripted motion through zavilink and a serial
+    line to ZAVISER, for a TestCase: on DOSBox's nullmodem line here, on a
+    real port in test_serial.py."""
+
     def files(self):
         files = dosrun.programs("ZAVISER.COM", "ZAVIFENN.COM", "HASKZAVI.COM", "GAMESIM.COM",
                                 "KEYFEED.COM", "LINKCHK.COM")
@@ -138,12 +201,16 @@ class Link(unittest.TestCase):
         before, after = dosrun.lines(files["VEC.TXT"])
         self.assertEqual(after, before, "vectors, PIC mask, UARTs and memory as before")
 
-    def test_scripted_motion_reaches_both_programs_as_the_replay_tool_says(self):
+    def scripted_motion(self, line):
+        """The scripted motion through zavilink and line (NullModemLine or
+        one like it) reaches both programs, and their rows are the replay
+        tool's from the frames the driver served. Returns zavilink's
+        totals (posefeed.totals)."""
         facing = tuple(posefeed.units(d) for d in FACING)
         # Frames flow before the first game starts: the first reading that
         # shows the facing pose ends the wait. It is the one reading served
         # before the games, so it gives one echo.
-        batch = ["LINKCHK STATE VEC.TXT", "ZAVISER /ECHO > LOAD.TXT"]
+        batch = ["LINKCHK STATE VEC.TXT", line.zaviser + " > LOAD.TXT"]
         batch += dosrun.status_lines("LINKCHK WAIT 200 6A70 0301 %s > WAIT.TXT"
                                      % " ".join("%04X" % (v & 0xFFFF) for v in facing))
         for program, _ in PROGRAMS:
@@ -168,20 +235,20 @@ class Link(unittest.TestCase):
             moving = starts and time.monotonic() - starts[-1] or 0.0
             return tuple(f + m for f, m in zip(FACING, posefeed.turn_and_nod(moving)))
 
-        port = dosrun.free_port()
-        with dosrun.start(self.files(), batch, timeout=TIMEOUT,
-                          serial2=dosrun.nullmodem(port)) as session:
-            tap = posefeed.Tap(port, session, on_echo)
-            tap.start()
-            with posefeed.Zavilink(LINK, tap.port, "--quiet") as link:
-                sender = posefeed.Sender(link.port, pose)
-                sender.start()
-                try:
-                    files = session.wait()
-                finally:
-                    sender.stop()
-                    tap.stop()
-                status, said = link.stop()
+        try:
+            with dosrun.start(self.files(), batch, timeout=TIMEOUT, serial2=line.serial2) as session:
+                options = line.start(session, on_echo)
+                with posefeed.Zavilink(LINK, None, "--quiet", *options) as link:
+                    sender = posefeed.Sender(link.port, pose)
+                    sender.start()
+                    try:
+                        files = session.wait()
+                    finally:
+                        sender.stop()
+                    status, said = link.stop()
+        finally:
+            line.stop()
+        tap = line.notes
         self.assertIsNone(tap.error)
         self.assertEqual(status, 0, said)
         figures = posefeed.totals(said)
@@ -189,7 +256,7 @@ class Link(unittest.TestCase):
         self.assertEqual(figures["connections"], 1)
 
         self.assertIn("echo on", dosrun.text(files["LOAD.TXT"]))
-        self.assertRegex(dosrun.text(files["S.TXT"]), r"Frames: \d+ accepted, 0 rejected\.")
+        line.check_frames(self, dosrun.text(files["S.TXT"]))
         self.check_removed(files)
         self.assertEqual(dosrun.statuses(files), [0])
         # The wait's reading gives the first echo; then each request gives
@@ -226,6 +293,13 @@ class Link(unittest.TestCase):
                 # ... relative to the pose faced at the zero request: without
                 # it, the same readings would have given other rows.
                 self.assertNotEqual(game, replay(profile, "%s.INI" % program, served))
+        return figures
+
+
+@unittest.skipUnless(dosrun.have_dosbox(), "DOSBox not installed")
+class Link(ScriptedMotion, unittest.TestCase):
+    def test_scripted_motion_reaches_both_programs_as_the_replay_tool_says(self):
+        self.scripted_motion(NullModemLine())
 
     def test_zavilink_killed_and_started_again_while_the_game_runs(self):
         requests = 60     # 6.6 s

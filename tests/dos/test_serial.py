@@ -2,9 +2,14 @@
 (DOSBox's directserial on a pseudo-terminal, whose speed follows the
 UART's divisor), ports on IRQ 5 and on IRQ 10 of the second PIC, the line
 diagnostics of /S (interrupts, bytes, overrun, framing and break errors)
-and its check that calls under its identifier still reach it.
+and its check that calls under its identifier still reach it; and the
+whole chain on a real port: zavilink --serial on one end of a cable of
+two pseudo-terminals, DOSBox's directserial on the other, ZAVISER, both
+programs and the stand-in game, as test_link.py runs it on DOSBox's
+nullmodem line.
 
-Run by CTest with ZAVI_DOS_DIR set (DOSBox 0.74 only: the serial lines)."""
+Run by CTest with ZAVI_DOS_DIR, ZAVI_TUNE and ZAVI_LINK set (DOSBox 0.74
+only: the serial lines)."""
 import os
 import re
 import sys
@@ -15,6 +20,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
+import posefeed  # noqa: E402
+import test_link  # noqa: E402
 from test_zaviser import Feeder, frame, hexword, output, unframe, wait, LIVE, REPORT  # noqa: E402
 
 TIMEOUT = 90
@@ -226,6 +233,58 @@ class Lines(unittest.TestCase):
         self.assertTrue(usage.startswith("usage: ZAVISER [/COM:n] [/PORT:hhh] [/IRQ:n] [/BAUD:n]"), usage)
         for switch in ("/BAUD:n", "/NOFIFO", "/ECHO", "/CHANGE91", "Exit status"):
             self.assertIn(switch, usage)
+
+
+class RealPortLine:
+    """A real port for test_link.ScriptedMotion: zavilink --serial on one
+    end of a posefeed.Cable, DOSBox's directserial on the other, both at
+    BAUD (directserial overruns the emulated UART now and then at 115200,
+    and loses frames)."""
+    BAUD = 38400
+    zaviser = "ZAVISER /BAUD:%d /ECHO" % BAUD
+
+    def __init__(self):
+        self.notes = posefeed.Cable()
+        self.serial2 = "directserial realport:" + self.notes.port
+
+    def start(self, session, on_echo):
+        self.notes.on_echo = on_echo
+        self.notes.start()
+        return ["--serial", self.notes.device, "--baud", str(self.BAUD)]
+
+    def stop(self):
+        self.notes.stop()
+
+    @staticmethod
+    def check_frames(test, status):
+        """What ZAVISER /S says of the frames: directserial overruns the
+        emulated UART now and then also at this rate while the programs
+        start (a few in a thousand frames, measured); every frame lost went
+        with an overrun the driver counted, and nothing else went wrong on
+        the line."""
+        accepted, rejected = (int(v) for v in re.search(r"Frames: (\d+) accepted, (\d+) rejected\.",
+                                                         status).groups())
+        counts = line_counts(status)
+        test.assertLessEqual(rejected, 2 * counts[2], status)
+        test.assertLessEqual(rejected, accepted // 100, status)
+        test.assertEqual(counts[3:], (0, 0, 0), status)
+
+
+@unittest.skipUnless(dosrun.have_dosbox(), "DOSBox not installed")
+class Zavilink(test_link.ScriptedMotion, unittest.TestCase):
+    def test_scripted_motion_on_a_real_port_reaches_both_programs(self):
+        line = RealPortLine()
+        began = time.monotonic()
+        figures = self.scripted_motion(line)
+        seconds = time.monotonic() - began
+        self.assertEqual(figures["line"], line.notes.device)
+        # Reports came back and kept the window open: with the window
+        # closed, no more than its 6 frames and the keep-alives (4 a
+        # second) would have gone out, a fortieth of the 170 a second
+        # zavilink sends at 38400 baud.
+        self.assertGreater(line.notes.reports, 0)
+        self.assertGreater(figures["frames"], 4 * (6 + 4 * seconds))
+        self.assertGreater(figures["served"], 0)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "gamepad.h"
+#include "line.h"
 
 namespace {
 
@@ -78,14 +79,19 @@ bool IsNumericAddress(const std::string& host)
 const char* UsageText()
 {
     return "usage: zavilink [--listen HOST:PORT] [--dosbox HOST:PORT] [--rate HZ]\n"
+           "                [--serial DEVICE [--baud N]]\n"
            "                [--scale Y,P,R] [--invert AXES] [--quiet]\n"
            "                [--show --profile A|B [--ini FILE]]\n"
            "                [--puck gamepad [--puck-scale UNITS] [--puck-buttons B1,B2,B3]]\n"
            "Carries head poses from opentrack's \"UDP over network\" output into\n"
-           "DOSBox's serial line, for the ZAVISER driver.\n"
+           "DOSBox's serial line, or a real one, for the ZAVISER driver.\n"
            "  --listen HOST:PORT  where poses arrive (UDP), default 127.0.0.1:4242\n"
            "  --dosbox HOST:PORT  DOSBox's nullmodem port (TCP), default 127.0.0.1:7333\n"
-           "  --rate HZ           most frames per second, 4 to 1000, default 500\n"
+           "  --serial DEVICE     a serial port instead of DOSBox: /dev/ttyUSB0, COM3\n"
+           "  --baud N            its rate: 115200 (default), 57600, 38400, 19200, 9600\n"
+           "  --rate HZ           most frames per second, 4 to 1000, default 500; on a\n"
+           "                      serial line no more than 80% of what it carries\n"
+           "                      (512 at 115200 baud, 42 at 9600)\n"
            "  --scale Y,P,R       factors for yaw, pitch and roll, default 1,1,1\n"
            "  --invert AXES       axes to turn around: yaw, pitch, roll, comma-separated\n"
            "  --quiet             no status line\n"
@@ -122,6 +128,7 @@ bool ParseHostPort(const std::string& text, bool allowZero, HOSTPORT* result)
 int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std::string* problem)
 {
     LINKOPTIONS parsed;
+    bool dosbox = false, rateGiven = false;  // --dosbox and --rate given
     for (int i = 1; i < argc; i++) {
         std::string name = argv[i], value;
         size_t equals = name.find('=');
@@ -148,7 +155,7 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
             continue;
         }
         bool live = name == "--profile" || name == "--ini" || name == "--puck" ||
-                    name == "--puck-scale" || name == "--puck-buttons";
+                    name == "--puck-scale" || name == "--puck-buttons" || name == "--serial" || name == "--baud";
         if (!live && name != "--listen" && name != "--dosbox" && name != "--rate" && name != "--scale" &&
             name != "--invert")
             return *problem = "unknown option " + name + " (see --help)", ARGS_BAD;
@@ -162,6 +169,8 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
             if (taken == 0)
                 taken = ParsePuckOption(name, value, &parsed.puck, problem);
             if (taken == 0)
+                taken = ParseSerialOption(name, value, &parsed.serial, problem);
+            if (taken == 0)
                 return *problem = "unknown option " + name + " (see --help)", ARGS_BAD;
             if (taken < 0)
                 return ARGS_BAD;
@@ -169,11 +178,13 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
             bool listen = name == "--listen";
             if (!ParseHostPort(value, listen, listen ? &parsed.listen : &parsed.dosbox))
                 return *problem = name + " must be an IP address and port, HOST:PORT: " + value, ARGS_BAD;
+            dosbox = dosbox || !listen;
         } else if (name == "--rate") {
             double rate;
             if (!ReadNumber(value, &rate) || rate < MIN_RATE || rate > MAX_RATE)
                 return *problem = "--rate must be a number from 4 to 1000: " + value, ARGS_BAD;
             parsed.rate = rate;
+            rateGiven = true;
         } else if (name == "--scale") {
             std::vector<std::string> parts = Split(value, ',');
             bool good = parts.size() == AXIS_COUNT;
@@ -192,8 +203,16 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
             }
         }
     }
-    if (!CheckShowOptions(parsed.show, parsed.quiet, problem) || !CheckPuckOptions(parsed.puck, problem))
+    if (!CheckShowOptions(parsed.show, parsed.quiet, problem) || !CheckPuckOptions(parsed.puck, problem) ||
+        !CheckSerialOptions(parsed.serial, dosbox, problem))
         return ARGS_BAD;
+    // No more frames than the serial line carries: a --rate above it is
+    // lowered, and said so; the default is lowered without a word.
+    if (parsed.serial.on && parsed.rate > SerialFrameRate(parsed.serial.baud)) {
+        if (rateGiven)
+            parsed.serial.askedRate = parsed.rate;
+        parsed.rate = SerialFrameRate(parsed.serial.baud);
+    }
     *options = parsed;
     return ARGS_RUN;
 }
@@ -275,4 +294,58 @@ bool CheckPuckOptions(const PUCKOPTIONS& options, std::string* problem)
         return *problem = std::string(options.haveScale ? "--puck-scale" : "--puck-buttons") +
                           " goes with --puck gamepad", false;
     return true;
+}
+
+int ParseSerialOption(const std::string& name, const std::string& value, SERIALOPTIONS* options,
+                      std::string* problem)
+{
+    if (name == "--serial") {
+        if (value.empty())
+            return *problem = "--serial needs a device name", -1;
+        // What the status line and the messages show is what the system
+        // opens: no control characters, no bytes a terminal would take for
+        // something else.
+        for (char c : value)
+            if (c < 0x20 || c > 0x7E)
+                return *problem = "--serial takes a device name in printable ASCII characters", -1;
+        options->on = true;
+        options->device = value;
+        return 1;
+    }
+    if (name == "--baud") {
+        long baud = 0;
+        const long* end = SERIAL_BAUD_RATES + sizeof SERIAL_BAUD_RATES / sizeof SERIAL_BAUD_RATES[0];
+        if (!ReadWhole(value, 1, 999999, &baud) || std::find(SERIAL_BAUD_RATES, end, baud) == end)
+            return *problem = "--baud must be 115200, 57600, 38400, 19200 or 9600: " + value, -1;
+        options->baud = baud;
+        options->haveBaud = true;
+        return 1;
+    }
+    return 0;
+}
+
+bool CheckSerialOptions(const SERIALOPTIONS& options, bool dosbox, std::string* problem)
+{
+    if (options.on && dosbox)
+        return *problem = "--dosbox and --serial exclude each other", false;
+    if (!options.on && options.haveBaud)
+        return *problem = "--baud goes with --serial", false;
+    return true;
+}
+
+std::string RateNotice(const LINKOPTIONS& options)
+{
+    if (!options.serial.askedRate)
+        return "";
+    char line[120];
+    snprintf(line, sizeof line, "--rate %g lowered to %g, the most frames a second at %ld baud",
+             options.serial.askedRate, options.rate, options.serial.baud);
+    return line;
+}
+
+std::string FormatLineTarget(const LINKOPTIONS& options)
+{
+    if (options.serial.on)
+        return options.serial.device + " at " + std::to_string(options.serial.baud) + " baud";
+    return "DOSBox at " + FormatHostPort(options.dosbox.host, options.dosbox.port);
 }

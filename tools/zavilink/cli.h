@@ -50,4 +50,22 @@ int ParsePuckOption(const std::string& name, const std::string& value, PUCKOPTIO
 // --puck gamepad. Returns false with a one-line *problem.
 bool CheckPuckOptions(const PUCKOPTIONS& options, std::string* problem);
 
+// The serial line's options, given their name and value: --serial DEVICE
+// and --baud N. Returns 1 when name is one of them, -1 with *problem when
+// its value is bad, 0 when it is not one.
+int ParseSerialOption(const std::string& name, const std::string& value, SERIALOPTIONS* options,
+                      std::string* problem);
+
+// After the whole command line: --baud goes with --serial, which excludes
+// --dosbox (dosbox: it was given). Returns false with a one-line *problem.
+bool CheckSerialOptions(const SERIALOPTIONS& options, bool dosbox, std::string* problem);
+
+// The line saying that --rate was lowered to what the serial line
+// carries; empty when it was not.
+std::string RateNotice(const LINKOPTIONS& options);
+
+// Where the frames go, as zavilink's first line says it: "DOSBox at
+// 127.0.0.1:7333", "/dev/ttyUSB0 at 115200 baud".
+std::string FormatLineTarget(const LINKOPTIONS& options);
+
 #endif

@@ -32,8 +32,7 @@ void ScheduleRetry(LINK* link)
 
 void Disconnect(LINK* link)
 {
-    asio::error_code ignored;
-    link->tcp.close(ignored);
+    CloseLine(&link->line);
     link->connected = false;
     link->writing = false;
     link->generation++;
@@ -71,11 +70,13 @@ void TakeReport(LINK* link, const LINKFRAME& frame)
 
 void StartRead(LINK* link, unsigned generation)
 {
-    link->tcp.async_read_some(asio::buffer(link->incoming),
-                              [link, generation](const asio::error_code& error, size_t count) {
+    ReadFromLine(&link->line, asio::buffer(link->incoming),
+                 [link, generation](const asio::error_code& error, size_t count) {
         if (link->stopping || generation != link->generation)
             return;
-        if (error) {  // DOSBox went away (or the connection broke)
+        // DOSBox went away, the serial port's adapter was unplugged (its
+        // reads end), or the connection broke.
+        if (error) {
             Disconnect(link);
             return;
         }
@@ -88,44 +89,94 @@ void StartRead(LINK* link, unsigned generation)
     });
 }
 
-void Connect(LINK* link)
+// The line is there (connected, or the serial port open): nothing is out
+// on it yet, and the newest pose and puck go out at once.
+void StartLine(LINK* link, unsigned generation)
+{
+    link->connected = true;
+    link->acknowledged = (uint16_t)(link->nextSeq - 1);
+    link->totals.connections++;
+    ResetFrameDecoder(&link->decoder);
+    StartRead(link, generation);
+    if (link->havePose && LINKCLOCK::now() - link->poseTime < poseFreshFor)
+        link->fresh = true;
+    link->puckPending = link->puck.present;
+    TrySend(link);
+}
+
+void ConnectToDosbox(LINK* link)
 {
     asio::error_code error;
     asio::ip::tcp::endpoint dosbox(asio::ip::make_address(link->options.dosbox.host, error),
                                    link->options.dosbox.port);
     unsigned generation = ++link->generation;
-    link->tcp = asio::ip::tcp::socket(link->io);
+    link->line.tcp = asio::ip::tcp::socket(link->io);
     // A connection attempt to a machine that does not answer is given up
     // after a while, and tried again.
     link->connectTimer.expires_after(connectTimeout);
     link->connectTimer.async_wait([link, generation](const asio::error_code& timerError) {
         if (!timerError && generation == link->generation && !link->connected) {
             asio::error_code ignored;
-            link->tcp.close(ignored);
+            link->line.tcp.close(ignored);
         }
     });
-    link->tcp.async_connect(dosbox, [link, generation](const asio::error_code& connectError) {
+    link->line.tcp.async_connect(dosbox, [link, generation](const asio::error_code& connectError) {
         if (link->stopping || generation != link->generation)
             return;
         link->connectTimer.cancel();
         if (connectError) {
-            asio::error_code ignored;
-            link->tcp.close(ignored);
+            CloseLine(&link->line);
             ScheduleRetry(link);
             return;
         }
         asio::error_code ignored;
-        link->tcp.set_option(asio::ip::tcp::no_delay(true), ignored);
-        link->connected = true;
-        link->acknowledged = (uint16_t)(link->nextSeq - 1);  // nothing out on this line
-        link->totals.connections++;
-        ResetFrameDecoder(&link->decoder);
-        StartRead(link, generation);
-        if (link->havePose && LINKCLOCK::now() - link->poseTime < poseFreshFor)
-            link->fresh = true;
-        link->puckPending = link->puck.present;
-        TrySend(link);
+        link->line.tcp.set_option(asio::ip::tcp::no_delay(true), ignored);
+        StartLine(link, generation);
     });
+}
+
+// A serial port that cannot be opened is reported once for each new
+// reason (an adapter unplugged, a port another program holds, one the
+// user may not open), below the status line, which goes on after it.
+void ReportOpenProblem(LINK* link, const std::string& reason)
+{
+    if (reason == link->openProblem)
+        return;
+    link->openProblem = reason;
+    if (!link->problems)
+        return;
+    if (link->status && link->statusLength) {
+        *link->status << '\n' << std::flush;
+        link->statusLength = 0;
+    }
+    link->shownLines = 0;  // the live view starts again below the report
+    *link->problems << "zavilink: cannot open " << link->options.serial.device << ": " << reason
+                    << " (trying again every half second)" << std::endl;
+}
+
+void OpenSerial(LINK* link)
+{
+    unsigned generation = ++link->generation;
+    asio::error_code error;
+    if (!OpenSerialLine(&link->line, link->options.serial, &error)) {
+        // Windows ends its reasons with a full stop; they go mid-line here.
+        std::string reason = error.message();
+        while (!reason.empty() && (reason.back() == '.' || reason.back() == ' '))
+            reason.pop_back();
+        ReportOpenProblem(link, reason);
+        ScheduleRetry(link);
+        return;
+    }
+    link->openProblem.clear();
+    StartLine(link, generation);
+}
+
+void Connect(LINK* link)
+{
+    if (link->line.serial)
+        OpenSerial(link);
+    else
+        ConnectToDosbox(link);
 }
 
 // Comes back to TrySend at `at`, or sooner if it is to come back sooner
@@ -157,7 +208,7 @@ void TrySend(LINK* link)
     LINKCLOCK::time_point now = LINKCLOCK::now();
     LINKCLOCK::time_point keepAlive = link->lastSend + milliseconds(KEEPALIVE_MS);
     bool wanted = link->fresh || link->puckPending;
-    bool open = Unacknowledged(link) < WINDOW_FRAMES;
+    bool open = Unacknowledged(link) < link->window;
     if (wanted && !open)
         link->lastHeldBack = now;
     if (!(wanted && open) && now < keepAlive) {
@@ -188,7 +239,7 @@ void TrySend(LINK* link)
     link->writing = true;
     link->lastSend = now;
     unsigned generation = link->generation;
-    asio::async_write(link->tcp, asio::buffer(link->wire), [link, generation](const asio::error_code& error, size_t) {
+    WriteToLine(&link->line, asio::buffer(link->wire), [link, generation](const asio::error_code& error, size_t) {
         if (link->stopping || generation != link->generation)
             return;
         link->writing = false;
@@ -277,6 +328,10 @@ std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned frame
     status.havePose = link->havePose;
     status.lastPose = AdjustPose(link->pose, link->options);
     status.ignored = link->totals.ignored;
+    if (link->options.serial.on) {
+        status.serialDevice = link->options.serial.device;
+        status.baud = link->options.serial.baud;
+    }
     std::string line = FormatStatus(status);
     if (!link->puckStatus.empty())
         line += "  " + link->puckStatus;
@@ -312,9 +367,16 @@ bool OpenLink(LINK* link, const LINKOPTIONS& options, std::ostream* status, std:
         return false;
     }
     ResetFrameDecoder(&link->decoder);
+    link->line.serial = options.serial.on;
+    link->window = WindowFrames(options);
     link->lastSend = LINKCLOCK::now() - std::chrono::seconds(1);
     StartReceive(link);
-    Connect(link);
+    // From the event loop: what a serial port that cannot be opened says
+    // comes after what the caller says first.
+    asio::post(link->io, [link] {
+        if (!link->stopping)
+            Connect(link);
+    });
     RunEvery(link, &link->statusTimer, statusInterval, ShowStatus);
     return true;
 }
@@ -335,7 +397,7 @@ void StopLink(LINK* link)
     link->stopping = true;
     asio::error_code ignored;
     link->udp.close(ignored);
-    link->tcp.close(ignored);
+    CloseLine(&link->line);
     link->connectTimer.cancel();
     link->retryTimer.cancel();
     link->sendTimer.cancel();
@@ -354,11 +416,16 @@ void QueueFrame(LINK* link)
 std::string FormatTotals(LINK* link)
 {
     LINKTOTALS& totals = link->totals;
-    char line[200];
-    int n = snprintf(line, sizeof line, "zavilink: %lu poses in, %lu ignored, %lu frames out, %lu connection(s) to DOSBox",
-                     totals.poses, totals.ignored, totals.frames, totals.connections);
-    if (totals.echoes)
-        snprintf(line + n, sizeof line - n, ", %lu served, latency p50 %.2f ms p99 %.2f ms", totals.echoes,
+    // Each part goes through a buffer its longest text fits in.
+    char part[200];
+    snprintf(part, sizeof part, "zavilink: %lu poses in, %lu ignored, %lu frames out, %lu connection(s) to ",
+             totals.poses, totals.ignored, totals.frames, totals.connections);
+    std::string line = part;
+    line += link->options.serial.on ? link->options.serial.device : "DOSBox";
+    if (totals.echoes) {
+        snprintf(part, sizeof part, ", %lu served, latency p50 %.2f ms p99 %.2f ms", totals.echoes,
                  Percentile(&totals.latencies, 0.50), Percentile(&totals.latencies, 0.99));
+        line += part;
+    }
     return line;
 }

@@ -1,13 +1,15 @@
-// zavilink's sockets: poses come in on UDP, frames go out on a TCP
-// connection to DOSBox's null-modem port, all on one Asio event loop so
-// that neither side ever waits for the other.
+// zavilink's sockets: poses come in on UDP, frames go out on the line
+// (line.h: a TCP connection to DOSBox's null-modem port, or a serial
+// port), all on one Asio event loop so that neither side ever waits for
+// the other.
 //
 // The line is paced by what the driver has taken: it acknowledges the
-// newest frame it accepted in its reports, and no more than WINDOW_FRAMES
-// frames are ever out unacknowledged. A completed write only means the
-// kernel has the bytes; without the window, frames the receiver cannot
-// take (DOSBox stopped, a line slower than the poses) would pile up in the
-// socket buffers and reach the game seconds late. While the window is
+// newest frame it accepted in its reports, and no more than the window
+// (WindowFrames) is ever out unacknowledged. A completed write only means
+// the system has the bytes; without the window, frames the receiver
+// cannot take (DOSBox stopped, a line slower than the poses) would pile up
+// in the socket buffers or the serial port's queue and reach the game
+// seconds late. While the window is
 // closed each new pose replaces the one waiting, so the newest goes out
 // when it opens. A frame goes out at least every KEEPALIVE_MS, repeating
 // the newest pose, so that the driver never takes a live pose for a stale
@@ -19,9 +21,11 @@
 #include <asio.hpp>
 #include <array>
 #include <chrono>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
+#include "line.h"
 #include "options.h"
 #include "pose.h"
 #include "status.h"
@@ -29,11 +33,6 @@
 typedef std::chrono::steady_clock LINKCLOCK;
 
 enum {
-    // Frames out unacknowledged at most: 16 frames are 25 ms of the
-    // 115200-baud line, while the driver's reports (every 4th frame) and
-    // DOSBox's gathering of what the guest sends (12 ms or more) keep
-    // about 10 out at 500 frames a second.
-    WINDOW_FRAMES = 16,
     KEEPALIVE_MS = 250,
     // A frame unacknowledged for this long: the receiver is not reading.
     NOT_READING_MS = 1500,
@@ -42,8 +41,8 @@ enum {
 struct LINKTOTALS {
     unsigned long poses = 0;        // valid poses received
     unsigned long ignored = 0;      // datagrams of another size, or with NaN or infinite values
-    unsigned long frames = 0;       // frames written to DOSBox
-    unsigned long connections = 0;  // times a connection to DOSBox was made
+    unsigned long frames = 0;       // frames written to the line
+    unsigned long connections = 0;  // times a connection to DOSBox was made, or the serial port opened
     unsigned long echoes = 0;       // frames the driver reported as served
     std::vector<double> latencies;  // ms from a pose's arrival to the echo of its frame
 };
@@ -52,16 +51,23 @@ struct LINK {
     asio::io_context io;
     LINKOPTIONS options;
     std::ostream* status = nullptr;  // where the status line goes; none if null
+    // Where a serial port that cannot be opened is reported: when it first
+    // fails (at the start, or after it was open) and when the reason
+    // changes; none if null.
+    std::ostream* problems = &std::cerr;
     LINKTOTALS totals;
 
     asio::ip::udp::socket udp{io};
     asio::ip::udp::endpoint sender;
     std::array<uint8_t, 64> datagram;  // longer datagrams arrive cut, and are ignored
 
-    asio::ip::tcp::socket tcp{io};
+    LINE line{false, asio::ip::tcp::socket(io), asio::serial_port(io)};
     asio::steady_timer connectTimer{io}, retryTimer{io}, sendTimer{io}, statusTimer{io};
     unsigned generation = 0;  // one per connection attempt; older handlers do nothing
+    // connected: the connection made, or the serial port open.
     bool connected = false, writing = false, sendTimerArmed = false, stopping = false;
+    unsigned window = WINDOW_FRAMES;  // WindowFrames of the options
+    std::string openProblem;  // why the serial port last failed to open, as reported
     LINKCLOCK::time_point sendTimerDue;
     uint16_t acknowledged = 0;  // the newest frame the driver acknowledged (nextSeq - 1: all)
     // Since when the oldest unacknowledged frame has waited, at most; and
@@ -91,8 +97,9 @@ struct LINK {
     size_t statusLength = 0;
 };
 
-// Opens the UDP port and starts connecting to DOSBox. Returns false, with
-// a one-line *problem, when the UDP port cannot be had.
+// Opens the UDP port and starts connecting to DOSBox, or opening the
+// serial port, from the first turn of the event loop on. Returns false,
+// with a one-line *problem, when the UDP port cannot be had.
 bool OpenLink(LINK* link, const LINKOPTIONS& options, std::ostream* status, std::string* problem);
 
 // The UDP port poses are received on (the one chosen, when 0 was asked).

@@ -1,6 +1,6 @@
 // zavilink: carries head poses from a UDP pose sender (opentrack's "UDP
 // over network" output) to the serial-fed DOS driver ZAVISER, through the
-// TCP port of DOSBox's emulated null-modem line.
+// TCP port of DOSBox's emulated null-modem line or a real serial port.
 //
 // From the top: the command line (cli.h) fills the settings (options.h);
 // the link (link.h) carries the poses (pose.h) as frames and shows its
@@ -79,6 +79,8 @@ int main(int argc, char** argv)
     }
     if (!warning.empty())
         std::cerr << "zavilink: warning: " << warning << "\n";
+    if (!RateNotice(options).empty())
+        std::cerr << "zavilink: " << RateNotice(options) << "\n";
     LINK link;
     if (!OpenLink(&link, options, options.quiet ? nullptr : &std::cout, &problem) ||
         (options.puck.gamepad && !OpenGamepad(&link, &problem))) {
@@ -94,8 +96,7 @@ int main(int argc, char** argv)
             StopLink(&link);
     });
     std::cout << "zavilink: poses from UDP " << FormatHostPort(options.listen.host, ListenPort(&link))
-              << ", frames to DOSBox at " << FormatHostPort(options.dosbox.host, options.dosbox.port)
-              << "; Ctrl-C ends" << std::endl;
+              << ", frames to " << FormatLineTarget(options) << "; Ctrl-C ends" << std::endl;
     // The link runs until it is stopped: by Ctrl-C, or because the status
     // line or the view could not be written (then the wait for Ctrl-C is
     // cancelled here). It does not start when the line above was lost.

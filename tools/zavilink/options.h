@@ -27,6 +27,18 @@ struct PUCKOPTIONS {
     int buttons[PUCK_BUTTONS] = {0, 1, 2};  // buttons A, B and X (gamepad.h)
 };
 
+// --serial DEVICE [--baud N]: the frames go out on a serial port instead
+// of to DOSBox.
+struct SERIALOPTIONS {
+    bool on = false;
+    std::string device;  // as the system names it: /dev/ttyUSB0, COM3, \\.\COM10
+    long baud = 115200;
+    bool haveBaud = false;  // --baud given
+    // The --rate given when the line carries fewer frames a second (rate
+    // is lowered to what it carries); 0 when it was not lowered.
+    double askedRate = 0;
+};
+
 struct HOSTPORT {
     std::string host;  // a numeric IPv4 or IPv6 address
     uint16_t port;
@@ -43,13 +55,15 @@ struct LINKOPTIONS {
     // median latency). What the line and the driver actually take is paced
     // by the driver's acknowledgements (link.h), whatever the rate. At
     // least 4 a second, so that the frames repeating the newest pose keep
-    // it from counting as stale in the driver (after half a second).
+    // it from counting as stale in the driver (after half a second). On a
+    // serial line, at most what the line carries (line.h).
     double rate = 500;
     double scale[AXIS_COUNT] = {1, 1, 1};
     bool invert[AXIS_COUNT] = {false, false, false};
     bool quiet = false;
     SHOWOPTIONS show;  // --show and its options
     PUCKOPTIONS puck;  // --puck and its options
+    SERIALOPTIONS serial;  // --serial and --baud
 };
 
 // HOST:PORT, with the brackets an IPv6 address needs.

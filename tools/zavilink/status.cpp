@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -16,6 +17,23 @@ double FrameAngle(double degrees)
     return degrees > 180 ? 180 : degrees;
 }
 
+// A serial port's name as the status line shows it: without a leading
+// /dev/ or \\.\, at most STATUS_DEVICE_MAX characters, anything but
+// printable ASCII as '?'.
+std::string ShortDeviceName(const std::string& device)
+{
+    std::string name = device;
+    for (const char* prefix : {"/dev/", "\\\\.\\"})
+        if (name.compare(0, strlen(prefix), prefix) == 0 && name.size() > strlen(prefix))
+            name = name.substr(strlen(prefix));
+    if (name.size() > STATUS_DEVICE_MAX)
+        name = name.substr(0, STATUS_DEVICE_MAX - 3) + "...";
+    for (char& c : name)
+        if (c < 0x20 || c > 0x7E)
+            c = '?';
+    return name;
+}
+
 } // namespace
 
 std::string FormatStatus(const LINKSTATUS& status)
@@ -23,9 +41,15 @@ std::string FormatStatus(const LINKSTATUS& status)
     // Each part goes through a buffer its longest text fits in.
     static const char* const lineStates[] = {"waiting", "connected", "not reading", "line full"};
     char part[64];
-    snprintf(part, sizeof part, "in %u/s  out %u/s  DOSBox %s", status.posesPerSecond, status.framesPerSecond,
-             lineStates[status.line]);
+    snprintf(part, sizeof part, "in %u/s  out %u/s  ", status.posesPerSecond, status.framesPerSecond);
     std::string line = part;
+    if (status.serialDevice.empty()) {
+        line += "DOSBox ";
+        line += lineStates[status.line];
+    } else {
+        snprintf(part, sizeof part, " %ld %s", status.baud, status.line == LINE_CONNECTED ? "open" : lineStates[status.line]);
+        line += "serial " + ShortDeviceName(status.serialDevice) + part;
+    }
     if (status.havePose) {
         snprintf(part, sizeof part, "  yaw %.1f pitch %.1f roll %.1f", FrameAngle(status.lastPose.yaw),
                  FrameAngle(status.lastPose.pitch), FrameAngle(status.lastPose.roll));

@@ -8,9 +8,9 @@
 
 // How the line to the driver is doing.
 enum LINESTATE {
-    LINE_WAITING,      // no connection: trying again
+    LINE_WAITING,      // no connection, or the serial port not open: trying again
     LINE_CONNECTED,    // frames go out and are acknowledged
-    LINE_NOT_READING,  // connected, but frames sent long ago are still unacknowledged
+    LINE_NOT_READING,  // connected (open), but frames sent long ago are still unacknowledged
     LINE_FULL,         // acknowledged, but too slowly for every pose to go out
 };
 
@@ -22,12 +22,22 @@ struct LINKSTATUS {
     bool havePose;
     POSE lastPose;  // after scale and inversion
     unsigned long ignored;
+    // The serial port the frames go out on, and its rate; empty: DOSBox.
+    std::string serialDevice;
+    long baud = 0;
 };
 
-enum { STATUS_WIDTH_MAX = 120 };
+enum {
+    // The most characters of a serial port's name the status line shows:
+    // after a leading /dev/ or \\.\, the first ones and "...".
+    STATUS_DEVICE_MAX = 20,
+    STATUS_WIDTH_MAX = 170,
+};
 
-// The one-line status, without line end: the angles as the frame carries
-// them (clamped to -180..180 degrees); at most STATUS_WIDTH_MAX characters.
+// The one-line status, without line end: the line's state ("DOSBox
+// connected", "serial COM3 19200 open"), the angles as the frame carries
+// them (clamped to -180..180 degrees); at most STATUS_WIDTH_MAX characters,
+// all printable.
 std::string FormatStatus(const LINKSTATUS& status);
 
 // The value below which the given fraction (0..1) of the samples lie

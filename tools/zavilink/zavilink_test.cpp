@@ -1,14 +1,18 @@
 // zavilink: the conversion to driver units, the datagram format, the
 // command line, and the link itself against a local TCP listener standing
-// in for DOSBox's null-modem port.
+// in for DOSBox's null-modem port; the serial line's settings and a port
+// that cannot be opened (serial_posix_test.cpp has the line itself, on
+// pseudo-terminals).
 #include <gtest/gtest.h>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <future>
 #include <limits>
+#include <sstream>
 #include <thread>
 #include "link_peer.h"
+#include "testos.h"
 
 namespace {
 
@@ -246,6 +250,93 @@ TEST(ParseArguments, BadCommandLinesNameTheProblem)
     }
 }
 
+TEST(ParseArguments, SerialLineInsteadOfDosbox)
+{
+    struct CASE {
+        std::vector<const char*> args;
+        const char* problem;  // nullptr: accepted
+        const char* device;
+        long baud;
+        double rate;
+        const char* notice;  // RateNotice
+    } cases[] = {
+        {{"--serial", "/dev/ttyUSB0"}, nullptr, "/dev/ttyUSB0", 115200, 500, ""},
+        // The default rate is lowered without a word, a --rate given is
+        // lowered and said so.
+        {{"--serial=COM3", "--baud", "57600"}, nullptr, "COM3", 57600, 256, ""},
+        {{"--serial", "\\\\.\\COM10", "--baud=38400", "--rate", "1000"}, nullptr, "\\\\.\\COM10", 38400, 170,
+         "--rate 1000 lowered to 170, the most frames a second at 38400 baud"},
+        {{"--baud", "19200", "--serial", "/dev/ttyS0", "--rate", "85"}, nullptr, "/dev/ttyS0", 19200, 85, ""},
+        {{"--serial", "/dev/ttyS1", "--baud", "9600", "--rate", "100.5"}, nullptr, "/dev/ttyS1", 9600, 42,
+         "--rate 100.5 lowered to 42, the most frames a second at 9600 baud"},
+        {{"--serial", "/dev/ttyS1", "--baud", "9600", "--rate", "4"}, nullptr, "/dev/ttyS1", 9600, 4, ""},
+        {{"--serial", "COM1", "--dosbox", "127.0.0.1:7333"}, "--dosbox and --serial exclude each other"},
+        {{"--dosbox=127.0.0.1:7000", "--serial=COM1"}, "--dosbox and --serial exclude each other"},
+        {{"--baud", "9600"}, "--baud goes with --serial"},
+        {{"--serial", "COM1", "--baud", "300"}, "--baud must be 115200, 57600, 38400, 19200 or 9600: 300"},
+        {{"--serial", "COM1", "--baud", "115201"}, "--baud must be 115200, 57600, 38400, 19200 or 9600: 115201"},
+        {{"--serial", "COM1", "--baud", "9600.0"}, "--baud must be 115200, 57600, 38400, 19200 or 9600: 9600.0"},
+        {{"--serial", "COM1", "--baud", "-9600"}, "--baud must be 115200, 57600, 38400, 19200 or 9600: -9600"},
+        {{"--serial", "COM1", "--baud="}, "--baud must be 115200, 57600, 38400, 19200 or 9600: "},
+        {{"--serial"}, "--serial needs a value"},
+        {{"--serial", ""}, "--serial needs a device name"},
+        {{"--serial", "/dev/tty\x1b[2J"}, "--serial takes a device name in printable ASCII characters"},
+        {{"--serial", "/dev/tty\xc3\xa9"}, "--serial takes a device name in printable ASCII characters"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        LINKOPTIONS options;
+        if (!ParsesAs(c.args, c.problem, &options))
+            continue;
+        EXPECT_TRUE(options.serial.on);
+        EXPECT_EQ(options.serial.device, c.device);
+        EXPECT_EQ(options.serial.baud, c.baud);
+        EXPECT_EQ(options.rate, c.rate);
+        EXPECT_EQ(RateNotice(options), c.notice);
+        EXPECT_EQ(FormatLineTarget(options), std::string(c.device) + " at " + std::to_string(c.baud) + " baud");
+    }
+    LINKOPTIONS options;
+    EXPECT_EQ(FormatLineTarget(options), "DOSBox at 127.0.0.1:7333");
+    EXPECT_EQ(RateNotice(options), "");
+}
+
+TEST(SerialLine, FrameRateAndWindowFollowTheBaud)
+{
+    // 80% of what the line carries, an 18-byte frame being 180 bits; the
+    // window about 30 ms of the line, but never fewer frames than the
+    // driver's reports keep open at the rate: 4 and those that go out
+    // while a report comes back (two frame times and 16 ms).
+    struct CASE {
+        long baud;
+        const char* rate;  // --rate, or nullptr
+        double most;       // SerialFrameRate
+        unsigned window;
+    } cases[] = {
+        {115200, nullptr, 512, 16},  // 500 a second: 10 frames in 19.1 ms, 30 ms is 19 frames
+        {57600, nullptr, 256, 10},   // 5.7 frames in 22.3 ms, 30 ms is 9
+        {38400, nullptr, 170, 9},    // 4.3 frames in 25.4 ms
+        {19200, nullptr, 85, 7},     // 2.95 frames in 34.8 ms
+        {9600, nullptr, 42, 7},      // 2.25 frames in 53.5 ms
+        {38400, "50", 170, 6},       // 30 ms
+        {9600, "4", 42, 5},
+        {115200, "40", 512, 16},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const CASE& c = cases[i];
+        std::string baud = std::to_string(c.baud);
+        std::vector<const char*> args = {"--serial", "COM1", "--baud", baud.c_str()};
+        if (c.rate)
+            args.insert(args.end(), {"--rate", c.rate});
+        LINKOPTIONS options;
+        ASSERT_TRUE(ParsesAs(args, nullptr, &options));
+        EXPECT_EQ(SerialFrameRate(c.baud), c.most) << c.baud;
+        EXPECT_EQ(WindowFrames(options), c.window) << c.baud << " " << (c.rate ? c.rate : "");
+    }
+    for (size_t i = 0; i < 5; i++)
+        EXPECT_EQ(SERIAL_BAUD_RATES[i], cases[i].baud);  // all of them, fastest first
+    EXPECT_EQ(WindowFrames(LINKOPTIONS()), (unsigned)WINDOW_FRAMES);  // DOSBox's line
+}
+
 // ---- status ------------------------------------------------------------
 
 TEST(FormatStatus, ShowsRatesConnectionAnglesAndIgnored)
@@ -258,6 +349,29 @@ TEST(FormatStatus, ShowsRatesConnectionAnglesAndIgnored)
     EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox not reading  no pose yet  ignored 3");
     status.line = LINE_FULL;
     EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox line full  no pose yet  ignored 3");
+}
+
+TEST(FormatStatus, SerialPortByItsNameAndRate)
+{
+    struct CASE {
+        LINESTATE line;
+        const char* device;
+        long baud;
+        const char* shown;
+    } cases[] = {
+        {LINE_CONNECTED, "/dev/ttyUSB0", 115200, "serial ttyUSB0 115200 open"},
+        {LINE_WAITING, "COM3", 19200, "serial COM3 19200 waiting"},
+        {LINE_NOT_READING, "\\\\.\\COM10", 9600, "serial COM10 9600 not reading"},
+        {LINE_FULL, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", 57600,
+         "serial serial/by-id/usb-... 57600 line full"},
+        {LINE_CONNECTED, "/dev/pts/5", 38400, "serial pts/5 38400 open"},
+        {LINE_CONNECTED, "/dev/", 38400, "serial /dev/ 38400 open"},
+        {LINE_CONNECTED, "tty\x01\x7f\xc3", 38400, "serial tty??? 38400 open"},
+    };
+    for (const CASE& c : cases) {
+        LINKSTATUS status = {250, 249, c.line, true, {0, 0, 0, 12.34, -5, 0.05}, 0, c.device, c.baud};
+        EXPECT_EQ(FormatStatus(status), std::string("in 250/s  out 249/s  ") + c.shown + "  yaw 12.3 pitch -5.0 roll 0.1");
+    }
 }
 
 TEST(FormatStatus, AnglesAsTheFrameCarriesThemWithinTheWidth)
@@ -277,6 +391,11 @@ TEST(FormatStatus, AnglesAsTheFrameCarriesThemWithinTheWidth)
           ULONG_MAX},
          "in " + std::to_string(UINT_MAX) + "/s  out " + std::to_string(UINT_MAX) +
              "/s  DOSBox not reading  yaw -180.0 pitch -180.0 roll -180.0  ignored " + std::to_string(ULONG_MAX)},
+        {{UINT_MAX, UINT_MAX, LINE_NOT_READING, true, {0, 0, 0, -1e308, -181, -1e308}, ULONG_MAX,
+          std::string(300, 'x'), LONG_MIN},
+         "in " + std::to_string(UINT_MAX) + "/s  out " + std::to_string(UINT_MAX) + "/s  serial " +
+             std::string(STATUS_DEVICE_MAX - 3, 'x') + "... " + std::to_string(LONG_MIN) +
+             " not reading  yaw -180.0 pitch -180.0 roll -180.0  ignored " + std::to_string(ULONG_MAX)},
     };
     for (const CASE& c : cases) {
         std::string line = FormatStatus(c.status);
@@ -420,6 +539,18 @@ TEST(Link, UdpPortTakenIsRefused)
     EXPECT_EQ(problem.compare(0, expected.size(), expected), 0) << problem;
 }
 
+// Runs the link on this thread until it has made three more attempts to
+// connect (or to open the serial port), each a new generation; true when
+// it made them without ever connecting.
+bool KeepsTrying(LINK* link)
+{
+    unsigned before = link->generation;
+    LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
+    while (link->generation - before < 3 && LINKCLOCK::now() < giveUp)
+        link->io.run_one_for(patience);
+    return link->generation - before >= 3 && !link->connected;
+}
+
 TEST(Link, DosboxAbsentIsNoErrorAndKeepsTrying)
 {
     // A port nobody listens on: take one and give it back.
@@ -435,16 +566,39 @@ TEST(Link, DosboxAbsentIsNoErrorAndKeepsTrying)
     options.dosbox = {"127.0.0.1", port};
     std::string problem;
     ASSERT_TRUE(OpenLink(&link, options, nullptr, &problem)) << problem;
-    // It tries again and again (each attempt is a new generation).
-    unsigned before = link.generation;
-    LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
-    while (link.generation - before < 3 && LINKCLOCK::now() < giveUp)
-        link.io.run_one_for(patience);
-    EXPECT_GE(link.generation - before, 3u);
-    EXPECT_FALSE(link.connected);
+    EXPECT_TRUE(KeepsTrying(&link));
     EXPECT_EQ(link.totals.connections, 0u);
     StopLink(&link);
     link.io.run();
+}
+
+TEST(SerialLine, APortThatCannotBeOpenedIsReportedOnceAndTriedAgain)
+{
+    // A plain file is no serial port: the system opens it, but it takes
+    // no serial settings.
+    std::string file = MakeScratchFile("zavilink-");
+    ASSERT_FALSE(file.empty());
+    LINKOPTIONS options;
+    ASSERT_TRUE(ParsesAs({"--listen", "127.0.0.1:0", "--serial", file.c_str()}, nullptr, &options));
+    LINK link;
+    std::ostringstream problems;
+    link.problems = &problems;
+    std::string problem;
+    ASSERT_TRUE(OpenLink(&link, options, nullptr, &problem)) << problem;
+    EXPECT_TRUE(KeepsTrying(&link));
+    EXPECT_EQ(LineState(&link), LINE_WAITING);
+    EXPECT_NE(StatusLine(&link, 0, 0).find(" 115200 waiting  no pose yet"), std::string::npos)
+        << StatusLine(&link, 0, 0);
+    StopLink(&link);
+    link.io.run();
+    EXPECT_EQ(link.totals.connections, 0u);
+    std::string said = problems.str(), start = "zavilink: cannot open " + file + ": ",
+                end = " (trying again every half second)\n";
+    EXPECT_EQ(said.compare(0, start.size(), start), 0) << said;
+    ASSERT_GT(said.size(), start.size() + end.size()) << said;
+    EXPECT_EQ(said.substr(said.size() - end.size()), end);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(remove(file.c_str()), 0);
 }
 
 } // namespace
