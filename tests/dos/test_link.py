@@ -122,12 +122,16 @@ class Program(unittest.TestCase):
                     self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
 
     def test_sigterm_ends_it_while_dosbox_is_not_there(self):
-        with posefeed.Zavilink(LINK, dosrun.free_port()) as link:
-            time.sleep(2)   # a few connection attempts, refused, and status lines
+        port = dosrun.free_port()
+        with posefeed.Zavilink(LINK, port) as link:
+            time.sleep(4)   # connection attempts, refused, status lines, the hint
             link.process.terminate()
             out, _ = link.process.communicate(timeout=10)
         self.assertEqual(link.process.returncode, 0)
         self.assertIn("DOSBox waiting", out)
+        # Once, on a line of its own above the status line.
+        self.assertEqual(out.count("DOSBox not there? Its [serial] needs serial2=nullmodem port:%d "
+                                   "transparent:1" % port), 1, out)
         self.assertEqual(posefeed.totals(out)["connections"], 0)
 
     def test_a_serial_port_not_there_is_named_waited_for_and_its_rate_kept(self):

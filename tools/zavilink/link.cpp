@@ -34,6 +34,8 @@ void Disconnect(LINK* link)
 {
     CloseLine(&link->line);
     link->connected = false;
+    link->waitingFrom = LINKCLOCK::now();
+    link->hinted = false;
     link->writing = false;
     link->generation++;
     ScheduleRetry(link);
@@ -260,6 +262,12 @@ void StartReceive(LINK* link)
             return;
         POSE pose;
         if (!error && ParseDatagram(link->datagram.data(), count, &pose)) {
+            // A sender that tracks nothing may send poses of exact zeros.
+            bool zero = pose.x == 0 && pose.y == 0 && pose.z == 0 && pose.yaw == 0 && pose.pitch == 0 &&
+                        pose.roll == 0;
+            if (zero && !link->allZero)
+                link->zeroSince = LINKCLOCK::now();
+            link->allZero = zero;
             link->pose = pose;
             link->poseTime = LINKCLOCK::now();
             link->havePose = true;
@@ -276,6 +284,16 @@ void StartReceive(LINK* link)
 }
 
 } // namespace
+
+std::string WaitingHint(const LINK* link)
+{
+    if (link->options.serial.on || LineState(link) != LINE_WAITING ||
+        LINKCLOCK::now() - link->waitingFrom < std::chrono::seconds(WAITING_HINT_SECONDS))
+        return "";
+    // One line of a terminal's 80 columns, above the status line.
+    return "DOSBox not there? Its [serial] needs serial2=nullmodem port:" +
+           std::to_string(link->options.dosbox.port) + " transparent:1";
+}
 
 LINESTATE LineState(const LINK* link)
 {
@@ -303,9 +321,19 @@ void ShowStatus(LINK* link)
     if (!link->status)
         return;
     std::string line = StatusLine(link, posesPerSecond, framesPerSecond);
-    if (link->options.show.on) {  // the view draws it
+    std::string hint = WaitingHint(link);
+    if (link->options.show.on) {  // the view draws it, and the hint above it
         link->statusLine = line;
+        link->hintLine = hint;
         return;
+    }
+    // The hint once a wait, on a line of its own above the status line.
+    if (!hint.empty() && !link->hinted) {
+        link->hinted = true;
+        if (hint.size() < link->statusLength)
+            hint.append(link->statusLength - hint.size(), ' ');
+        *link->status << '\r' << hint << '\n';
+        link->statusLength = 0;
     }
     size_t length = line.size();
     // Blank out what is left of a longer previous line.
@@ -328,6 +356,9 @@ std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned frame
     status.havePose = link->havePose;
     status.lastPose = AdjustPose(link->pose, link->options);
     status.ignored = link->totals.ignored;
+    if (link->havePose && link->allZero)
+        status.zeroSeconds = (unsigned)std::chrono::duration_cast<std::chrono::seconds>(
+            LINKCLOCK::now() - link->zeroSince).count();
     if (link->options.serial.on) {
         status.serialDevice = link->options.serial.device;
         status.baud = link->options.serial.baud;
@@ -364,12 +395,15 @@ bool OpenLink(LINK* link, const LINKOPTIONS& options, std::ostream* status, std:
         link->udp.close(ignored);
         *problem = "cannot listen for poses on UDP " + FormatHostPort(options.listen.host, options.listen.port) +
                    ": " + error.message();
+        if (error == asio::error::address_in_use)
+            *problem += " (is another zavilink running?)";
         return false;
     }
     ResetFrameDecoder(&link->decoder);
     link->line.serial = options.serial.on;
     link->window = WindowFrames(options);
     link->lastSend = LINKCLOCK::now() - std::chrono::seconds(1);
+    link->waitingFrom = LINKCLOCK::now();
     StartReceive(link);
     // From the event loop: what a serial port that cannot be opened says
     // comes after what the caller says first.

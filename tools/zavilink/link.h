@@ -73,6 +73,11 @@ struct LINK {
     // Since when the oldest unacknowledged frame has waited, at most; and
     // when the window last held a pose back.
     LINKCLOCK::time_point waitingSince, lastHeldBack;
+    // Since when the line has been waiting (no connection), and whether
+    // the hint on what to check was shown for this wait; since when every
+    // pose has been exactly 0 (none: the newest is not).
+    LINKCLOCK::time_point waitingFrom, zeroSince;
+    bool hinted = false, allZero = false;
     std::array<uint8_t, FRAME_WIRE_SIZE> wire;
     std::array<uint8_t, 256> incoming;
     FRAMEDECODER decoder;
@@ -87,6 +92,7 @@ struct LINK {
     // The live view (show.h) and the gamepad puck (gamepad.h).
     asio::steady_timer showTimer{io}, puckTimer{io};
     std::string statusLine;  // the newest status line, for the view to draw
+    std::string hintLine;    // and the waiting hint above it, if any
     size_t shownLines = 0;
     struct GAMEPAD* gamepad = nullptr;
     std::string puckStatus;  // the puck's part of the status line, when there is a gamepad
@@ -128,6 +134,11 @@ void QueueFrame(LINK* link);
 
 // How the line is doing, as the status line says it.
 LINESTATE LineState(const LINK* link);
+
+// After a few seconds of waiting for DOSBox, the line that says what to
+// check (the DOSBox line to connect through); empty before, on a serial
+// port (whose reason is said already) and once connected.
+std::string WaitingHint(const LINK* link);
 
 // The one line printed when zavilink ends: totals, and the latency figures
 // when the driver echoed frames.

@@ -122,6 +122,9 @@ std::string RedrawInPlace(const std::vector<std::string>& lines, size_t previous
         text += "\r\x1b[" + std::to_string(previousLines) + "A";
     for (const std::string& line : lines)
         text += "\r" + line + "\x1b[K\n";
+    // A drawing with fewer lines than the last leaves none of its below.
+    if (lines.size() < previousLines)
+        text += "\x1b[J";
     return text;
 }
 
@@ -158,6 +161,8 @@ void Refresh(LINK* link)
 std::vector<std::string> ViewLines(const LINK* link)
 {
     std::vector<std::string> lines = ShowReading(link->options.show.profile, CurrentReading(link));
+    if (!link->hintLine.empty())
+        lines.push_back(link->hintLine);
     lines.push_back(link->statusLine);
     return lines;
 }

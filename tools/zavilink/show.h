@@ -28,7 +28,8 @@ std::vector<std::string> DrawView(char profile, const HOSTREADING& reading, cons
                                   const uint8_t (*buttonmap)[2]);
 
 // Terminal text that draws lines over the previousLines lines drawn last
-// (the cursor is left below them), clearing what is left of each line.
+// (the cursor is left below them), clearing what is left of each line and,
+// when there are fewer lines now, the ones below.
 std::string RedrawInPlace(const std::vector<std::string>& lines, size_t previousLines);
 
 struct LINK;

@@ -195,7 +195,8 @@ TEST(Show, PoseBeyondTheFramesRangeIsDrawnAsTheFrameCarriesIt)
 TEST(Show, RedrawGoesBackOverTheLastDrawing)
 {
     EXPECT_EQ(RedrawInPlace({"ab", "c"}, 0), "\rab\x1b[K\n\rc\x1b[K\n");
-    EXPECT_EQ(RedrawInPlace({"x"}, 3), "\r\x1b[3A\rx\x1b[K\n");
+    EXPECT_EQ(RedrawInPlace({"x"}, 3), "\r\x1b[3A\rx\x1b[K\n\x1b[J");
+    EXPECT_EQ(RedrawInPlace({"x", "y"}, 2), "\r\x1b[2A\rx\x1b[K\n\ry\x1b[K\n");
 }
 
 } // namespace

@@ -50,7 +50,12 @@ std::string FormatStatus(const LINKSTATUS& status)
         snprintf(part, sizeof part, " %ld %s", status.baud, status.line == LINE_CONNECTED ? "open" : lineStates[status.line]);
         line += "serial " + ShortDeviceName(status.serialDevice) + part;
     }
-    if (status.havePose) {
+    if (status.havePose && status.zeroSeconds >= ZERO_STUCK_SECONDS) {
+        // Not a head held still: nobody holds every angle at exactly 0.
+        snprintf(part, sizeof part, "  every pose exactly 0 for %u s: is opentrack tracking?",
+                 status.zeroSeconds < 99999 ? status.zeroSeconds : 99999);
+        line += part;
+    } else if (status.havePose) {
         snprintf(part, sizeof part, "  yaw %.1f pitch %.1f roll %.1f", FrameAngle(status.lastPose.yaw),
                  FrameAngle(status.lastPose.pitch), FrameAngle(status.lastPose.roll));
         line += part;

@@ -25,9 +25,17 @@ struct LINKSTATUS {
     // The serial port the frames go out on, and its rate; empty: DOSBox.
     std::string serialDevice;
     long baud = 0;
+    // How long every pose has been exactly 0, in seconds; 0 while they are
+    // not.
+    unsigned zeroSeconds = 0;
 };
 
 enum {
+    // Poses all exactly 0 for this long are shown as such: a sender that
+    // tracks nothing, not a head held still.
+    ZERO_STUCK_SECONDS = 3,
+    // Waiting for DOSBox this long brings the hint on what to check.
+    WAITING_HINT_SECONDS = 3,
     // The most characters of a serial port's name the status line shows:
     // after a leading /dev/ or \\.\, the first ones and "...".
     STATUS_DEVICE_MAX = 20,

@@ -349,6 +349,13 @@ TEST(FormatStatus, ShowsRatesConnectionAnglesAndIgnored)
     EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox not reading  no pose yet  ignored 3");
     status.line = LINE_FULL;
     EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox line full  no pose yet  ignored 3");
+    // Every pose exactly 0 for a few seconds: said so, not shown as angles.
+    status = {250, 250, LINE_CONNECTED, true, {0, 0, 0, 0, 0, 0}, 0};
+    status.zeroSeconds = ZERO_STUCK_SECONDS - 1;
+    EXPECT_EQ(FormatStatus(status), "in 250/s  out 250/s  DOSBox connected  yaw 0.0 pitch 0.0 roll 0.0");
+    status.zeroSeconds = 4;
+    EXPECT_EQ(FormatStatus(status),
+              "in 250/s  out 250/s  DOSBox connected  every pose exactly 0 for 4 s: is opentrack tracking?");
 }
 
 TEST(FormatStatus, SerialPortByItsNameAndRate)
@@ -537,6 +544,27 @@ TEST(Link, UdpPortTakenIsRefused)
     EXPECT_FALSE(OpenLink(&link, options, nullptr, &problem));
     std::string expected = "cannot listen for poses on UDP 127.0.0.1:" + std::to_string(options.listen.port) + ": ";
     EXPECT_EQ(problem.compare(0, expected.size(), expected), 0) << problem;
+    // Most often a second zavilink holds it.
+    std::string hint = " (is another zavilink running?)";
+    ASSERT_GT(problem.size(), hint.size());
+    EXPECT_EQ(problem.substr(problem.size() - hint.size()), hint) << problem;
+}
+
+TEST(Link, AWaitForDosboxBringsTheLineToCheck)
+{
+    LINK link;
+    LINKOPTIONS options;
+    options.listen = {"127.0.0.1", 0};
+    options.dosbox = {"127.0.0.1", 7444};
+    std::string problem;
+    ASSERT_TRUE(OpenLink(&link, options, nullptr, &problem)) << problem;
+    EXPECT_EQ(WaitingHint(&link), "") << "not at once";
+    link.waitingFrom -= std::chrono::seconds(WAITING_HINT_SECONDS);
+    EXPECT_EQ(WaitingHint(&link), "DOSBox not there? Its [serial] needs serial2=nullmodem port:7444 transparent:1");
+    link.connected = true;
+    EXPECT_EQ(WaitingHint(&link), "");
+    StopLink(&link);
+    link.io.run();
 }
 
 // Runs the link on this thread until it has made three more attempts to
