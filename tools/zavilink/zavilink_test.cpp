@@ -371,9 +371,15 @@ TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
     // a window's worth of frames comes, then none while nothing is
     // acknowledged, until the keep-alive, which carries the newest pose.
     const int poses = 3 * WINDOW_FRAMES;
+    // Half a rate's interval apart, so that there is a pose for every
+    // frame the rate lets out until the window closes, and more after;
+    // waited for on the clock, since a sleep that short is none on
+    // Windows, whose sleeps go in whole milliseconds.
     for (int i = 1; i <= poses; i++) {
         SendDatagram(&peer, &link, Datagram({0, 0, 0, (double)i, 0, 0}));
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        for (LINKCLOCK::time_point next = LINKCLOCK::now() + std::chrono::microseconds(500);
+             LINKCLOCK::now() < next;) {
+        }
     }
     std::vector<LINKFRAME> frames;
     LINKFRAME frame;
