@@ -122,22 +122,29 @@ int WaitForStandardInput(int waitMs)
 bool OpenMissingStandardStreams()
 {
     static const DWORD handles[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    FILE* const streams[3] = {stdin, stdout, stderr};
     for (int fd = 0; fd <= 2; fd++) {
-        // -1: not open; -2: the C library's mark of a stream without a
-        // handle (no console).
+        // -1: not open; -2: the C library's mark of a descriptor without
+        // a handle (started with none, or detached from any console).
         intptr_t handle = _get_osfhandle(fd);
-        if (handle != -1 && handle != -2)
-            continue;
-        int nul = _open("NUL", fd ? _O_WRONLY | _O_BINARY : _O_RDONLY | _O_BINARY);
-        if (nul < 0)
-            return false;
-        if (nul != fd) {
-            bool moved = _dup2(nul, fd) == 0;
-            _close(nul);
-            if (!moved)
+        if (handle == -1 || handle == -2) {
+            int nul = _open("NUL", fd ? _O_WRONLY | _O_BINARY : _O_RDONLY | _O_BINARY);
+            if (nul < 0)
                 return false;
+            if (nul != fd) {
+                bool moved = _dup2(nul, fd) == 0;
+                _close(nul);
+                if (!moved)
+                    return false;
+            }
+            SetStdHandle(handles[fd], (HANDLE)_get_osfhandle(fd));
         }
-        SetStdHandle(handles[fd], (HANDLE)_get_osfhandle(fd));
+        // Started without the handle, the C stream may be on no
+        // descriptor at all (-2, where freopen refuses it): it is put on
+        // its own, as at a start with the handle. msvcrt's FILE is open
+        // to programs.
+        if (_fileno(streams[fd]) < 0)
+            streams[fd]->_file = fd;
     }
     return true;
 }
