@@ -59,8 +59,8 @@ $(SANITIZE_BUILD)/Makefile:
 
 bench:
 	scripts/setup.sh bench
-	$(MAKE) all
-	scripts/bench.sh $(BUILD)
+	$(MAKE) all windows
+	scripts/bench.sh $(BUILD) $(WINBUILD)
 
 fuzz:
 	scripts/setup.sh fuzz
