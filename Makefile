@@ -25,11 +25,12 @@ windows: $(WINBUILD)/Makefile
 	cmake --build $(WINBUILD) -j $(JOBS)
 
 # Optimised for size and without debug information: it builds in about
-# half the time, and the release strips the program anyway.
+# half the time, and the release strips the program anyway. Its end to
+# end test of zavilink.exe takes the DOS programs from $(BUILD).
 $(WINBUILD)/Makefile:
 	scripts/setup.sh windows
 	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-		-DCMAKE_BUILD_TYPE=MinSizeRel
+		-DCMAKE_BUILD_TYPE=MinSizeRel -DZAVI_HOST_BUILD=$(abspath $(BUILD))
 
 demo:
 	scripts/setup.sh
@@ -58,8 +59,8 @@ $(SANITIZE_BUILD)/Makefile:
 
 bench:
 	scripts/setup.sh bench
-	$(MAKE) all
-	scripts/bench.sh $(BUILD)
+	$(MAKE) all windows
+	scripts/bench.sh $(BUILD) $(WINBUILD)
 
 fuzz:
 	scripts/setup.sh fuzz

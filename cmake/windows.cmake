@@ -21,3 +21,8 @@ add_test(NAME wine_start COMMAND ${WINE_RUN} --start)
 add_test(NAME wine_stop COMMAND ${WINE_RUN} --stop)
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP emulator TIMEOUT 120)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP emulator TIMEOUT 60)
+
+# The machine's own build beside this one (make gives its folder): the end
+# to end test of zavilink.exe runs its DOS programs in its DOSBox and
+# checks the games' rows with its replay tool.
+set(ZAVI_HOST_BUILD ${PROJECT_SOURCE_DIR}/build CACHE PATH "The machine's own build folder")

@@ -3,12 +3,15 @@
 # (size, memory kept under the game, cost per request) and the
 # translation on the host (time and instructions per poll). Then the
 # serial link (latency into DOS, through a stop and an overload),
-# zavilink on a serial port (window, frame rate, latency at each rate) and
-# the replay tool on a long trace (time, memory, chart size).
-# usage: scripts/bench.sh [BUILD_DIR]
+# zavilink on a serial port (window, frame rate, latency at each rate), the
+# replay tool on a long trace (time, memory, chart size), and zavilink
+# built for Windows under Wine beside the Linux build (pose to frame, the
+# programs' sizes).
+# usage: scripts/bench.sh [BUILD_DIR [WIN_BUILD_DIR]]
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
+WIN_BUILD_DIR=${2:-$BUILD_DIR-win}
 mkdir -p "$BUILD_DIR/bench"
 echo "== Translation on the host"
 BUILD_DIR=$BUILD_DIR scripts/bench-translate.sh | tee "$BUILD_DIR/bench/translate.txt"
@@ -24,3 +27,6 @@ python3 scripts/bench-serial.py "$BUILD_DIR"
 echo
 echo "== The replay tool on a long trace"
 python3 scripts/bench-zavitune.py "$BUILD_DIR"
+echo
+echo "== zavilink for Windows, under Wine"
+python3 scripts/bench-winlink.py "$BUILD_DIR" "$WIN_BUILD_DIR"

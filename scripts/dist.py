@@ -39,6 +39,7 @@ CONTENTS = [
 # The Windows archive, the same way: programs (stripped of their symbols)
 # from the Windows build folder, text from the tree.
 WINDOWS_CONTENTS = [
+    ("zavilink.exe", "@tools/zavilink/zavilink.exe"),
     ("zavitune.exe", "@tools/zavitune/zavitune.exe"),
     ("ZAVIWIN.TXT", "ZAVIWIN.TXT"),
     ("NOD.TRC", "examples/nod.trc"),

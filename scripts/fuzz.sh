@@ -30,7 +30,7 @@ CORE="bridge.cpp bridge_input.cpp bridge_vector.cpp bridge_start.cpp console.cpp
       buttons.cpp buttons_a.cpp buttons_b.cpp"
 HOST="host_child.cpp host_console.cpp host_driver.cpp host_files.cpp host_keys.cpp
       host_system.cpp host_vectors.cpp bridge_run.cpp"
-LINK="cli.cpp show.cpp gamepad.cpp link.cpp line.cpp status.cpp pose.cpp"
+LINK="cli.cpp show.cpp gamepad.cpp gamepad_sdl.cpp link.cpp line.cpp status.cpp pose.cpp"
 SOURCES="$ROOT/src/trace/trace.cpp"
 for f in $CORE; do SOURCES="$SOURCES $ROOT/src/core/$f"; done
 for f in $HOST; do SOURCES="$SOURCES $ROOT/src/host/$f"; done

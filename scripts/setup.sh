@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when it is missing, from
 # Debian's packages. Usage: scripts/setup.sh [test|bench|fuzz|windows]...
-# (windows: the Windows build's cross compiler; test brings it too, and
-# Wine to run the Windows tests.)
+# (windows: the Windows build's cross compiler; test and bench bring it
+# too, and Wine to run the Windows programs.)
 set -euo pipefail
 
 packages=(cmake make g++ binutils libgtest-dev dosbox python3)
@@ -14,7 +14,7 @@ for what in "$@"; do
     case "$what" in
         test) packages+=(clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64) ;;
         windows) packages+=(g++-mingw-w64-x86-64-posix) ;;
-        bench) packages+=(libbenchmark-dev valgrind) ;;
+        bench) packages+=(libbenchmark-dev valgrind g++-mingw-w64-x86-64-posix wine64) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
     esac
 done

@@ -8,11 +8,11 @@
 // Windows in the ANSI code page, as main's argv, fopen and the "A"
 // functions of the system take them.
 //
-// What zavilink needs of the system joins here in the same way, a
-// function per need with one definition per system: keys read without
-// blocking, escape sequences in the console, the timer's resolution for
-// a paced sender, and how the program is asked to stop (a signal here,
-// Ctrl-C, Ctrl-Break or a closed console on Windows).
+// What zavilink needs of the system is here in the same way, a function
+// per need with one definition per system: its standard streams, escape
+// sequences in the console, the timer's resolution for a paced sender,
+// and how the program is asked to stop (a signal on POSIX; Ctrl-C,
+// Ctrl-Break or a closed console on Windows).
 #ifndef ZAVI_HOSTOS_H
 #define ZAVI_HOSTOS_H
 
@@ -30,6 +30,61 @@ void PrepareStandardStreams();
 // waiting, for at most waitMs milliseconds. Returns 1 then, 0 when the
 // time ran out.
 int WaitForStandardInput(int waitMs);
+
+// Opens standard input, output and error on the null device where they
+// are closed, so that a program started without them runs as with its
+// output discarded, and (POSIX) no socket opened later takes their
+// numbers and receives what is written to them. False when that fails.
+bool OpenMissingStandardStreams();
+
+// A write into a pipe whose reader has gone fails and is reported, rather
+// than ending the program where it stands (POSIX's SIGPIPE, ignored from
+// here on; Windows has no such signal).
+void IgnoreClosedPipes();
+
+// ---- the console -------------------------------------------------------------
+// What EnableEscapeSequences changed, for RestoreConsole to give back.
+struct CONSOLEMODE {
+    bool changed = false;
+    uint32_t mode = 0;  // the console's mode before
+};
+
+// Makes the console take the escape sequences that move the cursor up and
+// clear the rest of a line, where standard output is a console: Windows'
+// console takes them only when asked (virtual terminal processing, from
+// Windows 10 on); a POSIX terminal always does. False when standard
+// output is a console that cannot take them. Output that is no console
+// (a file, a pipe) gets the bytes as they are: true.
+bool EnableEscapeSequences(CONSOLEMODE* before);
+
+// Gives the console back the mode it had before EnableEscapeSequences.
+void RestoreConsole(const CONSOLEMODE& before);
+
+// ---- timers ------------------------------------------------------------------
+// Asks for timers that wake a program within a millisecond, while a paced
+// sender runs: Windows' timers go in steps of 15.6 ms unless a program
+// asks for finer ones (timeBeginPeriod), which costs power while asked,
+// so EndFineTimer gives the request back. POSIX timers are that fine
+// already. Returns true when EndFineTimer is to be called.
+bool BeginFineTimer();
+void EndFineTimer();
+
+// ---- being asked to stop -----------------------------------------------------
+// A program that runs until the user ends it (zavilink) takes the requests
+// to stop into its own hands, to end in order: on POSIX SIGINT (Ctrl-C)
+// and SIGTERM; on Windows Ctrl-C, Ctrl-Break and the console window
+// closed (and logging off or shutting down, which the system tells a
+// console program the same way).
+//
+// From this call on, each request calls stop(), on a thread of its own
+// (never in a signal handler, so stop may take locks), and nothing else
+// happens: stop must make the program end. Call it before the program
+// starts a thread of its own: on POSIX the signals are held back in every
+// thread and taken by one that waits for them. Where the system ends the
+// program as soon as it has been told (the console closed), the thread
+// that told it waits until main returns, so that the program still ends
+// as after Ctrl-C, its totals written.
+void CatchStopRequests(void (*stop)());
 
 // ---- reading files ---------------------------------------------------------
 // Opens a file for reading its raw bytes, without waiting for a writer to

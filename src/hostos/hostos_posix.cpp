@@ -4,12 +4,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +55,64 @@ int WaitForStandardInput(int waitMs)
 {
     pollfd p = {0, POLLIN, 0};
     return poll(&p, 1, waitMs) > 0 ? 1 : 0;
+}
+
+bool OpenMissingStandardStreams()
+{
+    for (int fd = 0; fd <= 2; fd++)
+        // The lowest free number is fd, the ones below being open.
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", fd ? O_WRONLY : O_RDONLY) != fd)
+            return false;
+    return true;
+}
+
+void IgnoreClosedPipes()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// ---- the console -------------------------------------------------------------
+
+bool EnableEscapeSequences(CONSOLEMODE* before)
+{
+    *before = CONSOLEMODE();  // a terminal takes them as it is
+    return true;
+}
+
+void RestoreConsole(const CONSOLEMODE&)
+{
+}
+
+// ---- timers ------------------------------------------------------------------
+
+bool BeginFineTimer()
+{
+    return false;  // nothing to ask for, nothing to give back
+}
+
+void EndFineTimer()
+{
+}
+
+// ---- being asked to stop -----------------------------------------------------
+
+void CatchStopRequests(void (*stop)())
+{
+    // Held back in this thread and every thread it starts from now on, the
+    // signals wait for sigwait in the thread below, which nothing else
+    // delays or interrupts.
+    sigset_t requests;
+    sigemptyset(&requests);
+    sigaddset(&requests, SIGINT);
+    sigaddset(&requests, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &requests, nullptr);
+    std::thread([requests, stop] {
+        for (;;) {
+            int signal;
+            if (sigwait(&requests, &signal) == 0)
+                stop();
+        }
+    }).detach();
 }
 
 // ---- reading files ---------------------------------------------------------

@@ -5,6 +5,11 @@
 // GetFileInformationByHandle; its rename does not replace an existing
 // file, so MoveFileEx does; and a device such as NUL passes for a plain
 // file by its attributes, so GetFileType on an open handle tells.
+//
+// The system's DLLs beyond KERNEL32 that only zavilink needs (winmm, for
+// the timer) are loaded when it asks, from the system's folder, so that
+// the other tools import nothing more and no DLL of the program's folder
+// or the current one can stand in for them.
 #include "hostos.h"
 
 // Only the base services: winuser.h's INPUT and friends are not needed.
@@ -112,6 +117,127 @@ int WaitForStandardInput(int waitMs)
             return 0;
         Sleep(1);
     }
+}
+
+bool OpenMissingStandardStreams()
+{
+    static const DWORD handles[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    FILE* const streams[3] = {stdin, stdout, stderr};
+    for (int fd = 0; fd <= 2; fd++) {
+        // -1: not open; -2: the C library's mark of a descriptor without
+        // a handle (started with none, or detached from any console).
+        intptr_t handle = _get_osfhandle(fd);
+        if (handle == -1 || handle == -2) {
+            int nul = _open("NUL", fd ? _O_WRONLY | _O_BINARY : _O_RDONLY | _O_BINARY);
+            if (nul < 0)
+                return false;
+            if (nul != fd) {
+                bool moved = _dup2(nul, fd) == 0;
+                _close(nul);
+                if (!moved)
+                    return false;
+            }
+            SetStdHandle(handles[fd], (HANDLE)_get_osfhandle(fd));
+        }
+        // Started without the handle, the C stream may be on no
+        // descriptor at all (-2, where freopen refuses it): it is put on
+        // its own, as at a start with the handle. msvcrt's FILE is open
+        // to programs.
+        if (_fileno(streams[fd]) < 0)
+            streams[fd]->_file = fd;
+    }
+    return true;
+}
+
+void IgnoreClosedPipes()
+{
+    // No signal: a write into a pipe whose reader has gone fails.
+}
+
+// ---- the console -------------------------------------------------------------
+
+bool EnableEscapeSequences(CONSOLEMODE* before)
+{
+    *before = CONSOLEMODE();
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode;
+    if (!GetConsoleMode(output, &mode))
+        return true;  // no console: a file or a pipe
+    if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)
+        return true;
+    // Consoles before Windows 10 refuse the mode.
+    if (!SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+        return false;
+    before->changed = true;
+    before->mode = mode;
+    return true;
+}
+
+void RestoreConsole(const CONSOLEMODE& before)
+{
+    if (before.changed)
+        SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), before.mode);
+}
+
+// ---- timers ------------------------------------------------------------------
+
+namespace {
+
+typedef UINT(WINAPI* TIMEPERIOD)(UINT);
+
+// winmm's timeBeginPeriod or timeEndPeriod; null when it cannot be had.
+TIMEPERIOD TimePeriodCall(const char* name)
+{
+    HMODULE winmm = LoadLibraryExA("winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return winmm ? (TIMEPERIOD)(void*)GetProcAddress(winmm, name) : nullptr;
+}
+
+} // namespace
+
+bool BeginFineTimer()
+{
+    TIMEPERIOD begin = TimePeriodCall("timeBeginPeriod");
+    return begin && begin(1) == 0;  // TIMERR_NOERROR
+}
+
+void EndFineTimer()
+{
+    if (TIMEPERIOD end = TimePeriodCall("timeEndPeriod"))
+        end(1);
+}
+
+// ---- being asked to stop -----------------------------------------------------
+
+namespace {
+
+void (*stopRequested)() = nullptr;
+
+// Called by the system on a thread of its own for each console event.
+BOOL WINAPI TakeConsoleEvent(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        stopRequested();
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        // The system ends the process once this returns (or a few seconds
+        // on): it waits here for main to end it, totals written.
+        stopRequested();
+        Sleep(INFINITE);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+void CatchStopRequests(void (*stop)())
+{
+    stopRequested = stop;
+    SetConsoleCtrlHandler(TakeConsoleEvent, TRUE);
 }
 
 // ---- reading files ---------------------------------------------------------

@@ -74,12 +74,14 @@ class Sender(threading.Thread):
 class Zavilink:
     """zavilink as a child process, taking poses on a UDP port of its own
     choosing (self.port) and connecting to 127.0.0.1:dosbox_port (with
-    None, the options say where the frames go)."""
+    None, the options say where the frames go). program is its path, or
+    the command that runs it (zavilink_command)."""
 
     def __init__(self, program, dosbox_port, *options):
+        command = [program] if isinstance(program, str) else list(program)
         line = ["--dosbox", "127.0.0.1:%d" % dosbox_port] if dosbox_port is not None else []
         self.process = subprocess.Popen(
-            [program, "--listen", "127.0.0.1:0"] + line + list(options),
+            command + ["--listen", "127.0.0.1:0"] + line + list(options),
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
         self.result = None
         self.first_line = self.process.stdout.readline()
@@ -91,7 +93,8 @@ class Zavilink:
         self.port = int(found.group(1))
 
     def stop(self):
-        """Ends it with SIGINT, as Ctrl-C would; returns (exit status,
+        """Ends it with SIGINT, as Ctrl-C would (Wine hands it to a Windows
+        build as Ctrl-C; SIGTERM would end Wine at once); returns (exit status,
         everything it printed after its first line), also kept in
         self.result."""
         import dosrun
@@ -304,6 +307,16 @@ def _write_all(fd, data):
 
 def zavilink_program(build):
     return os.path.join(build, "tools", "zavilink", "zavilink")
+
+
+def zavilink_command(build):
+    """zavilink as the emulator tests run it: ZAVI_LINK, or the build's;
+    through ZAVI_LINK_EMULATOR when that is set (the Windows build, run by
+    Wine); with the options in ZAVI_LINK_ARGS (separated by spaces)
+    before the test's own."""
+    program = os.environ.get("ZAVI_LINK") or zavilink_program(build)
+    emulator = os.environ.get("ZAVI_LINK_EMULATOR")
+    return ([emulator] if emulator else []) + [program] + os.environ.get("ZAVI_LINK_ARGS", "").split()
 
 
 # ---- when poses reach a DOS program ------------------------------------------

@@ -19,7 +19,7 @@ import dosrun  # noqa: E402
 import posefeed  # noqa: E402
 
 BUILD = os.path.abspath(os.path.join(dosrun.dos_dir(), ".."))
-LINK = os.environ.get("ZAVI_LINK") or posefeed.zavilink_program(BUILD)
+LINK = posefeed.zavilink_command(BUILD)
 TIMEOUT = 90
 FINAL_STEP = 600        # a step the motion never reaches by itself
 

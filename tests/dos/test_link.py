@@ -9,7 +9,8 @@ it again. Without DOSBox: zavilink's refusals, its end on SIGTERM, and a
 serial port that is not there (test_serial.py has the real port).
 
 Run by CTest with ZAVI_DOS_DIR, ZAVI_TUNE and ZAVI_LINK set, or by hand
-from the build folder's defaults.
+from the build folder's defaults. The Windows build runs the first test
+with its zavilink.exe under Wine (ZAVI_LINK_EMULATOR, see posefeed).
 """
 import os
 import re
@@ -27,7 +28,7 @@ import posefeed  # noqa: E402
 ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
 BUILD = os.path.abspath(os.path.join(dosrun.dos_dir(), ".."))
 TUNE = os.environ.get("ZAVI_TUNE") or os.path.join(BUILD, "tools", "zavitune", "zavitune")
-LINK = os.environ.get("ZAVI_LINK") or posefeed.zavilink_program(BUILD)
+LINK = posefeed.zavilink_command(BUILD)
 TIMEOUT = 90
 REQUESTS, TICKS = 30, 2     # per game: 30 requests, one every 2 timer ticks (3.2 s)
 # The pose the user faces the screen with: away from (0, 0, 0), so that a
@@ -98,7 +99,7 @@ class Program(unittest.TestCase):
     SIGTERM ends it in order, like Ctrl-C; DOSBox not there is no error."""
 
     def run_link(self, *args):
-        return subprocess.run([LINK] + list(args), capture_output=True, text=True,
+        return subprocess.run(LINK + list(args), capture_output=True, text=True,
                               stdin=subprocess.DEVNULL, timeout=30)
 
     def test_refusals(self):

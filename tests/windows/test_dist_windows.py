@@ -1,7 +1,9 @@
 """The Windows archive, unpacked into an empty folder, runs as its text
 file shows: each zavitune line of ZAVIWIN.TXT runs under Wine, and the
-lines shown after a command are the start of what it prints. The program
-is stripped and needs no DLL beyond those every Windows PC has.
+lines shown after a command are the start of what it prints; each
+zavilink line is a command line zavilink takes (run with --help added,
+so that it does not start the link), and shows what it prints too. The
+programs are stripped and need no DLL beyond those every Windows PC has.
 
 The Windows build folder comes in ZAVI_WIN_BUILD, its wine-run script in
 ZAVI_WINE_RUN.
@@ -16,17 +18,20 @@ import zipfile
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 BUILD = os.environ.get("ZAVI_WIN_BUILD", os.path.join(ROOT, "build-win"))
 WINE_RUN = os.environ.get("ZAVI_WINE_RUN", os.path.join(BUILD, "wine-run"))
-CONTENTS = {"zavitune.exe", "ZAVIWIN.TXT", "NOD.TRC"}
-# The system's own DLLs, on every Windows PC.
+PROGRAMS = ("zavilink", "zavitune")
+CONTENTS = {"zavilink.exe", "zavitune.exe", "ZAVIWIN.TXT", "NOD.TRC"}
+# The system's own DLLs, on every Windows PC: what each program may import.
 SYSTEM_DLLS = {"KERNEL32.dll", "msvcrt.dll"}
+IMPORTS = {"zavilink": SYSTEM_DLLS | {"WS2_32.dll"}, "zavitune": SYSTEM_DLLS}
 PROMPT = "C:\\ZAVI>"
 
 
 def build_zip(work):
     # The release script reads the build folder; write the zip elsewhere.
-    os.makedirs(os.path.join(work, "tools", "zavitune"))
-    os.symlink(os.path.join(BUILD, "tools", "zavitune", "zavitune.exe"),
-               os.path.join(work, "tools", "zavitune", "zavitune.exe"))
+    for program in PROGRAMS:
+        os.makedirs(os.path.join(work, "tools", program))
+        os.symlink(os.path.join(BUILD, "tools", program, program + ".exe"),
+                   os.path.join(work, "tools", program, program + ".exe"))
     subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "dist.py"), "--windows", work],
                    check=True, stdout=subprocess.DEVNULL)
     with zipfile.ZipFile(os.path.join(work, "ZAVIWIN.ZIP")) as z:
@@ -66,24 +71,30 @@ class WindowsDistTest(unittest.TestCase):
             lines = text.split(b"\r\n")
             self.assertLessEqual(max(len(line) for line in lines), 78)
             self.assertTrue(all(32 <= b < 127 for line in lines for b in line), "plain ASCII")
-            self.assertNotIn(b".debug_info", files["zavitune.exe"], "zavitune.exe is stripped")
+            for program in PROGRAMS:
+                self.assertNotIn(b".debug_info", files[program + ".exe"], program + ".exe is stripped")
 
             unpacked = os.path.join(work, "ZAVI")
             os.mkdir(unpacked)
             for name, data in files.items():
                 with open(os.path.join(unpacked, name), "wb") as f:
                     f.write(data)
-            self.assertLessEqual(imports(os.path.join(unpacked, "zavitune.exe")), SYSTEM_DLLS)
+            for program in PROGRAMS:
+                self.assertLessEqual(imports(os.path.join(unpacked, program + ".exe")), IMPORTS[program])
 
-            commands = [(c, out) for c, out in sessions(text.decode("ascii"))
-                        if c.startswith("zavitune ")]
-            self.assertGreaterEqual(len(commands), 2)
-            for command, expected in commands:
-                result = subprocess.run([WINE_RUN, "zavitune.exe"] + command.split()[1:],
-                                        cwd=unpacked, stdin=subprocess.DEVNULL,
-                                        capture_output=True, text=True)
-                self.assertEqual(result.returncode, 0, command + ": " + result.stderr)
-                self.assertEqual(result.stdout.splitlines()[:len(expected)], expected, command)
+            shown = sessions(text.decode("ascii"))
+            for program, least in (("zavitune", 2), ("zavilink", 3)):
+                commands = [(c, out) for c, out in shown if c.split()[0] == program]
+                self.assertGreaterEqual(len(commands), least, program)
+                for command, expected in commands:
+                    words = command.split()[1:]
+                    if program == "zavilink" and "--help" not in words:
+                        words.append("--help")
+                    result = subprocess.run([WINE_RUN, program + ".exe"] + words,
+                                            cwd=unpacked, stdin=subprocess.DEVNULL,
+                                            capture_output=True, text=True)
+                    self.assertEqual(result.returncode, 0, command + ": " + result.stderr)
+                    self.assertEqual(result.stdout.splitlines()[:len(expected)], expected, command)
             # The chart as the committed one, but for its title, which
             # names the trace as it was given.
             with open(os.path.join(unpacked, "nod.svg"), "rb") as a, \

@@ -6,8 +6,15 @@ status 2, say so on standard error, and give its totals there when the
 link ran. Started with descriptors 0-2 closed, it must have them on the
 null device, so that the status text goes nowhere else.
 
-usage: check_stdout.py ZAVILINK
+usage: check_stdout.py [--emulator PROGRAM] ZAVILINK
+
+With --emulator, zavilink runs through PROGRAM (a Windows build under
+Wine): it is asked to stop with SIGINT, which Wine hands it as Ctrl-C
+(SIGTERM would end Wine at once), its lines end in CR LF, and the run with
+closed descriptors is left out, since on Linux Wine's own start-up takes
+their numbers before the program runs.
 """
+import argparse
 import os
 import signal
 import socket
@@ -29,10 +36,10 @@ def free_port():
 
 def run_into(tool, args, stdout, read, stop):
     """Runs zavilink with standard output on stdout ('full' or 'pipe': a pipe
-    closed after read bytes), sent SIGTERM then when stop; returns its
-    status (None when it did not end) and standard error."""
+    closed after read bytes), sent the signal stop then, if any; returns
+    its status (None when it did not end) and standard error."""
     full = open("/dev/full", "w") if stdout == "full" else None
-    proc = subprocess.Popen([tool] + args, stdin=subprocess.DEVNULL,
+    proc = subprocess.Popen(tool + args, stdin=subprocess.DEVNULL,
                             stdout=full or subprocess.PIPE, stderr=subprocess.PIPE)
     if full:
         full.close()
@@ -45,7 +52,7 @@ def run_into(tool, args, stdout, read, stop):
             got += chunk
         proc.stdout.close()
     if stop:
-        proc.send_signal(signal.SIGTERM)
+        proc.send_signal(stop)
     try:
         status = proc.wait(timeout=PATIENCE)
     except subprocess.TimeoutExpired:
@@ -58,7 +65,7 @@ def run_into(tool, args, stdout, read, stop):
 def closed_descriptors(tool, args):
     """Starts zavilink with descriptors 0-2 closed; returns what they are
     while it runs, and its status after SIGTERM."""
-    proc = subprocess.Popen(["sh", "-c", 'exec "$0" "$@" <&- >&- 2>&-', tool] + args)
+    proc = subprocess.Popen(["sh", "-c", 'exec "$0" "$@" <&- >&- 2>&-'] + tool + args)
     fds = "/proc/%d/fd" % proc.pid
     give_up = time.monotonic() + PATIENCE
     targets = []
@@ -86,26 +93,34 @@ def closed_descriptors(tool, args):
 
 
 def main():
-    tool = sys.argv[1]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--emulator")
+    parser.add_argument("zavilink")
+    args = parser.parse_args()
+    tool = ([args.emulator] if args.emulator else []) + [args.zavilink]
+    stop = signal.SIGINT if args.emulator else signal.SIGTERM
     link = ["--listen", "127.0.0.1:0", "--dosbox", "127.0.0.1:%d" % free_port()]
     # What is written, where to, how many bytes the reader takes before it
-    # closes the pipe, whether Ctrl-C (SIGTERM) comes then, and what
-    # zavilink must say on standard error.
+    # closes the pipe, whether zavilink is asked to stop then, and what it
+    # must say on standard error.
     cases = [
-        ("the usage", ["--help"], "full", 0, False, LOST),
-        ("the first line", link, "full", 0, False, LOST + TOTALS),
-        ("the status line", link, "pipe", 100, False, LOST + TOTALS),
-        ("the live view", link + ["--show", "--profile", "A"], "pipe", 300, False, LOST + TOTALS),
-        ("the totals", link + ["--quiet"], "pipe", 1, True, LOST + TOTALS),
+        ("the usage", ["--help"], "full", 0, None, LOST),
+        ("the first line", link, "full", 0, None, LOST + TOTALS),
+        ("the status line", link, "pipe", 100, None, LOST + TOTALS),
+        ("the live view", link + ["--show", "--profile", "A"], "pipe", 300, None, LOST + TOTALS),
+        ("the totals", link + ["--quiet"], "pipe", 1, stop, LOST + TOTALS),
     ]
     problems = []
-    for what, args, stdout, read, stop, said in cases:
-        status, err = run_into(tool, args, stdout, read, stop)
+    for what, case, stdout, read, signal_then, said in cases:
+        status, err = run_into(tool, case, stdout, read, signal_then)
+        if args.emulator:
+            err = err.replace("\r\n", "\n")
         if status != 2 or err != said:
             problems.append("%s into %s: status %s, %r" % (what, stdout, status, err))
-    seen, status = closed_descriptors(tool, link)
-    if seen != ["/dev/null"] * 3 or status != 0:
-        problems.append("started with 0-2 closed: they were %s, status %s" % (seen, status))
+    if not args.emulator:
+        seen, status = closed_descriptors(tool, link)
+        if seen != ["/dev/null"] * 3 or status != 0:
+            problems.append("started with 0-2 closed: they were %s, status %s" % (seen, status))
     for p in problems:
         print(p)
     print("%d problem(s)" % len(problems))

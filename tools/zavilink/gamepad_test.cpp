@@ -1,13 +1,12 @@
 // zavilink --puck gamepad: the stick's conversion, the options, and the
-// link's frames driven by SDL's virtual joystick, without a window or a
-// real controller.
+// link's frames driven by a test controller (gamepad_test.h), without a
+// real one.
+#include "gamepad_test.h"
 #include <gtest/gtest.h>
-#include <SDL.h>
 #include <functional>
 #include <thread>
 #include "gamepad.h"
 #include "link_peer.h"
-#include "virtualpad.h"
 
 namespace {
 
@@ -34,9 +33,9 @@ TEST(PuckOptions, ParsedAndChecked)
         int scale;
         int buttons[3];
     } cases[] = {
-        {{"--puck", "gamepad"}, nullptr, 16384, {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X}},
+        {{"--puck", "gamepad"}, nullptr, 16384, {PAD_A, PAD_B, PAD_X}},
         {{"--puck=gamepad", "--puck-scale", "2000", "--puck-buttons", "y,leftshoulder,Start"},
-         nullptr, 2000, {SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_START}},
+         nullptr, 2000, {PAD_Y, PAD_LEFTSHOULDER, PAD_START}},
         {{"--puck", "mouse"}, "--puck takes gamepad: mouse", 0, {}},
         {{"--puck", "gamepad", "--puck-scale", "0"}, "--puck-scale must be a whole number from 1 to 32767: 0", 0, {}},
         {{"--puck", "gamepad", "--puck-scale", "40000"},
@@ -46,6 +45,10 @@ TEST(PuckOptions, ParsedAndChecked)
          0, {}},
         {{"--puck", "gamepad", "--puck-buttons", "a,b,b"},
          "--puck-buttons must be three different controller buttons (a, b, x, y, back, start, leftshoulder, ...): a,b,b",
+         0, {}},
+        {{"--puck", "gamepad", "--puck-buttons", "a,b,trigger"},
+         "--puck-buttons must be three different controller buttons (a, b, x, y, back, start, leftshoulder, ...): "
+         "a,b,trigger",
          0, {}},
         {{"--puck-scale", "100"}, "--puck-scale goes with --puck gamepad", 0, {}},
         {{"--puck-buttons", "a,b,x"}, "--puck-buttons goes with --puck gamepad", 0, {}},
@@ -63,7 +66,8 @@ TEST(PuckOptions, ParsedAndChecked)
     }
 }
 
-// Runs f on the link's own thread, where SDL is polled, and waits for it.
+// Runs f on the link's own thread, where the controllers are read, and
+// waits for it.
 void OnLinkThread(LINK* link, const std::function<void()>& f)
 {
     ReadOnLinkThread(link, [&f] {
@@ -75,11 +79,70 @@ void OnLinkThread(LINK* link, const std::function<void()>& f)
 // Reads frames until one satisfies want; false when none does in time.
 bool ReadFrameWhere(PEER* peer, LINKFRAME* frame, const std::function<bool(const LINKFRAME&)>& want)
 {
-    while (ReadFrame(peer, frame))
+    LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
+    while (LINKCLOCK::now() < giveUp && ReadFrame(peer, frame, giveUp - LINKCLOCK::now()))
         if (want(*frame))
             return true;
     return false;
 }
+
+// The link with the gamepad puck, connected to peer, running on its own
+// thread until Stop.
+struct PUCKLINK {
+    PEER peer;
+    LINK link;
+    std::thread runner;
+
+    bool Start(const PUCKOPTIONS& puck)
+    {
+        ResetFrameDecoder(&peer.decoder);
+        LINKOPTIONS options = LocalOptions(&peer);
+        options.puck = puck;
+        options.puck.gamepad = true;
+        PrepareTestPads();
+        std::string problem;
+        EXPECT_TRUE(OpenLink(&link, options, nullptr, &problem)) << problem;
+        EXPECT_TRUE(OpenGamepad(&link, &problem)) << problem;
+        if (!link.gamepad)
+            return false;
+        runner = std::thread(RunLink, &link);
+        return Accept(&peer);
+    }
+
+    // A test controller plugged in with its stick and buttons as given.
+    TESTPAD* PlugIn(int16_t stickX, int16_t stickY, const std::vector<int>& held)
+    {
+        TESTPAD* pad = nullptr;
+        std::string problem;
+        OnLinkThread(&link, [&] {
+            pad = PlugInTestPad(&problem);
+            if (pad)
+                MoveTestPad(pad, stickX, stickY, held);
+        });
+        EXPECT_NE(pad, nullptr) << problem;
+        return pad;
+    }
+
+    void Unplug(TESTPAD* pad)
+    {
+        OnLinkThread(&link, [&] { UnplugTestPad(pad); });
+    }
+
+    std::string PuckStatus()
+    {
+        std::string status;
+        OnLinkThread(&link, [&] { status = link.puckStatus; });
+        return status;
+    }
+
+    void Stop()
+    {
+        asio::post(link.io, [this] { StopLink(&link); });
+        if (runner.joinable())
+            runner.join();
+        CloseGamepad(&link);
+    }
+};
 
 struct PADCASE {
     int scale;
@@ -95,81 +158,88 @@ class GamepadTest : public ::testing::TestWithParam<PADCASE> {};
 TEST_P(GamepadTest, StickAndButtonsDriveThePuckAndUnpluggingReleasesIt)
 {
     const PADCASE& c = GetParam();
-    PEER peer;
-    ResetFrameDecoder(&peer.decoder);
-    LINKOPTIONS options = LocalOptions(&peer);
-    options.puck.gamepad = true;
-    options.puck.scale = c.scale;
+    PUCKOPTIONS options;
+    options.scale = c.scale;
     for (int i = 0; i < 3; i++)
-        options.puck.buttons[i] = c.buttons[i];
-    LINK link;
-    std::string problem;
-    ASSERT_TRUE(OpenLink(&link, options, nullptr, &problem)) << problem;
-    ASSERT_TRUE(OpenGamepad(&link, &problem)) << problem;
-    std::thread runner(RunLink, &link);
-    ASSERT_TRUE(Accept(&peer));
-
-    int device = -1;
-    SDL_Joystick* joystick = nullptr;
-    OnLinkThread(&link, [&] {
-        device = AttachVirtualPad(&joystick);
-        if (!joystick)
-            return;
-        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, c.stickX);
-        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, c.stickY);
-        for (int button : c.pressed)
-            SDL_JoystickSetVirtualButton(joystick, button, 1);
-    });
-    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+        options.buttons[i] = c.buttons[i];
+    PUCKLINK puck;
+    ASSERT_TRUE(puck.Start(options));
+    EXPECT_EQ(puck.PuckStatus(), "no gamepad");
+    TESTPAD* pad = puck.PlugIn(c.stickX, c.stickY, c.pressed);
+    ASSERT_NE(pad, nullptr);
 
     // Frames flag the puck present and carry the stick and the buttons.
     LINKFRAME frame;
-    EXPECT_TRUE(ReadFrameWhere(&peer, &frame, [&](const LINKFRAME& f) {
+    EXPECT_TRUE(ReadFrameWhere(&puck.peer, &frame, [&](const LINKFRAME& f) {
         return f.puckPitch == c.pitch && f.puckRoll == c.roll && f.buttons == c.puckButtons;
     })) << frame.puckPitch << " " << frame.puckRoll << " " << (int)frame.buttons;
     EXPECT_EQ(frame.flags, FRAME_PUCK_PRESENT);  // no pose has come: the head is not live
     // A pose goes out with the puck as it is.
-    SendDatagram(&peer, &link, Datagram({0, 0, 0, 90, 0, 0}));
-    EXPECT_TRUE(ReadFrameWhere(&peer, &frame, [](const LINKFRAME& f) { return f.yaw == 16384; }));
+    SendDatagram(&puck.peer, &puck.link, Datagram({0, 0, 0, 90, 0, 0}));
+    EXPECT_TRUE(ReadFrameWhere(&puck.peer, &frame, [](const LINKFRAME& f) { return f.yaw == 16384; }));
     EXPECT_EQ(frame.flags, FRAME_HEAD_LIVE | FRAME_PUCK_PRESENT);
     // LINKFRAME is packed: its 16-bit fields are compared as values (+), as a
     // reference to one would be misaligned.
     EXPECT_EQ(+frame.puckPitch, c.pitch);
     EXPECT_EQ(+frame.puckRoll, c.roll);
     EXPECT_EQ(frame.buttons, c.puckButtons);
-    EXPECT_NE(ReadOnLinkThread(&link, [&link] { return (unsigned long)link.puckStatus.find("virtual pad"); }),
-              std::string::npos);
+    char shown[64];
+    snprintf(shown, sizeof shown, " %d,%d %c%c%c", c.pitch, c.roll, c.puckButtons & 1 ? '1' : '-',
+             c.puckButtons & 2 ? '2' : '-', c.puckButtons & 4 ? '3' : '-');
+    EXPECT_EQ(puck.PuckStatus(), "puck " + TestPadName(0) + shown);
 
     // Unplugged: a released, centred puck, flagged absent.
-    OnLinkThread(&link, [&] {
-        SDL_JoystickClose(joystick);
-        SDL_JoystickDetachVirtual(device);
-    });
-    EXPECT_TRUE(ReadFrameWhere(&peer, &frame, [](const LINKFRAME& f) { return !(f.flags & FRAME_PUCK_PRESENT); }));
+    puck.Unplug(pad);
+    EXPECT_TRUE(ReadFrameWhere(&puck.peer, &frame, [](const LINKFRAME& f) { return !(f.flags & FRAME_PUCK_PRESENT); }));
     EXPECT_EQ(+frame.puckPitch, 0);
     EXPECT_EQ(+frame.puckRoll, 0);
     EXPECT_EQ(frame.buttons, 0);
-    std::string status;
-    OnLinkThread(&link, [&] { status = link.puckStatus; });
-    EXPECT_EQ(status, "puck unplugged, sent released and centred");
-
-    asio::post(link.io, [&link] { StopLink(&link); });
-    runner.join();
-    CloseGamepad(&link);
+    EXPECT_EQ(puck.PuckStatus(), "puck unplugged, sent released and centred");
+    puck.Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Controllers, GamepadTest,
     ::testing::Values(
         // Defaults: A, B, X; full deflection down and left.
-        PADCASE{16384, {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X}, -32768, 32767,
-                {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_X}, 16384, -16384, 0x05},
+        PADCASE{16384, {PAD_A, PAD_B, PAD_X}, -32768, 32767, {PAD_A, PAD_X}, 16384, -16384, 0x05},
         // Chosen buttons and scale; A held is none of them.
-        PADCASE{1000, {SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
-                16384, -16384, {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_START,
-                                SDL_CONTROLLER_BUTTON_LEFTSHOULDER}, -500, 500, 0x06}),
+        PADCASE{1000, {PAD_Y, PAD_START, PAD_LEFTSHOULDER}, 16384, -16384,
+                {PAD_A, PAD_START, PAD_LEFTSHOULDER}, -500, 500, 0x06}),
     [](const ::testing::TestParamInfo<PADCASE>& info) {
         return info.index == 0 ? std::string("DefaultButtonsFullDeflection") : std::string("ChosenButtonsAndScale");
     });
+
+TEST(Gamepad, AnotherControllerTakesOverWhenTheOneInUseGoes)
+{
+    PUCKLINK puck;
+    ASSERT_TRUE(puck.Start(PUCKOPTIONS()));
+    TESTPAD* first = puck.PlugIn(0, 0, {PAD_A});
+    ASSERT_NE(first, nullptr);
+    LINKFRAME frame;
+    EXPECT_TRUE(ReadFrameWhere(&puck.peer, &frame, [](const LINKFRAME& f) { return f.buttons == 1; }));
+    // The second one plugged in waits while the first is in use: the
+    // frames (the keep-alives, at least) go on carrying the first one's.
+    TESTPAD* second = puck.PlugIn(32767, 0, {PAD_B});
+    ASSERT_NE(second, nullptr);
+    int frames = 0;
+    for (LINKCLOCK::time_point until = LINKCLOCK::now() + std::chrono::milliseconds(3 * KEEPALIVE_MS);
+         LINKCLOCK::now() < until && ReadFrame(&puck.peer, &frame, std::chrono::milliseconds(2 * KEEPALIVE_MS));
+         frames++)
+        EXPECT_EQ(frame.buttons, 1);
+    EXPECT_GE(frames, 2);
+    EXPECT_EQ(puck.PuckStatus(), "puck " + TestPadName(0) + " 0,0 1--");
+
+    puck.Unplug(first);
+    EXPECT_TRUE(ReadFrameWhere(&puck.peer, &frame, [](const LINKFRAME& f) { return f.buttons == 2; }));
+    EXPECT_EQ(frame.flags & FRAME_PUCK_PRESENT, FRAME_PUCK_PRESENT);
+    EXPECT_EQ(+frame.puckRoll, 16384);
+    EXPECT_EQ(puck.PuckStatus(), "puck " + TestPadName(1) + " 0,16384 -2-");
+
+    puck.Unplug(second);
+    EXPECT_TRUE(ReadFrameWhere(&puck.peer, &frame, [](const LINKFRAME& f) { return !(f.flags & FRAME_PUCK_PRESENT); }));
+    EXPECT_EQ(puck.PuckStatus(), "puck unplugged, sent released and centred");
+    puck.Stop();
+}
 
 } // namespace

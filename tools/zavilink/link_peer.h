@@ -4,6 +4,7 @@
 #define ZAVI_LINK_PEER_H
 
 #include <gtest/gtest.h>
+#include <array>
 #include <cstring>
 #include <future>
 #include "cli.h"
@@ -18,6 +19,11 @@ struct PEER {
     asio::ip::tcp::socket connection{io};
     asio::ip::udp::socket sender{io, asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), 0)};
     FRAMEDECODER decoder;
+    // Bytes received and not yet decoded. They are read as they come, not
+    // one by one: a read is slow where the sockets go through a server
+    // (Wine), and the frames would reach the test later than sent.
+    std::array<uint8_t, 256> received;
+    size_t receivedAt = 0, receivedEnd = 0;
 };
 
 const std::chrono::seconds patience(10);
@@ -57,6 +63,7 @@ inline bool Accept(PEER* peer)
 {
     bool done = false;
     peer->connection = asio::ip::tcp::socket(peer->io);
+    peer->receivedAt = peer->receivedEnd = 0;
     peer->acceptor.async_accept(peer->connection, [&done](const asio::error_code& error) { done = !error; });
     peer->io.restart();
     peer->io.run_for(patience);
@@ -71,11 +78,17 @@ inline bool Accept(PEER* peer)
 inline bool ReadFrame(PEER* peer, LINKFRAME* frame, LINKCLOCK::duration within = patience)
 {
     LINKCLOCK::time_point giveUp = LINKCLOCK::now() + within;
-    while (LINKCLOCK::now() < giveUp) {
-        uint8_t byte;
-        bool got = false;
-        asio::async_read(peer->connection, asio::buffer(&byte, 1),
-                         [&got](const asio::error_code& error, size_t) { got = !error; });
+    for (;;) {
+        while (peer->receivedAt < peer->receivedEnd)
+            if (FeedFrameDecoder(&peer->decoder, peer->received[peer->receivedAt++], frame) == 1)
+                return true;
+        if (LINKCLOCK::now() >= giveUp)
+            return false;
+        size_t got = 0;
+        peer->connection.async_read_some(asio::buffer(peer->received),
+                                         [&got](const asio::error_code& error, size_t count) {
+            got = error ? 0 : count;
+        });
         peer->io.restart();
         peer->io.run_for(giveUp - LINKCLOCK::now());
         if (!got) {
@@ -83,10 +96,9 @@ inline bool ReadFrame(PEER* peer, LINKFRAME* frame, LINKCLOCK::duration within =
             peer->io.run();
             return false;
         }
-        if (FeedFrameDecoder(&peer->decoder, byte, frame) == 1)
-            return true;
+        peer->receivedAt = 0;
+        peer->receivedEnd = got;
     }
-    return false;
 }
 
 // Sends the driver's report: frames up to ack taken, and with served set,

@@ -6,34 +6,49 @@
 // the link (link.h) carries the poses (pose.h) as frames and shows its
 // status line (status.h); the live view (show.h) and the gamepad puck
 // (gamepad.h) run on the link's event loop.
-#include <csignal>
 #include <cstdio>
 #include <iostream>
-#ifndef _WIN32
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include <mutex>
 #include "cli.h"
 #include "gamepad.h"
 #include "host.h"
+#include "hostos.h"
 #include "link.h"
 #include "show.h"
 
 namespace {
 
-// Opens standard input, output and error on the null device where they
-// are closed, before any socket or Asio's own descriptors could take
-// their numbers and receive the status text. False when that fails.
-bool OpenStandardDescriptors()
+// The link a request to stop ends, while it runs; a request that comes
+// before it is noted and ends it as soon as it is there.
+std::mutex stopLock;
+LINK* linkToStop = nullptr;
+bool stopAsked = false;
+
+void StopOnItsThread(LINK* link)
 {
-#ifndef _WIN32
-    for (int fd = 0; fd <= 2; fd++)
-        // The lowest free number is fd, the ones below being open.
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", fd ? O_WRONLY : O_RDONLY) != fd)
-            return false;
-#endif
-    return true;
+    asio::post(link->io, [link] {
+        if (!link->stopping)
+            StopLink(link);
+    });
+}
+
+// Ctrl-C and the other requests to stop (hostos.h), on a thread of their
+// own.
+void TakeStopRequest()
+{
+    std::lock_guard<std::mutex> hold(stopLock);
+    stopAsked = true;
+    if (linkToStop)
+        StopOnItsThread(linkToStop);
+}
+
+// The link the requests end from now on; none when null.
+void StopOnRequest(LINK* link)
+{
+    std::lock_guard<std::mutex> hold(stopLock);
+    linkToStop = link;
+    if (link && stopAsked)
+        StopOnItsThread(link);
 }
 
 // Whether everything written to standard output so far got there: the
@@ -55,13 +70,11 @@ int OutputLost()
 
 int main(int argc, char** argv)
 {
-    if (!OpenStandardDescriptors())
+    if (!OpenMissingStandardStreams())
         return 2;
-#ifdef SIGPIPE
     // A closed pipe on standard output is a failed write, seen and
     // reported, not the end of the process without its totals.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    IgnoreClosedPipes();
     LINKOPTIONS options;
     std::string problem;
     switch (ParseArguments(argc, argv, &options, &problem)) {
@@ -81,32 +94,37 @@ int main(int argc, char** argv)
         std::cerr << "zavilink: warning: " << warning << "\n";
     if (!RateNotice(options).empty())
         std::cerr << "zavilink: " << RateNotice(options) << "\n";
+    CONSOLEMODE console;
+    if (options.show.on && !EnableEscapeSequences(&console)) {
+        std::cerr << "zavilink: --show needs a console that understands ANSI escape sequences "
+                     "(Windows 10 or later)\n";
+        return 2;
+    }
+    // Before any thread starts (SDL's, with the gamepad).
+    CatchStopRequests(TakeStopRequest);
     LINK link;
     if (!OpenLink(&link, options, options.quiet ? nullptr : &std::cout, &problem) ||
         (options.puck.gamepad && !OpenGamepad(&link, &problem))) {
         std::cerr << "zavilink: " << problem << "\n";
+        RestoreConsole(console);
         return 2;
     }
     if (options.show.on)
         StartShowView(&link);
-    // Ctrl-C is taken from the line that offers it on.
-    asio::signal_set signals(link.io, SIGINT, SIGTERM);
-    signals.async_wait([&link](const asio::error_code& error, int) {
-        if (!error)
-            StopLink(&link);
-    });
+    bool fineTimer = BeginFineTimer();
+    StopOnRequest(&link);
     std::cout << "zavilink: poses from UDP " << FormatHostPort(options.listen.host, ListenPort(&link))
               << ", frames to " << FormatLineTarget(options) << "; Ctrl-C ends" << std::endl;
     // The link runs until it is stopped: by Ctrl-C, or because the status
-    // line or the view could not be written (then the wait for Ctrl-C is
-    // cancelled here). It does not start when the line above was lost.
-    if (OutputWritten()) {
-        while (!link.stopping && link.io.run_one()) {
-        }
-        signals.cancel();
-        RunLink(&link);  // what is left: the handlers StopLink cancelled
-    }
+    // line or the view could not be written. It does not start when the
+    // line above was lost.
+    if (OutputWritten())
+        RunLink(&link);
+    StopOnRequest(nullptr);
+    if (fineTimer)
+        EndFineTimer();
     CloseGamepad(&link);
+    RestoreConsole(console);
     if (OutputWritten()) {
         std::cout << FormatTotals(&link) << std::endl;
         if (OutputWritten())

@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <stdlib.h>
-#include <unistd.h>
 #include "host.h"
 #include "show.h"
 #include "link_peer.h"
+#include "testos.h"
 #include "zavitune.h"
 
 namespace {
@@ -29,17 +28,11 @@ protected:
     std::string dir;
     void SetUp() override
     {
-        char name[] = "/tmp/zavilink_show.XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        dir = MakeScratchFolder("zavilink_show.");
+        ASSERT_NE(dir, "");
         hostCapture = 1;
     }
-    void TearDown() override
-    {
-        for (const char* file : {"/t.trc", "/t.ini"})
-            std::remove((dir + file).c_str());
-        rmdir(dir.c_str());
-    }
+    void TearDown() override { ASSERT_TRUE(RemoveTree(dir)); }
     std::string Write(const std::string& name, const std::string& text)
     {
         std::ofstream(dir + "/" + name, std::ios::binary) << text;

@@ -496,10 +496,19 @@ TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
     // Poses, far more than the window, faster than the rate lets them out:
     // a window's worth of frames comes, then none while nothing is
     // acknowledged, until the keep-alive, which carries the newest pose.
-    const int poses = 3 * WINDOW_FRAMES;
-    for (int i = 1; i <= poses; i++) {
-        SendDatagram(&peer, &link, Datagram({0, 0, 0, (double)i, 0, 0}));
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    // Half a rate's interval (1 ms) apart, for the time the rate takes to
+    // let four windows' worth out, so that there is a pose for every frame
+    // until the window closes, even on a slow or busy machine, and more
+    // after; well within the keep-alive's interval. Waited for on the
+    // clock, since a sleep that short is none on Windows, whose sleeps go
+    // in whole milliseconds.
+    int poses = 0;
+    for (LINKCLOCK::time_point until = LINKCLOCK::now() + std::chrono::milliseconds(4 * WINDOW_FRAMES);
+         LINKCLOCK::now() < until;) {
+        SendDatagram(&peer, &link, Datagram({0, 0, 0, (double)++poses, 0, 0}));
+        for (LINKCLOCK::time_point next = LINKCLOCK::now() + std::chrono::microseconds(500);
+             LINKCLOCK::now() < next;) {
+        }
     }
     std::vector<LINKFRAME> frames;
     LINKFRAME frame;
