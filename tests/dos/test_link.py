@@ -138,7 +138,7 @@ class Program(unittest.TestCase):
     def test_a_serial_port_not_there_is_named_waited_for_and_its_rate_kept(self):
         with tempfile.TemporaryDirectory() as folder:
             device = os.path.join(folder, "ttyUSB9")
-            process = subprocess.Popen([LINK, "--listen", "127.0.0.1:0", "--serial", device, "--baud", "9600",
+            process = subprocess.Popen(LINK + ["--listen", "127.0.0.1:0", "--serial", device, "--baud", "9600",
                                         "--rate", "100"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                        stderr=subprocess.PIPE, text=True)
             try:
