@@ -16,7 +16,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), 
 # recorder and the stand-ins, and zavilink on the PC.
 SOURCES = ["src/core/*.cpp", "src/dos/*.cpp", "src/dos/*.S", "src/drivers/*.cpp", "tools/dos/*.cpp",
            "tools/zavilink/*.cpp"]
-PLACEHOLDER = re.compile(r"%[-0]?\d*l?[sdiuxc]")
+PLACEHOLDER = re.compile(r"%[-0]?\d*(?:\.\d+)?l?[sdiuxcgf]")
 
 
 def literals(text):
@@ -49,8 +49,9 @@ def formats():
             with open(path, encoding="latin-1") as f:
                 for text in literals(f.read()):
                     for line in re.split(r"\r?\n", text.replace("$", "")):
+                        # A line's own indent is layout, not message.
                         if line.strip():
-                            found.add(line)
+                            found.add(line.lstrip())
     return found
 
 
