@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         LINKOPTIONS dosbox = link.options;
         link.options.serial.on = true;
         link.options.serial.device.assign((const char*)link.datagram.data(), count);
-        link.options.serial.baud = SERIAL_BAUD_RATES[length % 5];
+        link.options.serial.baud = (long)LINK_BAUD_RATES[length % LINK_BAUD_COUNT];
         std::string serial = StatusLine(&link, ~0u, ~0u);
         Check(serial.size() <= STATUS_WIDTH_MAX && Printable(serial));
         link.options = dosbox;

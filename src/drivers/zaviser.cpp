@@ -90,7 +90,6 @@ enum {
 
 const uint16_t comPorts[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 const uint8_t comIrqs[4] = {4, 3, 4, 3};
-const uint32_t bauds[5] = {115200, 57600, 38400, 19200, 9600};
 
 const char usage[] =
     "usage: ZAVISER [/COM:n] [/PORT:hhh] [/IRQ:n] [/BAUD:n] [/ID:hh] [/CHANGE91]\n"
@@ -273,8 +272,8 @@ int ReadRequest(int argc, char** argv, REQUEST* r)
         } else if (StartsNoCase(a, "/BAUD:")) {
             int known = 0;
             if (ParseDecimal(a + 6, &r->baud, BAUD_DIGITS))
-                for (unsigned n = 0; n < 5; n++)
-                    known |= bauds[n] == r->baud;
+                for (unsigned n = 0; n < LINK_BAUD_COUNT; n++)
+                    known |= LINK_BAUD_RATES[n] == r->baud;
             if (!known) {
                 PrintOut("ZAVISER: bad rate %s (115200, 57600, 38400, 19200 or 9600)\n", a + 6);
                 return 0;

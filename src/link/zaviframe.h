@@ -32,6 +32,11 @@ enum {
     FRAME_WIRE_SIZE = 18,     // the encoded payload and its delimiter
 };
 
+// The rates a serial line carries the frames at, fastest first; both ends
+// take these and no others, the first by default.
+const uint32_t LINK_BAUD_RATES[] = {115200, 57600, 38400, 19200, 9600};
+enum { LINK_BAUD_COUNT = sizeof LINK_BAUD_RATES / sizeof LINK_BAUD_RATES[0] };
+
 // Flag bits of a frame.
 enum {
     FRAME_HEAD_LIVE = 0x01,     // a valid pose is being received

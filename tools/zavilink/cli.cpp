@@ -9,6 +9,7 @@
 #include <cstring>
 #include "gamepad.h"
 #include "line.h"
+#include "zaviframe.h"
 
 namespace {
 
@@ -314,8 +315,8 @@ int ParseSerialOption(const std::string& name, const std::string& value, SERIALO
     }
     if (name == "--baud") {
         long baud = 0;
-        const long* end = SERIAL_BAUD_RATES + sizeof SERIAL_BAUD_RATES / sizeof SERIAL_BAUD_RATES[0];
-        if (!ReadWhole(value, 1, 999999, &baud) || std::find(SERIAL_BAUD_RATES, end, baud) == end)
+        const uint32_t* end = LINK_BAUD_RATES + LINK_BAUD_COUNT;
+        if (!ReadWhole(value, 1, 999999, &baud) || std::find(LINK_BAUD_RATES, end, (uint32_t)baud) == end)
             return *problem = "--baud must be 115200, 57600, 38400, 19200 or 9600: " + value, -1;
         options->baud = baud;
         options->haveBaud = true;

@@ -4,8 +4,6 @@
 #include <cmath>
 #include "linkfeed.h"
 
-const long SERIAL_BAUD_RATES[5] = {115200, 57600, 38400, 19200, 9600};
-
 namespace {
 
 // The line time a window on a serial line holds, in ms, where the

@@ -36,9 +36,6 @@ enum {
     SERIAL_LINE_SHARE = 80,
 };
 
-// The rates a serial line runs at, fastest first, the first the default.
-extern const long SERIAL_BAUD_RATES[5];
-
 // The most frames a second a serial line of baud carries, as zavilink
 // sends them: SERIAL_LINE_SHARE per cent of baud / SERIAL_FRAME_BITS,
 // rounded down.

@@ -128,7 +128,7 @@ LINKOPTIONS SerialOptions(const std::string& device, long baud)
 
 TEST(SerialLine, EveryRateIsSetAndTheDriversReportsKeepTheWindowOpen)
 {
-    for (long baud : SERIAL_BAUD_RATES) {
+    for (long baud : LINK_BAUD_RATES) {
         SCOPED_TRACE(baud);
         FAREND end;
         ASSERT_TRUE(OpenFarEnd(&end));

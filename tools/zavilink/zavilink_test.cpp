@@ -332,8 +332,9 @@ TEST(SerialLine, FrameRateAndWindowFollowTheBaud)
         EXPECT_EQ(SerialFrameRate(c.baud), c.most) << c.baud;
         EXPECT_EQ(WindowFrames(options), c.window) << c.baud << " " << (c.rate ? c.rate : "");
     }
-    for (size_t i = 0; i < 5; i++)
-        EXPECT_EQ(SERIAL_BAUD_RATES[i], cases[i].baud);  // all of them, fastest first
+    ASSERT_EQ((size_t)LINK_BAUD_COUNT, 5u);
+    for (size_t i = 0; i < LINK_BAUD_COUNT; i++)
+        EXPECT_EQ((long)LINK_BAUD_RATES[i], cases[i].baud);  // all of them, fastest first
     EXPECT_EQ(WindowFrames(LINKOPTIONS()), (unsigned)WINDOW_FRAMES);  // DOSBox's line
 }
 
