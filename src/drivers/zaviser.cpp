@@ -140,9 +140,10 @@ void RestoreFlags(uint32_t flags)
     __asm__ volatile("pushl %0\n\tpopfl" : : "r"(flags) : "memory", "cc");
 }
 
-uint32_t FarAddress(void (*entry)())
+// The far address of one of our entry points in the copy at segment.
+uint32_t FarAddress(uint16_t segment, void (*entry)())
 {
-    return (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)entry;
+    return (uint32_t)segment << 16 | (uint16_t)(uintptr_t)entry;
 }
 
 // 1 when the 12 bytes at segment:offset are our header.
@@ -376,11 +377,11 @@ int Install(int argc, char** argv)
     state->oldFifo = (uint8_t)(InPort((uint16_t)(base + UART_IIR)) & IIR_FIFO);
     uint16_t maskPort = MaskPort(irq);
     uint8_t bit = MaskBit(irq);
-    int taken = !(InPort(maskPort) & bit);
-    state->oldMasked = (uint8_t)((InPort(maskPort) & bit ? 1 : 0) |
-                                 (irq >= 8 && (InPort(PIC1_MASK) & MaskBit(CASCADE_IRQ)) ? 2 : 0));
+    int masked = (InPort(maskPort) & bit) != 0;
+    int cascadeMasked = irq >= 8 && (InPort(PIC1_MASK) & MaskBit(CASCADE_IRQ));
+    state->oldMasked = (uint8_t)(masked | (cascadeMasked ? 2 : 0));
 
-    if (taken)
+    if (!masked)
         PrintOut("ZAVISER: warning: IRQ %u is in use already (unmasked at the PIC); if another card "
                  "raises it, the line will not be read.\n", irq);
     if (state->txBurst == 1 && r.baud > NO_FIFO_SAFE_BAUD)
@@ -388,7 +389,7 @@ int Install(int argc, char** argv)
                  "a slow PC use /BAUD:19200 or less.\n", (unsigned long)((10000000 + r.baud / 2) / r.baud),
                  (unsigned long)r.baud);
 
-    SetVectorAtStartup(state->irqVector, FarAddress(&LinkIrq));
+    SetVectorAtStartup(state->irqVector, FarAddress(CodeSegment(), &LinkIrq));
     flags = DisableInterrupts();
     OutPort((uint16_t)(base + UART_IER), 0);
     SetDivisor(base, state->divisor, 0, LCR_8N1);
@@ -407,7 +408,7 @@ int Install(int argc, char** argv)
     if (irq >= 8)
         OutPort(PIC1_MASK, (uint8_t)(InPort(PIC1_MASK) & ~MaskBit(CASCADE_IRQ)));
     RestoreFlags(flags);
-    SetVectorAtStartup(DRIVER_VECTOR, FarAddress(&LinkDriver));
+    SetVectorAtStartup(DRIVER_VECTOR, FarAddress(CodeSegment(), &LinkDriver));
 
     uint16_t paragraphs = (uint16_t)(((uintptr_t)__resbss_end + 15) >> 4);
     PrintOut("ZAVISER installed on ");
@@ -449,14 +450,12 @@ int Remove()
     uint16_t segment = OpenResident(&state);
     if (!segment)
         return EXIT_NOT_RESIDENT;
-    uint32_t driver = (uint32_t)segment << 16 | (uint16_t)(uintptr_t)&LinkDriver;
-    uint32_t irq = (uint32_t)segment << 16 | (uint16_t)(uintptr_t)&LinkIrq;
-    if (GetVector(DRIVER_VECTOR) != driver) {
+    if (GetVector(DRIVER_VECTOR) != FarAddress(segment, &LinkDriver)) {
         PrintOut("ZAVISER cannot be removed: INT 33h was hooked after it; remove that "
                  "program first.\n");
         return EXIT_HOOKED;
     }
-    if (GetVector(state.irqVector) != irq) {
+    if (GetVector(state.irqVector) != FarAddress(segment, &LinkIrq)) {
         PrintOut("ZAVISER cannot be removed: the IRQ %u vector (%02xh) was taken after it; "
                  "remove that program first.\n",
                  state.irq, state.irqVector);
@@ -497,11 +496,10 @@ void CheckReach(uint16_t segment, const LINKSTATE* before)
     __asm__ volatile("int $0x33" : "+a"(ax) : : "bx", "cx", "dx", "si", "di", "memory", "cc");
     LINKSTATE after;
     ReadResidentState(segment, &after);
-    uint32_t driver = (uint32_t)segment << 16 | (uint16_t)(uintptr_t)&LinkDriver;
     if ((uint16_t)(after.calls - before->calls) != 1)
         PrintOut("INT 33h: calls under ID %xh do not reach ZAVISER: a driver loaded after it takes "
                  "them. Load the mouse driver first, then ZAVISER.\n", before->id);
-    else if (GetVector(DRIVER_VECTOR) != driver)
+    else if (GetVector(DRIVER_VECTOR) != FarAddress(segment, &LinkDriver))
         PrintOut("INT 33h: calls under ID %xh reach ZAVISER through a driver loaded after it.\n",
                  before->id);
     else
