@@ -90,9 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
         POSE pose;
         if (ParseDatagram(link.datagram.data(), count, &pose)) {
-            link.pose = pose;
-            link.havePose = true;
-            link.totals.poses++;
+            TakePose(&link, pose);
         } else {
             link.totals.ignored++;
         }

@@ -21,6 +21,21 @@ const size_t latencySamplesKept = 1000000;
 void Connect(LINK* link);
 void TrySend(LINK* link);
 
+// A sender that tracks nothing may send poses of exact zeros; nobody holds
+// a head that still.
+bool IsZeroPose(const POSE& pose)
+{
+    return pose.x == 0 && pose.y == 0 && pose.z == 0 && pose.yaw == 0 && pose.pitch == 0 && pose.roll == 0;
+}
+
+// text, with blanks where a longer line written over stood before.
+std::string Overwriting(std::string text, size_t previousLength)
+{
+    if (text.size() < previousLength)
+        text.append(previousLength - text.size(), ' ');
+    return text;
+}
+
 void ScheduleRetry(LINK* link)
 {
     link->retryTimer.expires_after(retryInterval);
@@ -262,17 +277,7 @@ void StartReceive(LINK* link)
             return;
         POSE pose;
         if (!error && ParseDatagram(link->datagram.data(), count, &pose)) {
-            // A sender that tracks nothing may send poses of exact zeros.
-            bool zero = pose.x == 0 && pose.y == 0 && pose.z == 0 && pose.yaw == 0 && pose.pitch == 0 &&
-                        pose.roll == 0;
-            if (zero && !link->allZero)
-                link->zeroSince = LINKCLOCK::now();
-            link->allZero = zero;
-            link->pose = pose;
-            link->poseTime = LINKCLOCK::now();
-            link->havePose = true;
-            link->fresh = true;
-            link->totals.poses++;
+            TakePose(link, pose);
             TrySend(link);
         } else if (!error || error == asio::error::message_size) {
             link->totals.ignored++;
@@ -284,6 +289,17 @@ void StartReceive(LINK* link)
 }
 
 } // namespace
+
+void TakePose(LINK* link, const POSE& pose)
+{
+    if (IsZeroPose(pose) && !(link->havePose && IsZeroPose(link->pose)))
+        link->zeroSince = LINKCLOCK::now();
+    link->pose = pose;
+    link->poseTime = LINKCLOCK::now();
+    link->havePose = true;
+    link->fresh = true;
+    link->totals.poses++;
+}
 
 std::string WaitingHint(const LINK* link)
 {
@@ -330,17 +346,11 @@ void ShowStatus(LINK* link)
     // The hint once a wait, on a line of its own above the status line.
     if (!hint.empty() && !link->hinted) {
         link->hinted = true;
-        if (hint.size() < link->statusLength)
-            hint.append(link->statusLength - hint.size(), ' ');
-        *link->status << '\r' << hint << '\n';
+        *link->status << '\r' << Overwriting(hint, link->statusLength) << '\n';
         link->statusLength = 0;
     }
-    size_t length = line.size();
-    // Blank out what is left of a longer previous line.
-    if (length < link->statusLength)
-        line.append(link->statusLength - length, ' ');
-    link->statusLength = length;
-    *link->status << '\r' << line << std::flush;
+    *link->status << '\r' << Overwriting(line, link->statusLength) << std::flush;
+    link->statusLength = line.size();
     if (!*link->status)  // standard output is gone (a closed pipe, a full disk)
         StopLink(link);
 }
@@ -356,7 +366,7 @@ std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned frame
     status.havePose = link->havePose;
     status.lastPose = AdjustPose(link->pose, link->options);
     status.ignored = link->totals.ignored;
-    if (link->havePose && link->allZero)
+    if (link->havePose && IsZeroPose(link->pose))
         status.zeroSeconds = (unsigned)std::chrono::duration_cast<std::chrono::seconds>(
             LINKCLOCK::now() - link->zeroSince).count();
     if (link->options.serial.on) {

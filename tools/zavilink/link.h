@@ -75,9 +75,9 @@ struct LINK {
     LINKCLOCK::time_point waitingSince, lastHeldBack;
     // Since when the line has been waiting (no connection), and whether
     // the hint on what to check was shown for this wait; since when every
-    // pose has been exactly 0 (none: the newest is not).
+    // pose has been exactly 0 (while the newest is).
     LINKCLOCK::time_point waitingFrom, zeroSince;
-    bool hinted = false, allZero = false;
+    bool hinted = false;
     std::array<uint8_t, FRAME_WIRE_SIZE> wire;
     std::array<uint8_t, 256> incoming;
     FRAMEDECODER decoder;
@@ -128,6 +128,10 @@ std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned frame
 // until the link stops (StopLink cancels the timer).
 void RunEvery(LINK* link, asio::steady_timer* timer, std::chrono::milliseconds interval,
               void (*action)(LINK*));
+
+// A valid pose from the sender becomes the newest, counted and not yet
+// sent (the receive handler then sends it, QueueFrame).
+void TakePose(LINK* link, const POSE& pose);
 
 // Sends the newest pose and puck as soon as the rate cap allows.
 void QueueFrame(LINK* link);
