@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Builds the release zips.
 
-ZAVIDIST.ZIP, for DOS: the two programs, their sample INI files, the
+ZAVIDIST.ZIP, for DOS: the programs of the bridge (one per game profile,
+src/core/profiles.def) and their sample INI files, the
 stand-ins that let them be tried without the hardware, the recorder, an
 example trace, README.TXT, and for playing in DOSBox with opentrack the
 serial-fed driver ZAVISER and the DOSBox lines (DOSBOX.TXT), all with 8.3
@@ -20,13 +21,12 @@ import tempfile
 import zipfile
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
+import profiles  # noqa: E402
 
 # Name in the zip -> path relative to the build folder ("@") or the tree.
-CONTENTS = [
-    ("ZAVIFENN.COM", "@dos/ZAVIFENN.COM"),
-    ("HASKZAVI.COM", "@dos/HASKZAVI.COM"),
-    ("ZAVIFENN.INI", "zavifenn.ini"),
-    ("HASKZAVI.INI", "haskzavi.ini"),
+CONTENTS = [(row.com, "@dos/" + row.com) for row in profiles.rows()] + [
+    (row.ini, row.ininame) for row in profiles.rows()] + [
     ("TRACKSIM.COM", "@dos/TRACKSIM.COM"),
     ("GAMESIM.COM", "@dos/GAMESIM.COM"),
     ("ZAVIREC.COM", "@dos/ZAVIREC.COM"),

@@ -26,8 +26,7 @@ mkdir -p "$OUT/crashes"
 for name in $FUZZERS; do mkdir -p "$OUT/seeds-$name" "$OUT/corpus-$name"; done
 
 CORE="bridge.cpp bridge_input.cpp bridge_vector.cpp bridge_start.cpp console.cpp
-      keys.cpp parseini.cpp text.cpp textfile.cpp zaviregs.cpp zavifenn.cpp haskzavi.cpp
-      buttons.cpp buttons_a.cpp buttons_b.cpp"
+      keys.cpp parseini.cpp text.cpp textfile.cpp zaviregs.cpp profiles.cpp"
 HOST="host_child.cpp host_console.cpp host_driver.cpp host_files.cpp host_keys.cpp
       host_system.cpp host_vectors.cpp bridge_run.cpp"
 LINK="cli.cpp show.cpp gamepad.cpp gamepad_sdl.cpp link.cpp line.cpp line_tcp.cpp line_serial.cpp status.cpp
@@ -45,7 +44,7 @@ SOURCES="$SOURCES $ROOT/src/hostos/hostos_posix.cpp"
 # Every source is compiled once, all side by side; then each fuzzer is
 # linked from the objects it needs.
 FLAGS="-std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
-       -fno-sanitize-recover=all -DZAVI_NO_ENTRY -DASIO_STANDALONE -DASIO_NO_DEPRECATED
+       -fno-sanitize-recover=all -DASIO_STANDALONE -DASIO_NO_DEPRECATED
        -I$ROOT/src/core -I$ROOT/src/host -I$ROOT/src/hostos -I$ROOT/src/trace -I$ROOT/src/link
        -I$ROOT/tools/zavilink
        $(sdl2-config --cflags)"

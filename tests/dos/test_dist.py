@@ -9,15 +9,16 @@ import unittest
 import zipfile
 
 import dosrun
+import profiles
 
 DOS = os.environ.get("ZAVI_DOS_DIR", os.path.join(dosrun.HERE, "..", "..", "build", "dos"))
 BUILD = os.path.dirname(os.path.abspath(DOS))
 TUNE = os.environ.get("ZAVI_TUNE", os.path.join(BUILD, "tools", "zavitune", "zavitune"))
 ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
 
-CONTENTS = {"ZAVIFENN.COM", "HASKZAVI.COM", "ZAVIFENN.INI", "HASKZAVI.INI", "TRACKSIM.COM",
-            "GAMESIM.COM", "ZAVIREC.COM", "NOD.TRC", "README.TXT", "DOSBOX.TXT",
-            "ZAVISER.COM"}
+PROGRAMS = {row.com for row in profiles.rows()} | {row.ini for row in profiles.rows()}
+CONTENTS = PROGRAMS | {"TRACKSIM.COM", "GAMESIM.COM", "ZAVIREC.COM", "NOD.TRC", "README.TXT", "DOSBOX.TXT",
+                       "ZAVISER.COM"}
 
 
 class DistTest(unittest.TestCase):
@@ -30,7 +31,7 @@ class DistTest(unittest.TestCase):
             with zipfile.ZipFile(os.path.join(work, "ZAVIDIST.ZIP")) as z:
                 files = {name: z.read(name) for name in z.namelist()}
         self.assertEqual(set(files), CONTENTS)
-        for name in ("ZAVIFENN.INI", "HASKZAVI.INI", "README.TXT", "NOD.TRC", "DOSBOX.TXT"):
+        for name in [row.ini for row in profiles.rows()] + ["README.TXT", "NOD.TRC", "DOSBOX.TXT"]:
             self.assertNotIn(b"\n", files[name].replace(b"\r\n", b""), name + " has CR LF")
         # The DOSBox lines, as lines of their own, in a text a DOS screen shows.
         lines = files["DOSBOX.TXT"].split(b"\r\n")

@@ -12,11 +12,12 @@ import tempfile
 import unittest
 
 import dosrun
+import profiles
 
 BIN = os.environ.get("ZAVI_DOS_DIR", os.path.join(dosrun.HERE, "..", "..", "build", "dos"))
 TUNE = os.environ.get("ZAVI_TUNE", os.path.join(BIN, "..", "tools", "zavitune", "zavitune"))
 
-PROGRAMS = [("ZAVIFENN.COM", "A", "ZAVIFENN.INI"), ("HASKZAVI.COM", "B", "HASKZAVI.INI")]
+PROGRAMS = [(row.com, row.name, row.ini) for row in profiles.rows()]
 
 TRACE = b"""\
 # yaw pitch roll puckpitch puckroll buttons

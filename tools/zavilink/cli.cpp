@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "bridge_run.h"
 #include "gamepad.h"
 #include "line.h"
+#include "profiles.h"
 #include "zaviframe.h"
 
 namespace {
@@ -77,12 +79,16 @@ bool IsNumericAddress(const std::string& host)
 
 } // namespace
 
-const char* UsageText()
-{
-    return "usage: zavilink [--listen HOST:PORT] [--dosbox HOST:PORT] [--rate HZ]\n"
+namespace {
+
+// The usage, in parts around the profiles' names and rows (profiles.h).
+const char* const usageStart =
+           "usage: zavilink [--listen HOST:PORT] [--dosbox HOST:PORT] [--rate HZ]\n"
            "                [--serial DEVICE [--baud N]]\n"
            "                [--scale Y,P,R] [--invert AXES] [--quiet]\n"
-           "                [--show --profile A|B [--ini FILE]]\n"
+           "                [--show --profile ";
+const char* const usageOptions =
+           " [--ini FILE]]\n"
            "                [--puck gamepad [--puck-scale UNITS] [--puck-buttons B1,B2,B3]]\n"
            "Carries head poses from opentrack's \"UDP over network\" output into\n"
            "DOSBox's serial line, or a real one, for the ZAVISER driver.\n"
@@ -98,12 +104,34 @@ const char* UsageText()
            "  --quiet             no status line\n"
            "  --show              above the status line, what the game receives from the\n"
            "                      current pose and puck, through the bridge's own code\n"
-           "  --profile A|B       for --show: A as ZAVIFENN, B as HASKZAVI\n"
+           "  --profile ";
+const char* const usageRest =
            "  --ini FILE          for --show: the INI file the bridge reads\n"
            "  --puck gamepad      a game controller is the puck: left stick down/up is\n"
            "                      pitch, left/right is roll, buttons A, B, X are 1, 2, 3\n"
            "  --puck-scale UNITS  puck units at full deflection, 1 to 32767, default 16384\n"
            "  --puck-buttons B1,B2,B3  controller buttons for puck buttons 1, 2, 3\n";
+
+std::string MakeUsage()
+{
+    // "--profile A|B" and what each profile is, in the column the other
+    // options' descriptions start in.
+    const size_t descriptionColumn = 22;
+    std::string names = ListProfiles("", "|", "|");
+    std::string text = usageStart + names + usageOptions + names;
+    text.append(std::max<size_t>(1, descriptionColumn - strlen("  --profile ") - names.size()), ' ');
+    text += "for --show:";
+    for (unsigned i = 0; i < gameRowCount; i++)
+        text += std::string(i ? ", " : " ") + gameRows[i].name + " as " + gameRows[i].program;
+    return text + "\n" + usageRest;
+}
+
+} // namespace
+
+const char* UsageText()
+{
+    static const std::string usage = MakeUsage();
+    return usage.c_str();
 }
 
 bool ParseHostPort(const std::string& text, bool allowZero, HOSTPORT* result)
@@ -222,8 +250,8 @@ int ParseShowOption(const std::string& name, const std::string& value, SHOWOPTIO
                     std::string* problem)
 {
     if (name == "--profile") {
-        if (value != "A" && value != "B")
-            return *problem = "--profile must be A or B: " + value, -1;
+        if (value.size() != 1 || !FindGameRow(value[0]))
+            return *problem = "--profile must be " + ListProfiles("", ", ", " or ") + ": " + value, -1;
         options->profile = value[0];
         return 1;
     }
@@ -244,7 +272,7 @@ bool CheckShowOptions(const SHOWOPTIONS& options, bool quiet, std::string* probl
     if (!options.on && (options.profile || options.haveIni))
         return *problem = std::string(options.profile ? "--profile" : "--ini") + " goes with --show", false;
     if (options.on && !options.profile)
-        return *problem = "--show needs --profile A or --profile B", false;
+        return *problem = "--show needs " + ListProfiles("--profile ", ", ", " or "), false;
     return true;
 }
 

@@ -15,7 +15,7 @@ enum { PUCK_BUTTONS = 3, PUCK_SCALE_DEFAULT = 16384 };
 
 struct SHOWOPTIONS {
     bool on = false;
-    char profile = 0;  // 'A' or 'B'
+    char profile = 0;  // a profile's name (profiles.h): 'A'
     bool haveIni = false;
     std::string ini;
 };
