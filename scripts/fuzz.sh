@@ -33,19 +33,19 @@ LINK="cli.cpp show.cpp gamepad.cpp gamepad_sdl.cpp link.cpp line.cpp line_tcp.cp
       pose.cpp"
 SOURCES="$ROOT/src/trace/trace.cpp"
 for f in $CORE; do SOURCES="$SOURCES $ROOT/src/core/$f"; done
-for f in $HOST; do SOURCES="$SOURCES $ROOT/src/host/$f"; done
+for f in $HOST; do SOURCES="$SOURCES $ROOT/src/standins/$f"; done
 # link_fuzz also takes zavilink's own code: the frame codec, Asio's
 # headers, SDL2 (for the gamepad's part of the status line).
 LINK_SOURCES="$ROOT/src/link/zaviframe.cpp"
 for f in $LINK; do LINK_SOURCES="$LINK_SOURCES $ROOT/tools/zavilink/$f"; done
 LINK_LIBS="$(sdl2-config --libs) -lpthread"
-SOURCES="$SOURCES $ROOT/src/hostos/hostos_posix.cpp"
+SOURCES="$SOURCES $ROOT/src/os/hostos_posix.cpp"
 
 # Every source is compiled once, all side by side; then each fuzzer is
 # linked from the objects it needs.
 FLAGS="-std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=all -DASIO_STANDALONE -DASIO_NO_DEPRECATED
-       -I$ROOT/src/core -I$ROOT/src/host -I$ROOT/src/hostos -I$ROOT/src/trace -I$ROOT/src/link
+       -I$ROOT/src/core -I$ROOT/src/standins -I$ROOT/src/os -I$ROOT/src/trace -I$ROOT/src/link
        -I$ROOT/tools/zavilink
        $(sdl2-config --cflags)"
 mkdir -p "$OUT/obj"
