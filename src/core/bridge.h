@@ -107,6 +107,9 @@ void ClearControl();
 void SetupControl();
 
 // ---- translation ---------------------------------------------------------
+// The head pitch as used is clamped to this range.
+enum { HEAD_PITCH_LOW = -4500, HEAD_PITCH_HIGH = 4700 };
+
 // One poll: reads head and puck through the driver and writes `axes` and
 // `buttonstate` of `control`.
 void GetDeviceInput();

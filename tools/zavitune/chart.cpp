@@ -399,7 +399,7 @@ std::string BuildSvg(const OPTIONS& o, const RUN& run)
     Panel(c, "head-pitch", "head pitch" + headOff,
           {"dead band " + pm + std::to_string(config.headpitchthresh) + " on the change;",
            "the level band is the same " + pm + std::to_string(config.headpitchthresh),
-           "used clamped to -4500..4700"},
+           "used clamped to " + std::to_string(HEAD_PITCH_LOW) + ".." + std::to_string(HEAD_PITCH_HIGH)},
           Reading(&HOSTREADING::headpitch), config.headpitchthresh, READING_COLOUR);
     Panel(c, "head-roll", "head roll" + headOff, {"dead band " + pm + std::to_string(config.headrollthresh)},
           Reading(&HOSTREADING::headroll), config.headrollthresh, READING_COLOUR);

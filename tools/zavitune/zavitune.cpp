@@ -58,8 +58,8 @@ const char USAGE_REST[] =
     "link counts as the file it leads to); none may be the trace or the INI file.\n"
     "\n"
     "TRACE: one poll per line, six integers separated by blanks, tabs or commas:\n"
-    "head yaw, head pitch, head roll, puck pitch, puck roll (-32768..32767) and\n"
-    "puck buttons (0..255; bit 0 button 1, bit 1 button 2, bit 2 button 3).\n"
+    "head yaw, head pitch, head roll, puck pitch, puck roll (%d..%d) and\n"
+    "puck buttons (%d..%d; bit 0 button 1, bit 1 button 2, bit 2 button 3).\n"
     "Blank lines and lines starting with # are skipped; a Ctrl-Z ends the trace.\n"
     "\n"
     "CSV: poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n"
@@ -77,7 +77,11 @@ std::string Usage()
         const GAMEROW& row = gameRows[i];
         text += std::string(i ? "; " : "") + row.name + ": as " + row.program + " (" + row.profile->application + ")";
     }
-    return text + "\n" + USAGE_REST;
+    // The trace's limits (trace.h) in the rest.
+    char rest[sizeof USAGE_REST + 32];
+    snprintf(rest, sizeof rest, USAGE_REST, TRACE_READING_LOW, TRACE_READING_HIGH, TRACE_BUTTONS_LOW,
+             TRACE_BUTTONS_HIGH);
+    return text + "\n" + rest;
 }
 
 const char CSV_HEADER[] = "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n";
