@@ -20,7 +20,7 @@ import unittest
 
 import dosrun
 import profiles
-from test_serve import TRACE, run_bridge, status
+from test_serve import TRACE, replay, run_bridge, status
 
 ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
 CMAKE = os.environ.get("ZAVI_CMAKE", "cmake")
@@ -96,18 +96,8 @@ class ProfileRowTest(unittest.TestCase):
                          extra_files={self.row.com: program})
         self.assertEqual(status(out), [0])
         self.assertNotIn("not a valid button function", dosrun.text(out["OUT.TXT"]))
-        with tempfile.TemporaryDirectory() as work:
-            paths = {}
-            for name, data in (("t.ini", INI), ("t.trc", TRACE)):
-                paths[name] = os.path.join(work, name)
-                with open(paths[name], "wb") as f:
-                    f.write(data)
-            block = os.path.join(work, "t.blk")
-            replay = run([self.tool("zavitune"), "--profile", self.row.name, "--ini", paths["t.ini"],
-                          "--block", block, paths["t.trc"]], check=True)
-            with open(block, "rb") as f:
-                block = f.read()
-        self.assertEqual(dosrun.text(out["GAME.CSV"]), replay.stdout)
+        csv, block = replay(self.row.name, INI, TRACE, tune=self.tool("zavitune"))
+        self.assertEqual(dosrun.text(out["GAME.CSV"]), csv)
         seen = out["GAME.BLK"]
         self.assertEqual(seen[:2] + seen[4:], block[:2] + block[4:])
         # The row's codes in the block: button 1 as the INI file names it

@@ -54,8 +54,9 @@ def probes(out, name):
     return result
 
 
-def replay(profile, ini, trace, extra=()):
-    """What the replay tool computes: (csv text, block bytes)."""
+def replay(profile, ini, trace, extra=(), tune=None):
+    """What the replay tool (tune, else ZAVI_TUNE's) computes: (csv text,
+    block bytes)."""
     with tempfile.TemporaryDirectory() as work:
         paths = {}
         for name, data in (("t.ini", ini), ("t.trc", trace)):
@@ -63,7 +64,7 @@ def replay(profile, ini, trace, extra=()):
             with open(paths[name], "wb") as f:
                 f.write(data)
         block = os.path.join(work, "t.blk")
-        args = [TUNE, "--profile", profile, "--ini", paths["t.ini"], "--block", block]
+        args = [tune or TUNE, "--profile", profile, "--ini", paths["t.ini"], "--block", block]
         args += list(extra) + [paths["t.trc"]]
         run = subprocess.run(args, check=True, capture_output=True, stdin=subprocess.DEVNULL)
         with open(block, "rb") as f:
