@@ -203,19 +203,23 @@ def make_source(build, out, version, date):
         subprocess.run(["git", "-C", ROOT, "archive", "--format=tar.gz", "--prefix=" + prefix, head],
                        stdout=f, check=True)
     with tarfile.open(target) as t:
-        members = [m.name for m in t.getmembers()]
-    folders = {}
-    for member in members:
-        folder, _, base = member.rpartition("/")
-        folders.setdefault(folder, []).append(base.upper())
-    for member in members:
-        if DISK_IMAGE.search(member):
-            beside = folders[member.rpartition("/")[0]]
-            if not (any(b.startswith("COPYING") for b in beside) and
-                    any(b.startswith("README") for b in beside)):
-                raise release.Refused("%s: a disk image without its COPYING and README beside it"
-                                      % member[len(prefix):])
+        unlicensed = disk_images_alone([m.name for m in t.getmembers()])
+    if unlicensed:
+        raise release.Refused("%s: a disk image without its COPYING and README beside it"
+                              % ", ".join(m[len(prefix):] for m in unlicensed))
     return name
+
+
+def disk_images_alone(paths):
+    """The disk images among paths without a COPYING and a README (of any
+    extension) in their folder."""
+    folders = {}
+    for path in paths:
+        folder, _, base = path.rpartition("/")
+        folders.setdefault(folder, []).append(base.upper())
+    return [path for path in paths if DISK_IMAGE.search(path) and not (
+        any(b.startswith("COPYING") for b in folders[path.rpartition("/")[0]]) and
+        any(b.startswith("README") for b in folders[path.rpartition("/")[0]]))]
 
 
 MAKERS = {"dos": make_dos, "windows": make_windows, "deb": make_deb, "source": make_source}

@@ -5,7 +5,7 @@ DOS archive), the Windows programs' version resources and --version
 (under Wine, from the Windows archive), the Linux programs' --version,
 the Debian package's version, changelog and manual pages, CHANGES.TXT's
 newest entry and FILE_ID.DIZ in the archives, the source tarball's top
-folder and its CMakeLists.txt, and the archive names the guides give.
+folder and its CMakeLists.txt, and the release files the guides name.
 
 The machine's own build folder comes in ZAVI_HOST_BUILD, the Windows one
 in ZAVI_WIN_BUILD with its wine-run script in ZAVI_WINE_RUN.
@@ -33,9 +33,9 @@ WIN_BUILD = os.environ.get("ZAVI_WIN_BUILD", os.path.join(made.ROOT, "build-win"
 WINE_RUN = os.environ.get("ZAVI_WINE_RUN", os.path.join(WIN_BUILD, "wine-run"))
 DOS_PROGRAMS = ("ZAVIFENN", "HASKZAVI", "ZAVISER", "TRACKSIM", "GAMESIM", "ZAVIREC")
 PROGRAMS = ("zavilink", "zavitune")
-# Where the guides name the archives.
+# Where the guides name the release files.
 GUIDES = ("README.md", "README.TXT", "ZAVIWIN.TXT", "DOSBOX.TXT")
-ARCHIVE_NAME = re.compile(r"\bZAVIW?\d+\.ZIP\b")
+RELEASE_FILE = re.compile(r"\bZAVIW?\d+\.ZIP\b|\bzavi_\d[\w.]*_\w+\.deb\b|\bzavi-\d[\d.]*\d\.tar\.gz\b")
 
 
 def version_resource(exe):
@@ -169,7 +169,7 @@ class VersionTest(unittest.TestCase):
         said = re.search(r"^project\(zavi VERSION (\S+) ", top, re.M)
         self.assertEqual(said.group(1) if said else None, self.version)
 
-    def test_the_guides_name_these_archives(self):
+    def test_the_guides_name_these_files(self):
         shipped = {"README.TXT": self.unzip("dos")["README.TXT"],
                    "DOSBOX.TXT": self.unzip("dos")["DOSBOX.TXT"],
                    "ZAVIWIN.TXT": self.unzip("windows")["ZAVIWIN.TXT"]}
@@ -179,10 +179,30 @@ class VersionTest(unittest.TestCase):
                     shipped[guide] = f.read()
         named = set()
         for guide, text in shipped.items():
-            for name in ARCHIVE_NAME.findall(text.decode("ascii")):
+            for name in RELEASE_FILE.findall(text.decode("ascii")):
                 named.add(name)
-                self.assertIn(name, (self.names["dos"], self.names["windows"]), guide)
-        self.assertEqual(named, {self.names["dos"], self.names["windows"]})
+                self.assertIn(name, self.names.values(), guide)
+        self.assertEqual(named, set(self.names.values()))
+
+
+class DiskImageTest(unittest.TestCase):
+    """A disk image goes into the source tarball only with its license and
+    README beside it."""
+
+    def test_a_disk_image_needs_its_copying_and_readme(self):
+        sys.path.insert(0, os.path.join(made.ROOT, "scripts"))
+        import dist
+        cases = [
+            (["z/tests/fd/FDBOOT.IMG", "z/tests/fd/COPYING", "z/tests/fd/README.md"], []),
+            (["z/tests/fd/boot.img", "z/tests/fd/copying.txt", "z/tests/fd/ReadMe"], []),
+            (["z/tests/fd/FDBOOT.IMG", "z/tests/fd/COPYING"], ["z/tests/fd/FDBOOT.IMG"]),
+            (["z/tests/fd/FDBOOT.IMG", "z/tests/fd/README.md"], ["z/tests/fd/FDBOOT.IMG"]),
+            (["z/tests/FDBOOT.IMA", "z/tests/fd/COPYING", "z/tests/fd/README"],
+             ["z/tests/FDBOOT.IMA"]),
+            (["z/README.md", "z/LICENSE", "z/docs/chain.svg"], []),
+        ]
+        for paths, alone in cases:
+            self.assertEqual(dist.disk_images_alone(paths), alone, paths)
 
 
 if __name__ == "__main__":
