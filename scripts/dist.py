@@ -38,6 +38,7 @@ import tempfile
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import debpkg  # noqa: E402
 import release  # noqa: E402
 
 ROOT = release.ROOT
@@ -166,7 +167,6 @@ def make_windows(build, out, version, date):
 
 
 def make_deb(build, out, version, date):
-    import debpkg
     files = dict(archive_contents(build, CONTENTS, version))
     dos = [(name, files[name]) for name in debpkg.DOS_FILES]
     return debpkg.build(build, out, version, date, dos)
@@ -273,7 +273,7 @@ def main():
     try:
         if args and args[0] in MAKERS:
             if len(args) != 3:
-                print(__doc__.split("usage:")[1], file=sys.stderr)
+                print("usage:" + __doc__.split("usage:")[1], file=sys.stderr)
                 return 2
             part, build, out = args
             version = release.build_version(build)
