@@ -31,6 +31,7 @@
 #include "dosprog.h"
 #include "switches.h"
 #include "uart.h"
+#include "version.h"
 
 extern "C" {
 extern const uint8_t LinkHeader[12];
@@ -106,7 +107,8 @@ const char usage[] =
     "  /NOFIFO    the UART's FIFO stays off\n"
     "Exit status: 0 done, 1 already resident, 2 bad command line, 3 no serial\n"
     "port, 4 no live poses in time, 5 not resident, 6 cannot be removed, 7 memory\n"
-    "not given back.\n";
+    "not given back.\n"
+    "ZAVISER " ZAVI_VERSION "\n";
 
 // The interrupt vector of an IRQ line: 08h-0Fh on the first PIC, 70h-77h
 // on the second.

@@ -15,6 +15,7 @@
 #include "hostos.h"
 #include "link.h"
 #include "show.h"
+#include "version.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ int main(int argc, char** argv)
     switch (ParseArguments(argc, argv, &options, &problem)) {
     case ARGS_HELP:
         std::cout << UsageText();
+        return OutputWritten() ? 0 : OutputLost();
+    case ARGS_VERSION:
+        std::cout << "zavilink " ZAVI_VERSION "\n";
         return OutputWritten() ? 0 : OutputLost();
     case ARGS_BAD:
         std::cerr << "zavilink: " << problem << "\n";
