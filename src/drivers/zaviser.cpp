@@ -32,6 +32,7 @@
 #include "switches.h"
 #include "text.h"
 #include "uart.h"
+#include "version.h"
 
 extern "C" {
 extern const uint8_t LinkHeader[12];
@@ -107,7 +108,8 @@ constexpr char usage[] =
     "  /NOFIFO    the UART's FIFO stays off\n"
     "Exit status: 0 done, 1 already resident, 2 bad command line, 3 no serial\n"
     "port, 4 no live poses in time, 5 not resident, 6 cannot be removed, 7 memory\n"
-    "not given back.\n";
+    "not given back.\n"
+    "ZAVISER " ZAVI_VERSION "\n";
 // It names the limits and defaults the switches are read with.
 static_assert(NamesNumbers(usage, 10, DEFAULT_WAIT, LOWEST_COM, HIGHEST_COM, DEFAULT_COM, LOWEST_IRQ, HIGHEST_IRQ) &&
                   NamesNumbers(usage, 16, LOWEST_ID, HIGHEST_ID, DEFAULT_ID) &&

@@ -25,6 +25,7 @@
 #include "dosprog.h"
 #include "switches.h"
 #include "text.h"
+#include "version.h"
 #include "zaviregs.h"
 
 extern "C" {
@@ -80,6 +81,7 @@ const char* Plural(unsigned count)
     return count == 1 ? "" : "s";
 }
 
+// The answer to a command line not understood; /? adds the version.
 constexpr char usage[] = "usage: ZAVIREC FILE [/N:polls] [/T:ticks]   (polls, ticks: 1..65535)\n";
 static_assert(NamesNumbers(usage, 10, 1, LARGEST_COUNT), "the usage names the counts' limits");
 
@@ -172,7 +174,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (AsksForUsage(argc, argv)) {
-            PrintOut("%s", usage);
+            PrintOut("%sZAVIREC " ZAVI_VERSION "\n", usage);
             return EXIT_RECORDED;
         }
         int ok;

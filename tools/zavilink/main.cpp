@@ -14,6 +14,7 @@
 #include "hostos.h"
 #include "link.h"
 #include "show.h"
+#include "version.h"
 
 namespace {
 
@@ -79,6 +80,9 @@ int main(int argc, char** argv)
     switch (ParseArguments(argc, argv, &options, &problem)) {
     case ARGS_HELP:
         std::cout << UsageText();
+        return OutputWritten() ? 0 : OutputLost();
+    case ARGS_VERSION:
+        std::cout << "zavilink " ZAVI_VERSION "\n";
         return OutputWritten() ? 0 : OutputLost();
     case ARGS_BAD:
         std::cerr << "zavilink: " << problem << "\n";
