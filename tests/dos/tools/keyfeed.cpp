@@ -1,7 +1,13 @@
 // KEYFEED KEY...
+// KEYFEED /SCAN HH...
 //
 // Pushes keys into the BIOS keyboard buffer (INT 16h AH=05h, CX =
 // scan:ascii), so that a program started later reads them as if typed.
+// With /SCAN, raises INT 15h AH=4Fh with each scan code (hex) as the
+// keyboard interrupt does, for a program that filters them there, and
+// prints a line of one digit per code: 1 when it came back with the carry
+// set (the keyboard interrupt would put it into the buffer), 0 when a
+// filter swallowed it. The codes go no further.
 // A test must feed every key a program will wait for: a blocking read on
 // an empty buffer never returns in the headless emulator.
 //
@@ -75,18 +81,50 @@ int PushKey(uint16_t code)
     return (ax & 0xFF) == 0;
 }
 
+// The keyboard interrupt's call of INT 15h AH=4Fh, carry set; returns 1
+// when the carry comes back set.
+int RaiseScan(uint8_t code)
+{
+    uint16_t ax = (uint16_t)(0x4F00 | code);
+    uint8_t kept;
+    __asm__ volatile("stc\n\tint $0x15\n\tsetc %1" : "+a"(ax), "=qm"(kept) : : "memory", "cc");
+    return kept;
+}
+
+int FeedScanCodes(int argc, char** argv)
+{
+    uint32_t code;
+    for (int i = 2; i < argc; i++) {
+        if (!ParseHex(argv[i], &code) || code > 0xFF) {
+            PrintErr("KEYFEED: bad scan code %s\n", argv[i]);
+            return 2;
+        }
+    }
+    char line[64 + 2];
+    int n = 0;
+    for (int i = 2; i < argc && n < 64; i++) {
+        ParseHex(argv[i], &code);
+        line[n++] = RaiseScan((uint8_t)code) ? '1' : '0';
+    }
+    line[n++] = '\n';
+    WriteHandle(HANDLE_STDOUT, line, (unsigned)n);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (AsksForUsage(argc, argv)) {
-        PrintOut("usage: KEYFEED KEY...\n");
+        PrintOut("usage: KEYFEED KEY... | KEYFEED /SCAN HH...\n");
         return 0;
     }
     if (argc < 2) {
-        PrintErr("usage: KEYFEED KEY...\n");
+        PrintErr("usage: KEYFEED KEY... | KEYFEED /SCAN HH...\n");
         return 2;
     }
+    if (SameNoCase(argv[1], "/SCAN"))
+        return FeedScanCodes(argc, argv);
     // Every name is checked before the first key goes in, so a typing
     // error never leaves half of the keys in the buffer.
     uint16_t code;
