@@ -96,3 +96,11 @@ def source_folder(version):
 
 def source_tarball(version):
     return source_folder(version) + ".tar.gz"
+
+
+def web_folder(version):
+    return "%s-web-%s" % (PACKAGE, version)
+
+
+def web_archive(version):
+    return web_folder(version) + ".zip"
