@@ -276,14 +276,7 @@ def make_all(build, windows_build, out):
                  for part in ("dos", "windows", "deb", "source", "web")]
         sums(work, [name for _, name in names])
         # The old folder goes only once the new one is whole.
-        if os.path.exists(out):
-            old = out + ".old"
-            shutil.rmtree(old, ignore_errors=True)
-            os.rename(out, old)
-            os.rename(work, out)
-            shutil.rmtree(old)
-        else:
-            os.rename(work, out)
+        release.put_in_place(work, out)
     except BaseException:
         shutil.rmtree(work, ignore_errors=True)
         raise

@@ -98,14 +98,7 @@ def build_page(build):
             with open(os.path.join(work, name), "wb") as f:
                 f.write(data)
         # The old page goes only once the new one is whole.
-        if os.path.exists(out):
-            old = out + ".old"
-            shutil.rmtree(old, ignore_errors=True)
-            os.rename(out, old)
-            os.rename(work, out)
-            shutil.rmtree(old)
-        else:
-            os.rename(work, out)
+        release.put_in_place(work, out)
     except BaseException:
         shutil.rmtree(work, ignore_errors=True)
         raise

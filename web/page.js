@@ -11,40 +11,24 @@ const $ = (id) => document.getElementById(id);
 const KEY_ENTER = 257;
 const KEY_ESCAPE = 256;
 
-// The emulated PC: as the emulator tests' DOSBox, without sound, serial
-// ports or joystick; C: is the page's folder of files.
+// The emulated PC: DOSBox's defaults but for what the page has no use
+// for (sound, serial ports: no sockets in this build) and what would get
+// in its way (the mouse locked to the canvas, a keyboard layout other
+// than the one KEYPOSE's scan codes assume); C: is the page's folder of
+// files, and the batch starts at once.
 const CONFIG = `[sdl]
 autolock=false
-[dosbox]
-machine=svga_s3
-memsize=16
 [cpu]
-core=normal
 cycles=max
 [mixer]
 nosound=true
-[midi]
-mpu401=none
-mididevice=none
-[sblaster]
-sbtype=none
-[gus]
-gus=false
 [speaker]
 pcspeaker=false
-tandy=off
-disney=false
-[joystick]
-joysticktype=none
 [serial]
 serial1=disabled
 serial2=disabled
-serial3=disabled
-serial4=disabled
 [dos]
 keyboardlayout=none
-[ipx]
-ipx=false
 [autoexec]
 mount c .
 c:
@@ -60,6 +44,8 @@ const MESSAGES_FILE = "GAME.OLD";
 const ENDED_FILE = "ENDED.TXT";
 const SCREEN = { rows: 25, columns: 80 };
 const FILES_POLL_MS = 50;
+// After this long without the view, the bridge is taken to wait for a key.
+const PROMPT_HINT_MS = 2500;
 
 const params = new URLSearchParams(location.search);
 
@@ -300,10 +286,14 @@ async function Start() {
     // The view has started once GAMESIM has written the screen it took
     // over; the batch's last line says the bridge has ended.
     let present = [];
+    const waitingSince = performance.now();
     while (run === page.run) {
         present = await FileNames(ci).catch(() => []);
         if (present.includes(MESSAGES_FILE) || present.includes(ENDED_FILE))
             break;
+        // A "pause" line of the INI file, say, waits for a key.
+        if (performance.now() - waitingSince > PROMPT_HINT_MS)
+            Status(`${program.program} waits: the DOS screen says for what (Send Enter or Escape to DOS).`);
         await Sleep(FILES_POLL_MS);
     }
     if (run !== page.run)

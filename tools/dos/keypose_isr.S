@@ -26,6 +26,18 @@
     .set NO_FIELD, 0xFF
     .set DIGITS, 4
 
+/* Scan codes first..last (BL, the make code) are the values base and up
+ * of the key kind at target; BL becomes the value. */
+.macro KEYS first, last, base, target
+    cmp $\first, %bl
+    jb 1f
+    cmp $\last, %bl
+    ja 1f
+    sub $(\first - \base), %bl
+    jmp \target
+1:
+.endm
+
     .section .text.resident, "ax"
     .globl KeyHeader, KeyHandler, KeyMailbox, KeyOldVector
 KeyHeader:
@@ -56,30 +68,10 @@ KeyHandler:
     push %bx
     mov %al, %bl
     and $0x7F, %bl                  /* a break code is its key's make | 80h */
-    cmp $0x10, %bl
-    jb .Lnot
-    cmp $0x19, %bl
-    ja 5f
-    sub $0x10, %bl                  /* Q..P: 0..9 */
-    jmp .Ldigit
-5:  cmp $0x1E, %bl
-    jb .Lnot
-    cmp $0x23, %bl
-    ja 6f
-    sub $0x14, %bl                  /* A..H: 10..15 */
-    jmp .Ldigit
-6:  cmp $0x2C, %bl
-    jb .Lnot
-    cmp $0x31, %bl
-    ja 7f
-    test $0x80, %al
-    jnz .Lswallow
-    sub $0x2C, %bl                  /* Z..N: fields 0..5 */
-    mov %bl, keyField
-    movb $0, keyCount
-    movw $0, keyValue
-    jmp .Lswallow
-7:  cmp $0x32, %bl
+    KEYS 0x10, 0x19, 0, .Ldigit     /* Q..P: 0..9 */
+    KEYS 0x1E, 0x23, 10, .Ldigit    /* A..H: 10..15 */
+    KEYS 0x2C, 0x31, 0, .Lfield     /* Z..N: fields 0..5 */
+    cmp $0x32, %bl
     jne .Lnot
     test $0x80, %al
     jnz .Lswallow
@@ -105,6 +97,14 @@ KeyHandler:
     pop %di
     pop %si
     pop %cx
+    jmp .Lswallow
+
+.Lfield:
+    test $0x80, %al
+    jnz .Lswallow
+    mov %bl, keyField
+    movb $0, keyCount
+    movw $0, keyValue
     jmp .Lswallow
 
 .Ldigit:
