@@ -46,6 +46,7 @@ const SCREEN = { rows: 25, columns: 80 };
 const FILES_POLL_MS = 50;
 // After this long without the view, the bridge is taken to wait for a key.
 const PROMPT_HINT_MS = 2500;
+const EXIT_WAIT_MS = 2000;
 
 const params = new URLSearchParams(location.search);
 
@@ -60,12 +61,10 @@ const page = {
     route: null,
     routeReason: "",
     live: false,
-    liveAt: 0,           // ms from the page's start to the view's start
     started: 0,
     stdout: "",
     steering: MakeSteering(),
     sent: null,          // the words of the pose sent last
-    sentCount: 0,
     taken: null,
     takenTimes: [],      // when TRACKSIM took a new pose, for the rate
     sentTimes: [],
@@ -192,7 +191,6 @@ function SendPose() {
         page.route.Send(words);
     }
     page.sent = words;
-    page.sentCount++;
     page.sentTimes.push(performance.now());
 }
 
@@ -245,8 +243,9 @@ async function Start() {
     page.route = null;
     const old = page.ci;
     page.ci = null;
+    // An emulator that does not say it has stopped is left after a while.
     if (old)
-        await old.exit().catch(() => {});
+        await Promise.race([old.exit().catch(() => {}), Sleep(EXIT_WAIT_MS)]);
     if (run !== page.run)
         return;
     Status(`Starting ${program.program} in DOSBox...`);
@@ -299,7 +298,6 @@ async function Start() {
     if (run !== page.run)
         return;
     if (present.includes(MESSAGES_FILE)) {
-        page.liveAt = performance.now();
         const dump = await ci.fsReadFile(MESSAGES_FILE);
         ShowMessages(ScreenRows(dump).join("\n"),
                      "The DOS screen as the game's stand-in found it: what the programs printed.");

@@ -115,7 +115,7 @@ async function Restarted(page, start) {
 
 test("the page loads, finds TRACKSIM's mailbox in the emulated PC's memory and shows the view", async () => {
     const { page, problems } = opened;
-    const state = await page.evaluate(() => ({ route: window.zaviPage.route.kind, liveAt: window.zaviPage.liveAt }));
+    const state = await page.evaluate(() => ({ route: window.zaviPage.route.kind }));
     // The page knows where this emulator build keeps the PC's memory; a
     // build that keeps it elsewhere sends the page to its key route.
     assert.equal(state.route, "memory", "the page should reach the PC's memory: " +
