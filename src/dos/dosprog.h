@@ -39,6 +39,14 @@ int FreeSegment(uint16_t segment);
 unsigned TailLength();
 const char* TailText();
 
+// ---- Ctrl-C, Ctrl-Break and critical errors -----------------------------
+// Takes INT 23h and INT 24h for the rest of the run (DOS puts both back at
+// the exit, resident or not), for a program that hooks vectors: a break
+// sets breakSeen and the DOS call goes on, a critical error makes the DOS
+// call fail. Its handlers are in the start-up half (dos_break.S).
+extern "C" void TakeBreakAndErrorsAtStartup();
+extern "C" volatile uint8_t breakSeen;
+
 // ---- I/O ports -----------------------------------------------------------
 static inline uint8_t InPort(uint16_t port)
 {

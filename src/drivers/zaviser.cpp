@@ -336,6 +336,10 @@ int Install(int argc, char** argv)
         return EXIT_NO_PORT;
     }
 
+    // From before the IRQ is hooked until the driver is resident, and
+    // the UART and the PIC are set, nothing may end the program: a break
+    // goes on, a disk error fails the write it came from.
+    TakeBreakAndErrorsAtStartup();
     LINKSTATE* state = &linkState;
     // Until now the start-up stub's code was here.
     for (unsigned i = 0; i < sizeof *state; i++)
@@ -446,6 +450,9 @@ uint16_t OpenResident(LINKSTATE* state)
 
 int Remove()
 {
+    // A removal runs to its end once begun, so that it leaves the driver
+    // either in place or gone, never half of each.
+    TakeBreakAndErrorsAtStartup();
     LINKSTATE state;
     uint16_t segment = OpenResident(&state);
     if (!segment)

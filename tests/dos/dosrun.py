@@ -15,16 +15,19 @@ import tempfile
 import time
 import unittest
 
+import dosrunq
 import dosrunx
 
 DOSBOX = shutil.which("dosbox") or "/usr/bin/dosbox"
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The DOS the runs go to: "dosbox" (DOSBox 0.74) or "dosboxx" (DOSBox-X,
-# see dosrunx.py).
+# The DOS the runs go to: "dosbox" (DOSBox 0.74), "dosboxx" (DOSBox-X, see
+# dosrunx.py) or "freedos" (FreeDOS in qemu, see dosrunq.py).
 BACKEND_VARIABLE = "ZAVI_DOS_BACKEND"
+BACKENDS = ("dosbox", "dosboxx", "freedos")
 BACKEND = os.environ.get(BACKEND_VARIABLE, "dosbox")
-if BACKEND not in ("dosbox", "dosboxx"):
-    raise ValueError("%s must be dosbox or dosboxx, not %r" % (BACKEND_VARIABLE, BACKEND))
+if BACKEND not in BACKENDS:
+    raise ValueError("%s must be one of %s, not %r" % (BACKEND_VARIABLE, ", ".join(BACKENDS),
+                                                        BACKEND))
 
 CONFIG = """\
 [sdl]
@@ -74,6 +77,8 @@ class DosRunError(Exception):
 
 def status_lines(command, name="STATUS.TXT"):
     """Batch lines that run command and append 'rc=N' (0..255) to name."""
+    if BACKEND == "freedos":
+        return dosrunq.status_lines(command, name)
     lines = [command]
     # From high to low: the first true test wins; the rest are skipped by
     # an ERRORLEVEL ladder that writes exactly one line.
@@ -93,6 +98,10 @@ def run(files, batch, timeout=60, keep=None, cpu=None, **serial):
         if serial:
             raise DosRunError("serial lines are only set up on DOSBox 0.74")
         return dosrunx.run(files, batch, timeout, keep, DosRunError, CONFIG)
+    if BACKEND == "freedos":
+        if serial or cpu:
+            raise DosRunError("serial lines and CPU settings are DOSBox's (see dosrunq.Machine)")
+        return dosrunq.run(files, batch, timeout, keep, DosRunError)
     return start(files, batch, timeout=timeout, keep=keep, cpu=cpu, **serial).wait()
 
 
@@ -283,6 +292,8 @@ DOS_DIR_VARIABLE = "ZAVI_DOS_DIR"
 
 def have_dosbox():
     """The emulator of the chosen back end is there."""
+    if BACKEND == "freedos":
+        return dosrunq.available()
     return dosrunx.available() if BACKEND == "dosboxx" else os.path.exists(DOSBOX)
 
 

@@ -1,0 +1,296 @@
+"""The FreeDOS back end of dosrun: the same scripted run on a genuine DOS
+kernel, FreeDOS (kernel 2040, FreeCOM 0.82pl3), booted in qemu.
+
+Each run works on a scratch copy of the boot floppy (freedos/FDBOOT.IMG,
+GPL-2, see freedos/README.md) with the batch in its AUTOEXEC.BAT, and on a
+data disk C: made with mtools that holds the run's files. The batch ends
+by powering the machine off from DOS (qemu's isa-debug-exit port), after
+which C:'s files are read back. The scratch copies live in the build
+folder (beside ZAVI_DOS_DIR), never in the tree.
+
+Where a scenario needs a person at the keyboard, keys go in through qemu's
+monitor (`sendkey`), which types them on the emulated keyboard controller;
+the run waits for a text on COM1 first (COM1 is written to a file), so a
+batch that sends a program's output to COM1 can be followed as it runs.
+Serial lines map to qemu's UARTs on TCP sockets (see Machine).
+"""
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FLOPPY = os.path.join(HERE, "freedos", "FDBOOT.IMG")
+QEMU = shutil.which("qemu-system-i386") or "/usr/bin/qemu-system-i386"
+MCOPY = shutil.which("mcopy") or "/usr/bin/mcopy"
+
+# The data disk: 16 MB, one FAT16 partition at sector 63.
+DISK_BYTES = 16 * 1024 * 1024
+PARTITION_SECTOR = 63
+PARTITION = "@@%d" % (PARTITION_SECTOR * 512)
+# mov al, 0; out 0F4h, al: qemu ends with status 0 * 2 + 1.
+POWER_OFF = b"\xb0\x00\xe6\xf4\xc3"
+POWERED_OFF = 1
+
+
+def available():
+    return os.path.exists(QEMU) and os.path.exists(MCOPY) and os.path.isfile(FLOPPY)
+
+
+def status_lines(command, name):
+    """FreeCOM knows %ERRORLEVEL%: one line instead of DOSBox's ladder,
+    which FreeCOM would read at about 12 ms a line."""
+    return [command, "ECHO rc=%%ERRORLEVEL%%>>%s" % name]
+
+
+def scratch_root():
+    """Where the runs' scratch copies go: the build folder's qemu/."""
+    dos = os.environ.get("ZAVI_DOS_DIR") or os.path.join(HERE, "..", "..", "build", "dos")
+    root = os.path.join(os.path.dirname(os.path.abspath(dos)), "qemu")
+    os.makedirs(root, exist_ok=True)
+    return root
+
+
+def mtools(*args):
+    env = dict(os.environ, MTOOLS_NO_VFAT="1", MTOOLS_SKIP_CHECK="1")
+    subprocess.run(args, check=True, env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.PIPE)
+
+
+def make_disk(path, files):
+    """A data disk with the files (names with folders make the folders)."""
+    with open(path, "wb") as f:
+        f.truncate(DISK_BYTES)
+        sectors = DISK_BYTES // 512
+        entry = struct.pack("<B3sB3sII", 0x80, b"\x01\x01\x00", 0x06, b"\xfe\xff\xff",
+                            PARTITION_SECTOR, sectors - PARTITION_SECTOR)
+        f.seek(446)
+        f.write(entry)
+        f.seek(510)
+        f.write(b"\x55\xaa")
+    image = path + PARTITION
+    mtools("mformat", "-i", image, "-t", "32", "-h", "16", "-s", "63", "-H", "63", "-c", "4",
+           "-v", "DATA", "::")
+    folder = os.path.join(os.path.dirname(path), "in")
+    os.mkdir(folder)
+    made = set()
+    for name, content in files.items():
+        parts = name.replace("\\", "/").split("/")
+        for depth in range(1, len(parts)):
+            sub = "/".join(parts[:depth]).upper()
+            if sub not in made:
+                mtools("mmd", "-i", image, "::" + sub)
+                made.add(sub)
+        local = os.path.join(folder, "f%d" % len(os.listdir(folder)))
+        if isinstance(content, bytes):
+            with open(local, "wb") as f:
+                f.write(content)
+        else:
+            shutil.copyfile(content, local)
+        mtools(MCOPY, "-o", "-i", image, local, "::" + "/".join(parts).upper())
+
+
+def read_disk(path):
+    """{UPPERCASE_NAME: bytes} of every file on the data disk."""
+    folder = os.path.join(os.path.dirname(path), "out")
+    os.mkdir(folder)
+    mtools(MCOPY, "-s", "-n", "-o", "-i", path + PARTITION, "::*", folder)
+    out = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            local = os.path.join(root, name)
+            with open(local, "rb") as f:
+                out[os.path.relpath(local, folder).upper()] = f.read()
+    return out
+
+
+class Machine:
+    """One qemu run of FreeDOS in the background. serial: {"serial1":
+    ...} as dosrun gives them; "socket:PORT" puts the UART on a TCP port
+    that takes one client (zavilink --dosbox 127.0.0.1:PORT connects to
+    it); serial1 is COM1's file otherwise. uarts: more UARTs on TCP ports,
+    [(port, iobase, irq)]. monitor: the monitor on a socket, for keys and
+    for reading memory."""
+
+    def __init__(self, files, batch, timeout=60, serial=None, uarts=(), monitor=False,
+                 memory=16):
+        self.timeout = timeout
+        self.work = tempfile.mkdtemp(prefix="run-", dir=scratch_root())
+        self.com1 = os.path.join(self.work, "COM1.TXT")
+        self.disk = os.path.join(self.work, "hd.img")
+        self.monitor_path = os.path.join(self.work, "monitor") if monitor else None
+        self.process = None
+        self.files = None
+        self._monitor = None
+        try:
+            floppy = os.path.join(self.work, "fd.img")
+            shutil.copyfile(FLOPPY, floppy)
+            os.chmod(floppy, 0o644)
+            boot = os.path.join(self.work, "boot")
+            os.mkdir(boot)
+            with open(os.path.join(boot, "OFF.COM"), "wb") as f:
+                f.write(POWER_OFF)
+            lines = ["@ECHO OFF", "C:", "CD \\"] + list(batch) + ["A:\\OFF.COM"]
+            with open(os.path.join(boot, "AUTOEXEC.BAT"), "wb") as f:
+                f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+            mtools(MCOPY, "-o", "-i", floppy, os.path.join(boot, "AUTOEXEC.BAT"),
+                   os.path.join(boot, "OFF.COM"), "::")
+            make_disk(self.disk, files)
+            command = ["timeout", str(timeout), QEMU, "-machine", "pc,accel=tcg",
+                       "-m", str(memory), "-display", "none", "-no-reboot", "-nic", "none",
+                       "-parallel", "none",
+                       "-drive", "file=%s,format=raw,if=floppy" % floppy, "-boot", "a",
+                       "-drive", "file=%s,format=raw,if=ide,index=0" % self.disk,
+                       "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
+            command += ["-monitor", "unix:%s,server=on,wait=off" % self.monitor_path
+                        if monitor else "none"]
+            serial = dict(serial or {})
+            for index in range(1, 5):
+                line = serial.pop("serial%d" % index, None)
+                if line is None:
+                    line = "file:%s" % self.com1 if index == 1 else None
+                elif line.startswith("socket:"):
+                    line = "tcp:127.0.0.1:%s,server=on,wait=off" % line[7:]
+                if line is None:
+                    break
+                command += ["-serial", line]
+            if serial:
+                raise ValueError("unknown serial ports %r" % sorted(serial))
+            for n, (port, iobase, irq) in enumerate(uarts):
+                command += ["-chardev", "socket,id=u%d,host=127.0.0.1,port=%d,server=on,"
+                            "wait=off" % (n, port),
+                            "-device", "isa-serial,index=%d,iobase=0x%x,irq=%d,chardev=u%d"
+                            % (3 - n, iobase, irq, n)]
+            self.log = open(os.path.join(self.work, "qemu.txt"), "wb")
+            self.process = subprocess.Popen(command, cwd=self.work, stdin=subprocess.DEVNULL,
+                                            stdout=self.log, stderr=subprocess.STDOUT)
+        except BaseException:
+            self.close()
+            raise
+
+    def running(self):
+        return self.process.poll() is None
+
+    # ---- the monitor: keys and memory ------------------------------------
+    def command(self, line):
+        """One monitor command; returns what the monitor answered."""
+        if self._monitor is None:
+            deadline = time.monotonic() + 10
+            while True:
+                try:
+                    self._monitor = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                    self._monitor.connect(self.monitor_path)
+                    break
+                except OSError:
+                    self._monitor.close()
+                    self._monitor = None
+                    if time.monotonic() > deadline or not self.running():
+                        raise
+                    time.sleep(0.02)
+            self._monitor.settimeout(10)
+            self._read_prompt()
+        self._monitor.sendall(line.encode("ascii") + b"\n")
+        return self._read_prompt()
+
+    def _read_prompt(self):
+        data = b""
+        while not data.endswith(b"(qemu) "):
+            chunk = self._monitor.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+        return data.decode("latin-1")
+
+    def sendkey(self, key):
+        """Types one key as a person would (qemu's names: "x", "ret",
+        "ctrl-c", "ctrl-pause" for Ctrl-Break)."""
+        self.command("sendkey %s" % key)
+
+    def memory(self, address, count):
+        """count bytes of the machine's memory from the linear address."""
+        text = self.command("xp /%dbx 0x%x" % (count, address))
+        values = []
+        for line in text.splitlines():
+            if ":" in line and line.strip().startswith("0"):
+                values += [int(v, 16) for v in line.split(":", 1)[1].split()]
+        return bytes(values[:count])
+
+    def screen(self):
+        """The 80x25 text screen as 25 lines."""
+        cells = self.memory(0xB8000, 4000)
+        chars = bytes(cells[0::2]).decode("cp437", "replace")
+        return [chars[i:i + 80].rstrip() for i in range(0, 2000, 80)]
+
+    # ---- COM1 ------------------------------------------------------------
+    def com1_text(self):
+        try:
+            with open(self.com1, "rb") as f:
+                return f.read().decode("latin-1")
+        except FileNotFoundError:
+            return ""
+
+    def wait_for_com1(self, text, after=0, timeout=20):
+        """Waits until COM1 holds text at or after index after; returns the
+        index just past it, or None when the machine ended first or after
+        timeout seconds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            found = self.com1_text().find(text, after)
+            if found >= 0:
+                return found + len(text)
+            if not self.running() or time.monotonic() > deadline:
+                return None
+            time.sleep(0.02)
+
+    # ---- the end ---------------------------------------------------------
+    def wait(self, error=RuntimeError):
+        """Waits for the batch to power the machine off; returns C:'s files
+        (and sets self.files)."""
+        try:
+            status = self.process.wait(timeout=self.timeout + 10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            status = None
+        if status != POWERED_OFF:
+            raise error("FreeDOS did not power off (qemu status %s)%s" % (
+                status, self._screen_note()))
+        self.files = read_disk(self.disk)
+        return self.files
+
+    def _screen_note(self):
+        return ""
+
+    def close(self):
+        if self._monitor is not None:
+            self._monitor.close()
+            self._monitor = None
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        if getattr(self, "log", None):
+            self.log.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+def run(files, batch, timeout, keep, error):
+    """dosrun.run() on FreeDOS: {UPPERCASE_NAME: bytes} of C: after the run."""
+    with Machine(files, batch, timeout=timeout) as machine:
+        out = machine.wait(error)
+    if keep:
+        for name, data in out.items():
+            target = os.path.join(keep, name)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as f:
+                f.write(data)
+    return out
