@@ -113,10 +113,12 @@ class Machine:
     that takes one client (zavilink --dosbox 127.0.0.1:PORT connects to
     it); serial1 is COM1's file otherwise. uarts: more UARTs on TCP ports,
     [(port, iobase, irq)]. monitor: the monitor on a socket, for keys and
-    for reading memory."""
+    for reading memory. drive_b: None (no second floppy drive), "empty"
+    (a drive without a disk: not ready) or "protected" (a formatted disk,
+    write protected)."""
 
     def __init__(self, files, batch, timeout=60, serial=None, uarts=(), monitor=False,
-                 memory=16):
+                 memory=16, drive_b=None):
         self.timeout = timeout
         self.work = tempfile.mkdtemp(prefix="run-", dir=scratch_root())
         self.com1 = os.path.join(self.work, "COM1.TXT")
@@ -139,12 +141,23 @@ class Machine:
             mtools(MCOPY, "-o", "-i", floppy, os.path.join(boot, "AUTOEXEC.BAT"),
                    os.path.join(boot, "OFF.COM"), "::")
             make_disk(self.disk, files)
+            second = []
+            if drive_b == "empty":
+                second = ["-drive", "if=floppy,index=1"]
+            elif drive_b == "protected":
+                blank = os.path.join(self.work, "b.img")
+                with open(blank, "wb") as f:
+                    f.truncate(1474560)
+                mtools("mformat", "-i", blank, "-f", "1440", "::")
+                second = ["-drive", "file=%s,format=raw,if=floppy,index=1,readonly=on" % blank]
+            elif drive_b is not None:
+                raise ValueError("drive_b is None, empty or protected, not %r" % drive_b)
             command = ["timeout", str(timeout), QEMU, "-machine", "pc,accel=tcg",
                        "-m", str(memory), "-display", "none", "-no-reboot", "-nic", "none",
                        "-parallel", "none",
                        "-drive", "file=%s,format=raw,if=floppy" % floppy, "-boot", "a",
                        "-drive", "file=%s,format=raw,if=ide,index=0" % self.disk,
-                       "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
+                       "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"] + second
             command += ["-monitor", "unix:%s,server=on,wait=off" % self.monitor_path
                         if monitor else "none"]
             serial = dict(serial or {})

@@ -1,7 +1,10 @@
-// KEYFEED KEY...
+// KEYFEED KEY... [/RUN PROGRAM [ARGS...]]
 //
 // Pushes keys into the BIOS keyboard buffer (INT 16h AH=05h, CX =
 // scan:ascii), so that a program started later reads them as if typed.
+// With /RUN it then starts PROGRAM (its full name) with ARGS and ends with
+// its exit status: a Ctrl-C pushed first then reaches that program and not
+// the batch around it, which FreeCOM would stop at "Terminate batch job?".
 // A test must feed every key a program will wait for: a blocking read on
 // an empty buffer never returns in the headless emulator.
 //
@@ -80,28 +83,47 @@ int PushKey(uint16_t code)
 int main(int argc, char** argv)
 {
     if (AsksForUsage(argc, argv)) {
-        PrintOut("usage: KEYFEED KEY...\n");
+        PrintOut("usage: KEYFEED KEY... [/RUN PROGRAM [ARGS...]]\n");
         return 0;
     }
-    if (argc < 2) {
-        PrintErr("usage: KEYFEED KEY...\n");
+    int keys = 1;
+    while (keys < argc && !SameNoCase(argv[keys], "/RUN"))
+        keys++;
+    if (keys < 2 || keys == argc - 1) {
+        PrintErr("usage: KEYFEED KEY... [/RUN PROGRAM [ARGS...]]\n");
         return 2;
     }
     // Every name is checked before the first key goes in, so a typing
     // error never leaves half of the keys in the buffer.
     uint16_t code;
-    for (int i = 1; i < argc; i++) {
+    for (int i = 1; i < keys; i++) {
         if (!KeyCode(argv[i], &code)) {
             PrintErr("KEYFEED: unknown key %s\n", argv[i]);
             return 2;
         }
     }
-    for (int i = 1; i < argc; i++) {
+    for (int i = 1; i < keys; i++) {
         KeyCode(argv[i], &code);
         if (!PushKey(code)) {
             PrintErr("KEYFEED: keyboard buffer full at %s\n", argv[i]);
             return 1;
         }
     }
-    return 0;
+    if (keys == argc)
+        return 0;
+    // The program's arguments as the tail gives them after its name.
+    char tail[128];
+    unsigned n = 0;
+    for (int i = keys + 2; i < argc; i++) {
+        for (const char* a = argv[i]; *a && n + 2 < sizeof tail; a++)
+            tail[n++] = *a;
+        if (i + 1 < argc && n + 2 < sizeof tail)
+            tail[n++] = ' ';
+    }
+    tail[n] = '\0';
+    if (RunProgram(argv[keys + 1], tail) != 0) {
+        PrintErr("KEYFEED: cannot run %s\n", argv[keys + 1]);
+        return 255;
+    }
+    return Int21(0x4D00, 0, 0, 0) & 0xFF;
 }
