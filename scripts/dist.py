@@ -66,6 +66,10 @@ def stripped(path):
             return f.read()
 
 
+# What the tests boot (FreeDOS, GPL-2) is never shipped.
+TESTS_ONLY = os.path.join(ROOT, "tests")
+
+
 def write_zip(build, target, contents, check_name=None):
     """Writes the zip whole or not at all; returns the exit status. Text
     files get CR LF line ends, which DOS and Windows editors expect."""
@@ -75,6 +79,7 @@ def write_zip(build, target, contents, check_name=None):
             assert check_name is None or check_name(name), name
             path = os.path.join(build, source[1:]) if source.startswith("@") else \
                 os.path.join(ROOT, source)
+            assert not os.path.realpath(path).startswith(TESTS_ONLY + os.sep), path
             if not os.path.exists(path):
                 missing.append(path)
                 continue

@@ -12,9 +12,11 @@ packages+=(libasio-dev)
 packages+=(libsdl2-dev)
 for what in "$@"; do
     case "$what" in
-        test) packages+=(clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64) ;;
+        # FreeDOS in qemu, the third DOS of the emulator tests, and mtools for
+        # its disks.
+        test) packages+=(clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 qemu-system-x86 mtools) ;;
         windows) packages+=(g++-mingw-w64-x86-64-posix) ;;
-        bench) packages+=(libbenchmark-dev valgrind g++-mingw-w64-x86-64-posix wine64) ;;
+        bench) packages+=(libbenchmark-dev valgrind g++-mingw-w64-x86-64-posix wine64 qemu-system-x86 mtools) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
     esac
 done

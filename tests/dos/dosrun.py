@@ -29,6 +29,24 @@ if BACKEND not in BACKENDS:
     raise ValueError("%s must be one of %s, not %r" % (BACKEND_VARIABLE, ", ".join(BACKENDS),
                                                         BACKEND))
 
+# Where the DOS itself differs, one table per DOS; the tests read their
+# expectation from it, never skipping the case.
+#   blank_before_redirect: the interpreter keeps the blank before ">" in the
+#     command tail of the program whose output it redirects;
+#   missing_program: where the interpreter says that a program it is asked
+#     to run does not exist ("stdout" or "stderr");
+#   loads_ffff_exe: an EXE whose header asks for FFFFh paragraphs at least
+#     is loaded (taking what there is) rather than refused.
+DOS = {
+    "dosbox": {"blank_before_redirect": False, "missing_program": "stdout",
+               "loads_ffff_exe": False},
+    "dosboxx": {"blank_before_redirect": False, "missing_program": "stdout",
+                "loads_ffff_exe": False},
+    "freedos": {"blank_before_redirect": True, "missing_program": "stderr",
+                "loads_ffff_exe": True},
+}
+THIS_DOS = DOS[BACKEND]
+
 CONFIG = """\
 [sdl]
 output=surface

@@ -113,7 +113,7 @@ class Machine:
     that takes one client (zavilink --dosbox 127.0.0.1:PORT connects to
     it); serial1 is COM1's file otherwise. uarts: more UARTs on TCP ports,
     [(port, iobase, irq)]. monitor: the monitor on a socket, for keys and
-    for reading memory. drive_b: None (no second floppy drive), "empty"
+    for reading memory (always there, see wait). drive_b: None (no second floppy drive), "empty"
     (a drive without a disk: not ready) or "protected" (a formatted disk,
     write protected)."""
 
@@ -123,7 +123,9 @@ class Machine:
         self.work = tempfile.mkdtemp(prefix="run-", dir=scratch_root())
         self.com1 = os.path.join(self.work, "COM1.TXT")
         self.disk = os.path.join(self.work, "hd.img")
-        self.monitor_path = os.path.join(self.work, "monitor") if monitor else None
+        # The monitor is always there: a run that does not end shows its
+        # screen in the error.
+        self.monitor_path = os.path.join(self.work, "monitor")
         self.process = None
         self.files = None
         self._monitor = None
@@ -152,14 +154,14 @@ class Machine:
                 second = ["-drive", "file=%s,format=raw,if=floppy,index=1,readonly=on" % blank]
             elif drive_b is not None:
                 raise ValueError("drive_b is None, empty or protected, not %r" % drive_b)
-            command = ["timeout", str(timeout), QEMU, "-machine", "pc,accel=tcg",
+            # The run's own deadline is wait()'s; timeout is the last resort.
+            command = ["timeout", str(timeout + 30), QEMU, "-machine", "pc,accel=tcg",
                        "-m", str(memory), "-display", "none", "-no-reboot", "-nic", "none",
                        "-parallel", "none",
                        "-drive", "file=%s,format=raw,if=floppy" % floppy, "-boot", "a",
                        "-drive", "file=%s,format=raw,if=ide,index=0" % self.disk,
                        "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"] + second
-            command += ["-monitor", "unix:%s,server=on,wait=off" % self.monitor_path
-                        if monitor else "none"]
+            command += ["-monitor", "unix:%s,server=on,wait=off" % self.monitor_path]
             serial = dict(serial or {})
             for index in range(1, 5):
                 line = serial.pop("serial%d" % index, None)
@@ -263,19 +265,21 @@ class Machine:
         """Waits for the batch to power the machine off; returns C:'s files
         (and sets self.files)."""
         try:
-            status = self.process.wait(timeout=self.timeout + 10)
+            status = self.process.wait(timeout=self.timeout)
+            screen = ""
         except subprocess.TimeoutExpired:
+            try:
+                screen = "; the screen:\n" + "\n".join(line for line in self.screen() if line)
+            except OSError:
+                screen = ""
             self.process.kill()
             self.process.wait()
             status = None
         if status != POWERED_OFF:
-            raise error("FreeDOS did not power off (qemu status %s)%s" % (
-                status, self._screen_note()))
+            raise error("FreeDOS did not power off in %d s (qemu status %s)%s" % (
+                self.timeout, status, screen))
         self.files = read_disk(self.disk)
         return self.files
-
-    def _screen_note(self):
-        return ""
 
     def close(self):
         if self._monitor is not None:

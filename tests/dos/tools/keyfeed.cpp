@@ -3,8 +3,12 @@
 // Pushes keys into the BIOS keyboard buffer (INT 16h AH=05h, CX =
 // scan:ascii), so that a program started later reads them as if typed.
 // With /RUN it then starts PROGRAM (its full name) with ARGS and ends with
-// its exit status: a Ctrl-C pushed first then reaches that program and not
-// the batch around it, which FreeCOM would stop at "Terminate batch job?".
+// its exit status: a Ctrl-C pushed then reaches that program and not the
+// batch around it, which FreeCOM would stop at "Terminate batch job?". A
+// kernel with BREAK ON would find a Ctrl-C at the head of the buffer as
+// the program is started and end the batch all the same, so with a Ctrl-C
+// as the first key BREAK is off while the program runs, and set back
+// after.
 // A test must feed every key a program will wait for: a blocking read on
 // an empty buffer never returns in the headless emulator.
 //
@@ -121,7 +125,19 @@ int main(int argc, char** argv)
             tail[n++] = ' ';
     }
     tail[n] = '\0';
-    if (RunProgram(argv[keys + 1], tail) != 0) {
+    uint16_t breakState = 0;
+    KeyCode(argv[1], &code);
+    int ctrlCFirst = (code & 0xFF) == 3;
+    if (ctrlCFirst) {
+        uint16_t dx = 0;
+        __asm__ volatile("int $0x21" : "=d"(dx) : "a"((uint16_t)0x3300) : "memory", "cc");
+        breakState = dx & 0xFF;
+        Int21(0x3301, 0, 0, 0);
+    }
+    int ran = RunProgram(argv[keys + 1], tail);
+    if (ctrlCFirst)
+        Int21(0x3301, 0, 0, breakState);
+    if (ran != 0) {
         PrintErr("KEYFEED: cannot run %s\n", argv[keys + 1]);
         return 255;
     }
