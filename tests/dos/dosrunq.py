@@ -14,11 +14,13 @@ the run waits for a text on COM1 first (COM1 is written to a file), so a
 batch that sends a program's output to COM1 can be followed as it runs.
 Serial lines map to qemu's UARTs on TCP sockets (see Machine).
 """
+import atexit
 import os
 import shutil
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -300,10 +302,33 @@ class Machine:
         return False
 
 
+# Under a heavy load the kernel now and then stands still in its disk set-up
+# (" - InitDisk" is the last line on the screen) before the interpreter
+# starts: such a run is tried once more, and the count printed at the end.
+counts = {"runs": 0, "retried": 0}
+
+
+def print_counts():
+    if counts["runs"]:
+        sys.stderr.write("FreeDOS: %d runs, %d retried after a stop before the interpreter\n"
+                         % (counts["runs"], counts["retried"]))
+
+
+atexit.register(print_counts)
+
+
 def run(files, batch, timeout, keep, error):
     """dosrun.run() on FreeDOS: {UPPERCASE_NAME: bytes} of C: after the run."""
-    with Machine(files, batch, timeout=timeout) as machine:
-        out = machine.wait(error)
+    counts["runs"] += 1
+    for attempt in (1, 2):
+        with Machine(files, batch, timeout=timeout) as machine:
+            try:
+                out = machine.wait(error)
+                break
+            except error as failure:
+                if attempt == 2 or "FreeCom version" in str(failure):
+                    raise
+                counts["retried"] += 1
     if keep:
         for name, data in out.items():
             target = os.path.join(keep, name)
