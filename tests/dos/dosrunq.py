@@ -14,13 +14,11 @@ the run waits for a text on COM1 first (COM1 is written to a file), so a
 batch that sends a program's output to COM1 can be followed as it runs.
 Serial lines map to qemu's UARTs on TCP sockets (see Machine).
 """
-import atexit
 import os
 import shutil
 import socket
 import struct
 import subprocess
-import sys
 import tempfile
 import time
 
@@ -33,9 +31,20 @@ MCOPY = shutil.which("mcopy") or "/usr/bin/mcopy"
 DISK_BYTES = 16 * 1024 * 1024
 PARTITION_SECTOR = 63
 PARTITION = "@@%d" % (PARTITION_SECTOR * 512)
-# mov al, 0; out 0F4h, al: qemu ends with status 0 * 2 + 1.
-POWER_OFF = b"\xb0\x00\xe6\xf4\xc3"
-POWERED_OFF = 1
+# The data disk is the slave of the first IDE channel, with no master. The
+# kernel resets the disk (INT 13h AH=00h) while it sets up its drives, and
+# qemu carries out a soft reset of the channel later, from its main loop,
+# leaving the channel's slave selected. When that comes after the BIOS has
+# selected the disk again (a loaded host delays qemu's main loop by more
+# than the BIOS's 2 ms), a disk that is the master is no longer selected:
+# the BIOS reads the absent slave's status, 0, and waits 32 s for the disk
+# to become ready (the screen stands at " - InitDisk"). As the slave the
+# disk is the one selected whichever comes first.
+DISK_DRIVE = "if=ide,bus=0,unit=1"
+# mov al, 2Ah; out 0F4h, al: qemu ends with status 2Ah * 2 + 1, which qemu
+# itself never ends with (it ends with 1 when it cannot start).
+POWER_OFF = b"\xb0\x2a\xe6\xf4\xc3"
+POWERED_OFF = 0x2A * 2 + 1
 
 
 def available():
@@ -161,7 +170,7 @@ class Machine:
                        "-m", str(memory), "-display", "none", "-no-reboot", "-nic", "none",
                        "-parallel", "none",
                        "-drive", "file=%s,format=raw,if=floppy" % floppy, "-boot", "a",
-                       "-drive", "file=%s,format=raw,if=ide,index=0" % self.disk,
+                       "-drive", "file=%s,format=raw,%s" % (self.disk, DISK_DRIVE),
                        "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"] + second
             command += ["-monitor", "unix:%s,server=on,wait=off" % self.monitor_path]
             serial = dict(serial or {})
@@ -277,9 +286,14 @@ class Machine:
             self.process.kill()
             self.process.wait()
             status = None
+        if status is None:
+            raise error("FreeDOS did not power off in %d s%s" % (self.timeout, screen))
         if status != POWERED_OFF:
-            raise error("FreeDOS did not power off in %d s (qemu status %s)%s" % (
-                self.timeout, status, screen))
+            self.log.flush()
+            with open(self.log.name, "rb") as f:
+                said = f.read().decode("latin-1").strip()
+            raise error("qemu ended with status %d before the batch powered it off: %s"
+                        % (status, said))
         self.files = read_disk(self.disk)
         return self.files
 
@@ -302,33 +316,10 @@ class Machine:
         return False
 
 
-# Under a heavy load the kernel now and then stands still in its disk set-up
-# (" - InitDisk" is the last line on the screen) before the interpreter
-# starts: such a run is tried once more, and the count printed at the end.
-counts = {"runs": 0, "retried": 0}
-
-
-def print_counts():
-    if counts["runs"]:
-        sys.stderr.write("FreeDOS: %d runs, %d retried after a stop before the interpreter\n"
-                         % (counts["runs"], counts["retried"]))
-
-
-atexit.register(print_counts)
-
-
 def run(files, batch, timeout, keep, error):
     """dosrun.run() on FreeDOS: {UPPERCASE_NAME: bytes} of C: after the run."""
-    counts["runs"] += 1
-    for attempt in (1, 2):
-        with Machine(files, batch, timeout=timeout) as machine:
-            try:
-                out = machine.wait(error)
-                break
-            except error as failure:
-                if attempt == 2 or "FreeCom version" in str(failure):
-                    raise
-                counts["retried"] += 1
+    with Machine(files, batch, timeout=timeout) as machine:
+        out = machine.wait(error)
     if keep:
         for name, data in out.items():
             target = os.path.join(keep, name)

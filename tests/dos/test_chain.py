@@ -26,20 +26,26 @@ class ChainTest(unittest.TestCase):
                     serial, uarts = {"serial2": "socket:%d" % port}, ()
                 else:
                     serial, uarts = {"serial2": "null"}, [(port, 0x2E8, 10)]
-                # The poses run, /S is read, zavilink stops while LINKCHK
+                # zavilink starts once ZAVISER is loaded (what a sender
+                # writes before that waits in qemu's socket, and the byte
+                # the UART held is dropped at the load, cutting a frame);
+                # the poses run, /S is read, zavilink stops while LINKCHK
                 # waits about 2 s, and /S is read once more for the counts.
-                batch = ["%s > LOAD.TXT" % load, "ZAVISER /WAIT:30 > WAIT.TXT",
+                batch = ["%s > LOAD.TXT" % load, "ECHO loaded> COM1",
+                         "ZAVISER /WAIT:30 > WAIT.TXT",
                          "ZAVISER /S > S1.TXT", "ECHO counted> COM1",
                          "LINKCHK WAIT 36 6A70 0301 FFFF > NUL", "ZAVISER /S > S2.TXT",
                          "ZAVISER /U > U.TXT"]
                 files = dosrun.programs("ZAVISER.COM", "LINKCHK.COM")
                 with dosrunq.Machine(files, batch, timeout=90, serial=serial,
                                      uarts=uarts) as machine:
+                    loaded = machine.wait_for_com1("loaded", timeout=60)
+                    self.assertIsNotNone(loaded, machine.com1_text())
                     with posefeed.Zavilink(posefeed.zavilink_command(BUILD), port,
                                            "--quiet") as link:
                         sender = posefeed.Sender(link.port, lambda: (20.0, 0.0, 0.0))
                         sender.start()
-                        seen = machine.wait_for_com1("counted", timeout=60)
+                        seen = machine.wait_for_com1("counted", loaded, timeout=60)
                         sender.stop()
                         _, said = link.stop()
                     out = machine.wait(dosrun.DosRunError)
@@ -53,10 +59,7 @@ class ChainTest(unittest.TestCase):
                 sys.stderr.write("chain %s: %d frames out, %d accepted, %d rejected, %d lost\n"
                                  % (name, sent, accepted, rejected, lost))
                 self.assertIn("Readings: yaw %d," % posefeed.units(20.0), state)
-                # The UART may hold a byte from before the load: one frame
-                # rejected at most, none lost.
-                self.assertEqual(lost, 0, state)
-                self.assertLessEqual(rejected, 1, state)
+                self.assertEqual((lost, rejected), (0, 0), state)
                 self.assertEqual(dosrun.text(out["U.TXT"]), "ZAVISER removed.\n")
 
 
