@@ -123,23 +123,25 @@ class Machine:
     ...} as dosrun gives them; "socket:PORT" puts the UART on a TCP port
     that takes one client (zavilink --dosbox 127.0.0.1:PORT connects to
     it); serial1 is COM1's file otherwise. uarts: more UARTs on TCP ports,
-    [(port, iobase, irq)]. monitor: the monitor on a socket, for keys and
-    for reading memory (always there, see wait). drive_b: None (no second floppy drive), "empty"
-    (a drive without a disk: not ready) or "protected" (a formatted disk,
-    write protected)."""
+    [(port, iobase, irq)]. The monitor is always there, on a socket, for
+    keys and for reading memory (a run that does not end shows its screen,
+    see wait); so is qemu's debugger stub, for stopping the machine at an
+    instruction (break_at).
+    drive_b: None (no second floppy drive), "empty" (a drive without a
+    disk: not ready) or "protected" (a formatted disk, write protected)."""
 
-    def __init__(self, files, batch, timeout=60, serial=None, uarts=(), monitor=False,
-                 memory=16, drive_b=None):
+    def __init__(self, files, batch, timeout=60, serial=None, uarts=(), memory=16, drive_b=None):
         self.timeout = timeout
         self.work = tempfile.mkdtemp(prefix="run-", dir=scratch_root())
         self.com1 = os.path.join(self.work, "COM1.TXT")
         self.disk = os.path.join(self.work, "hd.img")
-        # The monitor is always there: a run that does not end shows its
-        # screen in the error.
         self.monitor_path = os.path.join(self.work, "monitor")
+        self.debugger_path = os.path.join(self.work, "debugger")
         self.process = None
         self.files = None
         self._monitor = None
+        self._debugger = None
+        self._break = None
         try:
             floppy = os.path.join(self.work, "fd.img")
             shutil.copyfile(FLOPPY, floppy)
@@ -172,7 +174,8 @@ class Machine:
                        "-drive", "file=%s,format=raw,if=floppy" % floppy, "-boot", "a",
                        "-drive", "file=%s,format=raw,%s" % (self.disk, DISK_DRIVE),
                        "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"] + second
-            command += ["-monitor", "unix:%s,server=on,wait=off" % self.monitor_path]
+            command += ["-monitor", "unix:%s,server=on,wait=off" % self.monitor_path,
+                        "-gdb", "unix:%s,server=on,wait=off" % self.debugger_path]
             serial = dict(serial or {})
             for index in range(1, 5):
                 line = serial.pop("serial%d" % index, None)
@@ -200,23 +203,26 @@ class Machine:
     def running(self):
         return self.process.poll() is None
 
+    def _connect(self, path):
+        """A connection to one of qemu's sockets, once qemu has made it."""
+        deadline = time.monotonic() + 10
+        while True:
+            connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                connection.connect(path)
+                connection.settimeout(10)
+                return connection
+            except OSError:
+                connection.close()
+                if time.monotonic() > deadline or not self.running():
+                    raise
+                time.sleep(0.02)
+
     # ---- the monitor: keys and memory ------------------------------------
     def command(self, line):
         """One monitor command; returns what the monitor answered."""
         if self._monitor is None:
-            deadline = time.monotonic() + 10
-            while True:
-                try:
-                    self._monitor = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                    self._monitor.connect(self.monitor_path)
-                    break
-                except OSError:
-                    self._monitor.close()
-                    self._monitor = None
-                    if time.monotonic() > deadline or not self.running():
-                        raise
-                    time.sleep(0.02)
-            self._monitor.settimeout(10)
+            self._monitor = self._connect(self.monitor_path)
             self._read_prompt()
         self._monitor.sendall(line.encode("ascii") + b"\n")
         return self._read_prompt()
@@ -249,6 +255,85 @@ class Machine:
         cells = self.memory(0xB8000, 4000)
         chars = bytes(cells[0::2]).decode("cp437", "replace")
         return [chars[i:i + 80].rstrip() for i in range(0, 2000, 80)]
+
+    # ---- the debugger stub: stopping where a scenario needs it -----------
+    def _packet(self, data):
+        """Sends one packet of the debugger's protocol; returns the reply,
+        passing over the stop replies qemu sends of its own accord (one,
+        "T02...", when the machine stops as the debugger connects)."""
+        self._debugger.sendall(b"$%s#%02x" % (data, sum(data) & 0xFF))
+        while True:
+            reply = self._reply()
+            if not reply.startswith(b"T"):
+                return reply
+
+    def _reply(self, timeout=10):
+        """The debugger's next packet (acknowledged), without its frame."""
+        self._debugger.settimeout(timeout)
+        while b"#" not in self._pending or len(self._pending.split(b"#", 1)[1]) < 2:
+            chunk = self._debugger.recv(4096)
+            if not chunk:
+                raise OSError("qemu's debugger stub went away")
+            self._pending += chunk
+        frame, rest = self._pending.split(b"#", 1)
+        self._pending = rest[2:]
+        self._debugger.sendall(b"+")
+        return frame[frame.index(b"$") + 1:]
+
+    def break_at(self, address):
+        """From now on the machine stops before it runs the instruction at
+        the linear address (segment * 16 + offset); wait_for_stop() waits
+        for that, go_on() lets it run on, clear_break() takes it away."""
+        if self._debugger is None:
+            # Connecting stops the machine.
+            self._debugger = self._connect(self.debugger_path)
+            self._pending = b""
+        self._break = b"%x,1" % address
+        self._set_break()
+        self._debugger.sendall(b"$c#63")
+
+    def wait_for_stop(self, timeout=20):
+        """True once the machine stopped at the breakpoint; False when it
+        did not come there in timeout seconds."""
+        try:
+            self._reply(timeout)
+            return True
+        except OSError:
+            return False
+
+    def registers(self):
+        """The stopped machine's registers: {"eax": ..., "cs": ...}."""
+        text = self._packet(b"g").decode("ascii")
+        names = ("eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi", "eip", "eflags", "cs",
+                 "ss", "ds", "es")
+        return {name: int.from_bytes(bytes.fromhex(text[8 * n:8 * n + 8]), "little")
+                for n, name in enumerate(names)}
+
+    def write_memory(self, address, data):
+        """Writes bytes into the stopped machine's memory at the linear
+        address."""
+        reply = self._packet(b"M%x,%x:%s" % (address, len(data), data.hex().encode("ascii")))
+        if reply != b"OK":
+            raise OSError("qemu's debugger stub writes no memory: %r" % reply)
+
+    def go_on(self):
+        """Lets the stopped machine run on, past the breakpoint it stopped
+        at (taken away for one instruction) while there is one."""
+        if self._break:
+            self._packet(b"z1," + self._break)
+            self._debugger.sendall(b"$s#73")
+            self._reply()
+            self._set_break()
+        self._debugger.sendall(b"$c#63")
+
+    def _set_break(self):
+        reply = self._packet(b"Z1," + self._break)
+        if reply != b"OK":
+            raise OSError("qemu's debugger stub takes no breakpoint: %r" % reply)
+
+    def clear_break(self):
+        self._packet(b"z1," + self._break)
+        self._break = None
 
     # ---- COM1 ------------------------------------------------------------
     def com1_text(self):
@@ -298,9 +383,10 @@ class Machine:
         return self.files
 
     def close(self):
-        if self._monitor is not None:
-            self._monitor.close()
-            self._monitor = None
+        for connection in (self._monitor, self._debugger):
+            if connection is not None:
+                connection.close()
+        self._monitor = self._debugger = None
         if self.process and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
