@@ -24,6 +24,8 @@
 #include "platform.h"
 #include "dosprog.h"
 #include "switches.h"
+#include "text.h"
+#include "version.h"
 #include "zaviregs.h"
 
 // Ctrl-C or Ctrl-Break: DOS calls INT 23h when it notices one during a DOS
@@ -56,7 +58,9 @@ const char* Plural(unsigned count)
     return count == 1 ? "" : "s";
 }
 
-const char usage[] = "usage: ZAVIREC FILE [/N:polls] [/T:ticks]   (polls, ticks: 1..65535)\n";
+// The answer to a command line not understood; /? adds the version.
+constexpr char usage[] = "usage: ZAVIREC FILE [/N:polls] [/T:ticks]   (polls, ticks: 1..65535)\n";
+static_assert(NamesNumbers(usage, 10, 1, LARGEST_COUNT), "the usage names the counts' limits");
 
 // Reads a count for /N: or /T:, 1..65535, written in decimal.
 int ParseCount(const char* text, uint16_t* count)
@@ -147,7 +151,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (AsksForUsage(argc, argv)) {
-            PrintOut("%s", usage);
+            PrintOut("%sZAVIREC " ZAVI_VERSION "\n", usage);
             return EXIT_RECORDED;
         }
         int ok;

@@ -9,11 +9,12 @@
 #include <vector>
 #include "options.h"
 
-enum { ARGS_RUN, ARGS_HELP, ARGS_BAD };
+enum { ARGS_RUN, ARGS_HELP, ARGS_VERSION, ARGS_BAD };
 
 // Reads the command line (argv[0] is the program name). Returns ARGS_RUN
-// with *options filled in, ARGS_HELP for --help, or ARGS_BAD with a
-// one-line description of the problem in *problem.
+// with *options filled in, ARGS_HELP for --help, ARGS_VERSION for
+// --version, or ARGS_BAD with a one-line description of the problem in
+// *problem.
 int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std::string* problem);
 
 // The usage text printed by --help.
@@ -29,8 +30,8 @@ std::vector<std::string> Split(const std::string& text, char separator);
 bool ParseHostPort(const std::string& text, bool allowZero, HOSTPORT* result);
 
 
-// The view's options, given their name and value: --profile A|B and
-// --ini FILE. Returns 1 when name is one of them (and then *problem holds
+// The view's options, given their name and value: --profile NAME (a game
+// profile's letter, profiles.h) and --ini FILE. Returns 1 when name is one of them (and then *problem holds
 // the reason when the value is bad: returns -1), 0 when it is not.
 int ParseShowOption(const std::string& name, const std::string& value, SHOWOPTIONS* options,
                     std::string* problem);

@@ -11,10 +11,10 @@
 #include <mutex>
 #include "cli.h"
 #include "gamepad.h"
-#include "host.h"
 #include "hostos.h"
 #include "link.h"
 #include "show.h"
+#include "version.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void StopOnRequest(LINK* link)
 bool OutputWritten()
 {
     std::cout.flush();
-    return std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout) && !hostWriteFailed;
+    return std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout) && ShowOutputWritten();
 }
 
 int OutputLost()
@@ -81,6 +81,9 @@ int main(int argc, char** argv)
     case ARGS_HELP:
         std::cout << UsageText();
         return OutputWritten() ? 0 : OutputLost();
+    case ARGS_VERSION:
+        std::cout << "zavilink " ZAVI_VERSION "\n";
+        return OutputWritten() ? 0 : OutputLost();
     case ARGS_BAD:
         std::cerr << "zavilink: " << problem << "\n";
         return 2;
@@ -103,14 +106,16 @@ int main(int argc, char** argv)
     // Before any thread starts (SDL's, with the gamepad).
     CatchStopRequests(TakeStopRequest);
     LINK link;
+    GAMEPAD* gamepad = nullptr;
     if (!OpenLink(&link, options, options.quiet ? nullptr : &std::cout, &problem) ||
-        (options.puck.gamepad && !OpenGamepad(&link, &problem))) {
+        (options.puck.gamepad && !(gamepad = OpenGamepad(&link, &problem)))) {
         std::cerr << "zavilink: " << problem << "\n";
         RestoreConsole(console);
         return 2;
     }
+    SHOWVIEW view;
     if (options.show.on)
-        StartShowView(&link);
+        StartShowView(&view, &link);
     bool fineTimer = BeginFineTimer();
     StopOnRequest(&link);
     std::cout << "zavilink: poses from UDP " << FormatHostPort(options.listen.host, ListenPort(&link))
@@ -123,7 +128,7 @@ int main(int argc, char** argv)
     StopOnRequest(nullptr);
     if (fineTimer)
         EndFineTimer();
-    CloseGamepad(&link);
+    CloseGamepad(gamepad);
     RestoreConsole(console);
     if (OutputWritten()) {
         std::cout << FormatTotals(&link) << std::endl;
