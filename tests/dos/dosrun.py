@@ -115,12 +115,23 @@ def run(files, batch, timeout=60, keep=None, cpu=None, **serial):
     if BACKEND == "dosboxx":
         if serial:
             raise DosRunError("serial lines are only set up on DOSBox 0.74")
-        return dosrunx.run(files, batch, timeout, keep, DosRunError, CONFIG)
+        return kept(dosrunx.run(files, batch, timeout, DosRunError, CONFIG), keep)
     if BACKEND == "freedos":
         if serial or cpu:
             raise DosRunError("serial lines and CPU settings are DOSBox's (see dosrunq.Machine)")
-        return dosrunq.run(files, batch, timeout, keep, DosRunError)
+        return kept(dosrunq.run(files, batch, timeout, DosRunError), keep)
     return start(files, batch, timeout=timeout, keep=keep, cpu=cpu, **serial).wait()
+
+
+def kept(out, keep):
+    """C:'s files, a copy of them written into the folder keep first (none
+    when keep is None)."""
+    for name, data in (out.items() if keep else ()):
+        target = os.path.join(keep, name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(data)
+    return out
 
 
 class Session:

@@ -402,14 +402,7 @@ class Machine:
         return False
 
 
-def run(files, batch, timeout, keep, error):
+def run(files, batch, timeout, error):
     """dosrun.run() on FreeDOS: {UPPERCASE_NAME: bytes} of C: after the run."""
     with Machine(files, batch, timeout=timeout) as machine:
-        out = machine.wait(error)
-    if keep:
-        for name, data in out.items():
-            target = os.path.join(keep, name)
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            with open(target, "wb") as f:
-                f.write(data)
-    return out
+        return machine.wait(error)

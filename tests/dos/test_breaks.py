@@ -96,7 +96,10 @@ def finish(machine):
     failing at once where FreeCOM asks one of its PROMPTS."""
     deadline = time.monotonic() + machine.timeout
     while machine.running() and time.monotonic() < deadline:
-        screen = machine.screen()
+        try:
+            screen = machine.screen()
+        except OSError:
+            break                        # qemu ended, its monitor with it
         if any(prompt in line for line in screen for prompt in PROMPTS):
             raise dosrun.DosRunError("FreeCOM asks:\n" + "\n".join(line for line in screen if line))
         time.sleep(0.2)
