@@ -295,8 +295,12 @@ class Machine:
     def wait_for_stop(self, timeout=20):
         """True once the machine stopped at the breakpoint; False when it
         did not come there in timeout seconds."""
+        deadline = time.monotonic() + timeout
         try:
-            self._reply(timeout)
+            # A breakpoint stops with SIGTRAP ("T05"); the stop as the
+            # debugger connected was SIGINT ("T02").
+            while not self._reply(max(deadline - time.monotonic(), 0.01)).startswith(b"T05"):
+                pass
             return True
         except OSError:
             return False
