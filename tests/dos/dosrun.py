@@ -150,8 +150,9 @@ class Session:
             env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=self.work)
             with open(self.console, "wb") as log:
                 self.process = subprocess.Popen(
-                    ["timeout", str(timeout), DOSBOX, "-conf", os.path.join(self.work, "dosbox.conf"),
-                     os.path.join(self.drive, "RUN.BAT"), "-exit"],
+                    dosrunq.under_timeout(timeout, [DOSBOX, "-conf",
+                                                    os.path.join(self.work, "dosbox.conf"),
+                                                    os.path.join(self.drive, "RUN.BAT"), "-exit"]),
                     cwd=self.work, env=env, stdin=subprocess.DEVNULL, stdout=log,
                     stderr=subprocess.STDOUT)
         except BaseException:
@@ -208,8 +209,7 @@ class Session:
             try:
                 self.process.wait(timeout=self.timeout + 10)
             except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+                dosrunq.end(self.process)
                 raise DosRunError("DOSBox did not finish")
             out = {}
             for root, _, names in os.walk(self.drive):
@@ -230,9 +230,8 @@ class Session:
         return self
 
     def __exit__(self, *exc):
-        if self.process and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        if self.process:
+            dosrunq.end(self.process)
         shutil.rmtree(self.work, ignore_errors=True)
         return False
 

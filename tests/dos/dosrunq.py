@@ -47,6 +47,21 @@ POWER_OFF = b"\xb0\x2a\xe6\xf4\xc3"
 POWERED_OFF = 0x2A * 2 + 1
 
 
+def under_timeout(seconds, command):
+    """command under timeout(1): ended after seconds, and KILLed 5 s after
+    that, or after a TERM of its own (see end), should it linger."""
+    return ["timeout", "-k", "5", str(seconds)] + list(command)
+
+
+def end(process):
+    """Ends a process started with under_timeout and the program under it.
+    A TERM, which timeout passes on: a KILL would end timeout alone and
+    leave the program running, with nothing left to end it."""
+    if process.poll() is None:
+        process.terminate()
+        process.wait()
+
+
 def available():
     return os.path.exists(QEMU) and os.path.exists(MCOPY) and os.path.isfile(FLOPPY)
 
@@ -168,7 +183,7 @@ class Machine:
             elif drive_b is not None:
                 raise ValueError("drive_b is None, empty or protected, not %r" % drive_b)
             # The run's own deadline is wait()'s; timeout is the last resort.
-            command = ["timeout", str(timeout + 30), QEMU, "-machine", "pc,accel=tcg",
+            command = [QEMU, "-machine", "pc,accel=tcg",
                        "-m", str(memory), "-display", "none", "-no-reboot", "-nic", "none",
                        "-parallel", "none",
                        "-drive", "file=%s,format=raw,if=floppy" % floppy, "-boot", "a",
@@ -194,8 +209,9 @@ class Machine:
                             "-device", "isa-serial,index=%d,iobase=0x%x,irq=%d,chardev=u%d"
                             % (3 - n, iobase, irq, n)]
             self.log = open(os.path.join(self.work, "qemu.txt"), "wb")
-            self.process = subprocess.Popen(command, cwd=self.work, stdin=subprocess.DEVNULL,
-                                            stdout=self.log, stderr=subprocess.STDOUT)
+            self.process = subprocess.Popen(under_timeout(timeout + 30, command), cwd=self.work,
+                                            stdin=subprocess.DEVNULL, stdout=self.log,
+                                            stderr=subprocess.STDOUT)
         except BaseException:
             self.close()
             raise
@@ -372,8 +388,7 @@ class Machine:
                 screen = "; the screen:\n" + "\n".join(line for line in self.screen() if line)
             except OSError:
                 screen = ""
-            self.process.kill()
-            self.process.wait()
+            end(self.process)
             status = None
         if status is None:
             raise error("FreeDOS did not power off in %d s%s" % (self.timeout, screen))
@@ -391,9 +406,8 @@ class Machine:
             if connection is not None:
                 connection.close()
         self._monitor = self._debugger = None
-        if self.process and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        if self.process:
+            end(self.process)
         if getattr(self, "log", None):
             self.log.close()
         shutil.rmtree(self.work, ignore_errors=True)
