@@ -11,7 +11,6 @@ what they were before, and the exit status and the messages are the
 documented ones. DOSBox cannot show these: it never calls INT 23h and
 answers INT 24h itself (a Ctrl-C typed ahead is an ordinary key there,
 test_serve.py)."""
-import os
 import struct
 import time
 import unittest
@@ -20,7 +19,6 @@ import dosrun
 import dosrunq
 from test_serve import FACING, probes
 
-BIN = dosrun.dos_dir()
 TOOLS = ("ZAVIFENN.COM", "TRACKSIM.COM", "GAMESIM.COM", "PROBE.COM", "KEYFEED.COM",
          "ZAVISER.COM", "ZAVIREC.COM")
 # A game of about 5 s, long enough to be broken into, and one of about
