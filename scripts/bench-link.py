@@ -128,12 +128,12 @@ def overload(build, seconds=20):
 
 def at_rate(build, baud, cycles, fifo, seconds=4):
     """Poses at 1000 a second through zavilink, capped at 80% of what the
-    rate carries (an 18-byte frame is 180 bits), to ZAVISER at that rate
+    rate carries (a 22-byte frame is 220 bits), to ZAVISER at that rate
     on an emulated slow 386 (cycles fixed at `cycles`), with its FIFO or
     without; DOSBox hands the guest the bytes at the guest's rate
     (rxdelay:1, which also keeps DOSBox from holding bytes back on a slow
     guest). Frames lost, and the one-way latency of a step every 50 ms."""
-    rate = min(500, baud * 8 // 10 // 180)  # the sender offers more: zavilink sends at this rate
+    rate = min(500, baud * 8 // 10 // 220)  # the sender offers more: zavilink sends at this rate
     batch = ["ZAVISER /BAUD:%d%s > LOAD.TXT" % (baud, "" if fifo else " /NOFIFO"), "ECHO go> GO.TXT",
              "YAWWATCH 6A 2000 > NUL", "LINKCHK WAIT 36 6A70 0401 FFFF > NUL", "ZAVISER /S > S.TXT",
              "ZAVISER /U > NUL"]

@@ -5,12 +5,14 @@
 
 RESIDENT void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick)
 {
-    int result = TakeFrameByte(&state->decoder, byte);
-    if (result < 0)
-        state->rejected++;
-    if (result <= 0)
+    if (!TakeFrameByte(&state->decoder, byte))
         return;
     LINKFRAME* frame = DecodedFrame(&state->decoder);
+    // A report, or a flag no pose frame has, is no frame for us.
+    if (frame->flags & ~FRAME_POSE_FLAGS) {
+        state->rejected++;
+        return;
+    }
     state->accepted++;
     state->frameTick = tick;
     state->haveFrame = 1;
@@ -46,4 +48,52 @@ HEADSTATE GetHeadState(const LINKSTATE* state, uint32_t now)
     if (TicksSince(state->frameTick, now) >= STALE_TICKS)
         return HEAD_STALE;
     return state->newest.flags & FRAME_HEAD_LIVE ? HEAD_LIVE : HEAD_NO_POSE;
+}
+
+namespace {
+
+// The bytes of a frame on its way: those since its opening delimiter, and
+// that delimiter.
+uint32_t InFlight(const LINKSTATE* state)
+{
+    return state->decoder.count ? state->decoder.count + 1u : 0u;
+}
+
+} // namespace
+
+unsigned LostPercent(const LINKSTATE* since, const LINKSTATE* now)
+{
+    // The bytes of valid frames: a frame on its way at the end counts as
+    // one, and the part of a frame that came before the start, which
+    // counts as accepted after it, does too.
+    uint32_t bytes = now->bytes - since->bytes + InFlight(since);
+    uint32_t framed = (now->accepted - since->accepted) * FRAME_WIRE_SIZE + InFlight(now);
+    if (framed >= bytes)
+        return 0;
+    // Per cent of up to 4 GB: both scaled down until the product fits.
+    uint32_t lost = bytes - framed;
+    while (lost > 0xFFFFFFFFu / 100) {
+        lost >>= 1;
+        bytes >>= 1;
+    }
+    return (unsigned)(lost * 100 / bytes);
+}
+
+LINKCAUSE FindLinkCause(const LINKSTATE* since, const LINKSTATE* now, uint32_t tick, int* judged)
+{
+    *judged = now->bytes - since->bytes >= DAMAGE_SAMPLE_BYTES;
+    if (now->decoder.otherVersion != since->decoder.otherVersion && now->accepted == since->accepted)
+        return CAUSE_OTHER_VERSION;
+    if (*judged && LostPercent(since, now) >= DAMAGED_PERCENT)
+        return CAUSE_DAMAGED;
+    switch (GetHeadState(now, tick)) {
+    case HEAD_NO_FRAME:
+    case HEAD_STALE:
+        return CAUSE_NO_FRAMES;
+    case HEAD_NO_POSE:
+        return CAUSE_NO_POSES;
+    case HEAD_LIVE:
+        break;
+    }
+    return now->newest.flags & FRAME_ZEROS ? CAUSE_ZEROS : CAUSE_LIVE;
 }

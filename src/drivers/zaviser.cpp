@@ -13,17 +13,22 @@
 //       /ECHO sends back each frame's number the first time a head
 //       reading from it is served.
 //   ZAVISER /U   removes the resident copy, if both its vectors are its own.
-//   ZAVISER /S   shows the resident copy's state, the line's counts, and
-//                whether calls under its identifier still reach it.
+//   ZAVISER /S   shows the resident copy's state, the line's counts,
+//                whether calls under its identifier still reach it, and
+//                what keeps live poses from the game, if anything.
 //   ZAVISER /WAIT[:seconds]
 //                waits until the resident copy has live poses (default 10
-//                seconds), for a batch file to check before the bridge.
+//                seconds), for a batch file to check before the bridge;
+//                when none come, says why.
 //   ZAVISER /?   shows the usage.
 //
 // Exit status: 0 done; 1 a copy is resident already; 2 a bad command
-// line; 3 no serial port at the address; 4 no live poses in the time
-// /WAIT gave; 5 no copy is resident; 6 it cannot be removed (a vector
-// taken after it); 7 unhooked, but DOS did not take its memory back.
+// line; 3 no serial port at the address; 4 no frames come; 5 no copy is
+// resident; 6 it cannot be removed (a vector taken after it); 7 unhooked,
+// but DOS did not take its memory back; 8 frames come, but the sender gets
+// no poses; 9 the poses are all exactly 0; 10 the line changes bytes; 11
+// the frames are of another version. /WAIT and /S end with 0, or 4 or 8
+// to 11 when no live poses come, each with its own line.
 #include "console.h"
 #include "dos.h"
 #include "linkfeed.h"
@@ -50,10 +55,14 @@ enum {
     EXIT_RESIDENT = 1,
     EXIT_USAGE = 2,
     EXIT_NO_PORT = 3,
-    EXIT_NO_POSES = 4,
+    EXIT_NO_FRAMES = 4,
     EXIT_NOT_RESIDENT = 5,
     EXIT_HOOKED = 6,
     EXIT_NOT_FREED = 7,
+    EXIT_NO_POSES = 8,
+    EXIT_ZEROS = 9,
+    EXIT_DAMAGED = 10,
+    EXIT_OTHER_VERSION = 11,
     DRIVER_VECTOR = 0x33,
     DEFAULT_COM = 2,
     DEFAULT_ID = 0x6A,
@@ -84,8 +93,8 @@ enum {
     // that keep the interrupted stack pointer down through the command
     // tail to the two file control blocks of the program segment prefix
     // (linkfeed_isr.S); its deepest use is measured by the tests
-    // (scripts/check-stack.py).
-    IRQ_STACK_BOTTOM = 0x5C, IRQ_STACK_SAVED = 8, IRQ_STACK_NEEDED = 140,
+    // (scripts/check-stack.py): 82 bytes, and half as much again to spare.
+    IRQ_STACK_BOTTOM = 0x5C, IRQ_STACK_SAVED = 8, IRQ_STACK_NEEDED = 124,
 };
 
 const uint16_t comPorts[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
@@ -94,7 +103,7 @@ const uint8_t comIrqs[4] = {4, 3, 4, 3};
 const char usage[] =
     "usage: ZAVISER [/COM:n] [/PORT:hhh] [/IRQ:n] [/BAUD:n] [/ID:hh] [/CHANGE91]\n"
     "               [/ECHO] [/NOFIFO]      loads the driver\n"
-    "       ZAVISER /S                     shows its state\n"
+    "       ZAVISER /S                     shows its state, and why no poses come\n"
     "       ZAVISER /WAIT[:seconds]        waits for live poses, 10 s or as given\n"
     "       ZAVISER /U                     removes it\n"
     "  /COM:n     COM port 1 to 4, default 2 (its address from the BIOS)\n"
@@ -105,8 +114,9 @@ const char usage[] =
     "  /ECHO      each served frame's number goes back, for latency figures\n"
     "  /NOFIFO    the UART's FIFO stays off\n"
     "Exit status: 0 done, 1 already resident, 2 bad command line, 3 no serial\n"
-    "port, 4 no live poses in time, 5 not resident, 6 cannot be removed, 7 memory\n"
-    "not given back.\n";
+    "port, 4 no frames, 5 not resident, 6 cannot be removed, 7 memory not given\n"
+    "back, 8 frames but no poses, 9 poses all 0, 10 the line changes bytes, 11\n"
+    "frames of another version.\n";
 
 // The interrupt vector of an IRQ line: 08h-0Fh on the first PIC, 70h-77h
 // on the second.
@@ -518,7 +528,54 @@ uint32_t TickCount()
     return (uint32_t)low | (uint32_t)high << 16;
 }
 
-// Waits until the resident copy's head data is live, for seconds at most.
+// The exit status of each cause.
+const uint8_t causeStatus[] = {EXIT_OK, EXIT_NO_FRAMES, EXIT_NO_POSES, EXIT_ZEROS, EXIT_DAMAGED,
+                               EXIT_OTHER_VERSION};
+static_assert(sizeof causeStatus == CAUSE_OTHER_VERSION + 1, "a status for each cause");
+
+// Says what the cause means to the player and what to do, as the rest of
+// a line; /WAIT's says how long it waited for frames (seconds; 0 for /S).
+void SayCause(LINKCAUSE cause, const LINKSTATE* since, const LINKSTATE* state, uint32_t seconds)
+{
+    switch (cause) {
+    case CAUSE_LIVE:
+        PrintOut("poses live.\n");
+        break;
+    case CAUSE_NO_FRAMES:
+        PrintOut("no frames");
+        if (seconds)
+            PrintOut(" in %lu s", (unsigned long)seconds);
+        PrintOut(": is zavilink running, and ");
+        if (state->com)
+            PrintOut("does DOSBox's configuration have serial%u=nullmodem port:7333 transparent:1 (or on a "
+                     "PC, the cable in COM%u)?\n", state->com, state->com);
+        else
+            PrintOut("are the cable, the address and the IRQ right?\n");
+        break;
+    case CAUSE_NO_POSES:
+        PrintOut("connected to zavilink, but zavilink gets no poses: start opentrack's output to UDP "
+                 "port 4242.\n");
+        break;
+    case CAUSE_ZEROS:
+        PrintOut("poses are all exactly zero: the tracker is not tracking (is opentrack's input "
+                 "started, the camera on?).\n");
+        break;
+    case CAUSE_DAMAGED:
+        PrintOut("the line changes bytes (%u%% of them are in no valid frame): ", LostPercent(since, state));
+        if (state->com)
+            PrintOut("add transparent:1 to DOSBox's serial%u= line (on a PC, check the cable and the "
+                     "rate).\n", state->com);
+        else
+            PrintOut("check the cable and the rate.\n");
+        break;
+    case CAUSE_OTHER_VERSION:
+        PrintOut("frames of another version: use the zavilink and ZAVISER.COM of one release.\n");
+        break;
+    }
+}
+
+// Waits until the resident copy's head data is live, for seconds at most;
+// ends sooner when the line turns out damaged or of another version.
 int WaitForPoses(const char* value)
 {
     uint32_t seconds = DEFAULT_WAIT;
@@ -526,23 +583,26 @@ int WaitForPoses(const char* value)
         PrintOut("ZAVISER: bad time %s (1 to 3600 seconds)\n", value);
         return EXIT_USAGE;
     }
-    LINKSTATE state;
-    uint16_t segment = OpenResident(&state);
+    LINKSTATE since, state;
+    uint16_t segment = OpenResident(&since);
     if (!segment)
         return EXIT_NOT_RESIDENT;
-    if (state.com)
-        PrintOut("ZAVISER: waiting for poses on COM%u...", state.com);
+    if (since.com)
+        PrintOut("ZAVISER: waiting for poses on COM%u...", since.com);
     else
-        PrintOut("ZAVISER: waiting for poses on port %xh...", state.port);
+        PrintOut("ZAVISER: waiting for poses on port %xh...", since.port);
     // 18.2 ticks a second.
     uint32_t ticks = seconds * 182 / 10, passed = 0;
     uint16_t last = TickWord();
+    LINKCAUSE cause;
     for (;;) {
         ReadResidentState(segment, &state);
-        if (GetHeadState(&state, TickCount()) == HEAD_LIVE) {
-            PrintOut(" poses live.\n");
-            return EXIT_OK;
-        }
+        int judged;
+        cause = FindLinkCause(&since, &state, TickCount(), &judged);
+        // Live poses once the line is judged clean; a damaged line, or one
+        // of another version, at once.
+        if ((cause == CAUSE_LIVE && judged) || cause == CAUSE_DAMAGED || cause == CAUSE_OTHER_VERSION)
+            break;
         if (passed >= ticks)
             break;
         WaitForInterrupt();
@@ -550,14 +610,9 @@ int WaitForPoses(const char* value)
         passed += TicksBetween(last, now);
         last = now;
     }
-    if (state.com)
-        PrintOut(" none in %lu s: is zavilink running, and does DOSBox's configuration have "
-                 "serial%u=nullmodem port:7333 transparent:1 (or on a PC, the cable in COM%u)?\n",
-                 (unsigned long)seconds, state.com, state.com);
-    else
-        PrintOut(" none in %lu s: is zavilink running, and are the cable, the address and the "
-                 "IRQ right?\n", (unsigned long)seconds);
-    return EXIT_NO_POSES;
+    PrintOut(" ");
+    SayCause(cause, &since, &state, seconds);
+    return causeStatus[cause];
 }
 
 int ShowState()
@@ -569,8 +624,9 @@ int ShowState()
     uint32_t now = TickCount();
     PrintOut("ZAVISER on ");
     Describe(&state);
-    PrintOut(".\nFrames: %lu accepted, %lu rejected.\n", (unsigned long)state.accepted,
-             (unsigned long)state.rejected);
+    PrintOut(".\nFrames: %lu accepted, %lu rejected, %lu of another version; noise bytes: %lu.\n",
+             (unsigned long)state.accepted, (unsigned long)(state.decoder.damaged + state.rejected),
+             (unsigned long)state.decoder.otherVersion, (unsigned long)state.decoder.noise);
     PrintOut("Line: %lu interrupts, %lu bytes; errors: %u overrun, %u parity, %u framing, %u break.\n",
              (unsigned long)state.interrupts, (unsigned long)state.bytes, state.overruns, state.parityErrors,
              state.framingErrors, state.breaks);
@@ -588,7 +644,8 @@ int ShowState()
         PrintOut("Head data: none yet, every reading is 0.\n");
         break;
     case HEAD_LIVE:
-        PrintOut("Head data: live.\n");
+        PrintOut(state.newest.flags & FRAME_ZEROS ? "Head data: live, but every pose is exactly 0.\n"
+                                                  : "Head data: live.\n");
         break;
     case HEAD_STALE:
         PrintOut("Head data: stale, no frame for half a second; the last pose holds.\n");
@@ -603,7 +660,15 @@ int ShowState()
              (int16_t)(state.newest.yaw - state.zeroYaw), (int16_t)(state.newest.pitch - state.zeroPitch),
              (int16_t)(state.newest.roll - state.zeroRoll), state.newest.puckPitch, state.newest.puckRoll,
              state.newest.buttons);
-    return EXIT_OK;
+    // Since it was loaded.
+    LINKSTATE loaded;
+    for (unsigned i = 0; i < sizeof loaded; i++)
+        ((uint8_t*)&loaded)[i] = 0;
+    int judged;
+    LINKCAUSE cause = FindLinkCause(&loaded, &state, now, &judged);
+    PrintOut("Check: ");
+    SayCause(cause, &loaded, &state, 0);
+    return causeStatus[cause];
 }
 
 } // namespace

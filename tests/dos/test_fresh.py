@@ -86,8 +86,8 @@ class Fresh(unittest.TestCase):
             newest = max([k for k in steps.first if watcher.when(posefeed.step_file(k))] or [0])
             lag["steps"] = now - newest
 
-        # 1000 poses a second, each 18 bytes on a line that carries about
-        # 640 frames a second.
+        # 1000 poses a second, each 22 bytes on a line that carries about
+        # 520 frames a second.
         files, steps, watcher, status, said = watch(1000, ["--rate", "1000"], script)
         self.finish(files, status, said)
         late = posefeed.step_latencies(steps, watcher, first=int(seconds / steps.period / 2))

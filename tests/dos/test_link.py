@@ -155,7 +155,7 @@ class Program(unittest.TestCase):
                          r"Ctrl-C ends\n$" % re.escape(device))
         # The rate lowered before the link starts; the port not there said
         # once, however often it was tried.
-        self.assertEqual(err, "zavilink: --rate 100 lowered to 42, the most frames a second at 9600 baud\n"
+        self.assertEqual(err, "zavilink: --rate 100 lowered to 34, the most frames a second at 9600 baud\n"
                          "zavilink: cannot open %s: No such file or directory (trying again every half second)\n"
                          % device)
         self.assertRegex(out, r"serial \S+ 9600 waiting  no pose yet")
@@ -187,7 +187,7 @@ class NullModemLine:
     def check_frames(test, status):
         """What ZAVISER /S says of the frames: DOSBox's nullmodem line
         loses none."""
-        test.assertRegex(status, r"Frames: \d+ accepted, 0 rejected\.")
+        test.assertRegex(status, r"Frames: \d+ accepted, 0 rejected, 0 of another version; noise bytes: 0\.")
 
 
 class ScriptedMotion:

@@ -35,7 +35,7 @@ std::vector<uint8_t> Damaged(std::vector<uint8_t> wire, size_t at)
 struct FEEDCASE {
     const char* name;
     std::vector<uint8_t> bytes;
-    uint32_t accepted, rejected;
+    uint32_t accepted, damaged, noise;
     uint8_t haveFrame;
     uint16_t seq;
     int16_t yaw, pitch, roll, puckPitch, puckRoll;
@@ -54,8 +54,11 @@ TEST_P(LinkFeed, KeepsTheNewestValidFrame)
     uint32_t tick = 100;
     for (uint8_t byte : c.bytes)
         TakeLinkByte(&state, byte, tick++);
-    EXPECT_EQ(state.accepted, c.accepted);
-    EXPECT_EQ(state.rejected, c.rejected);
+    // LINKSTATE is packed: its fields are compared as values (+).
+    EXPECT_EQ(+state.accepted, c.accepted);
+    EXPECT_EQ(+state.decoder.damaged, c.damaged);
+    EXPECT_EQ(+state.decoder.noise, c.noise);
+    EXPECT_EQ(+state.rejected, 0u);
     EXPECT_EQ(state.haveFrame, c.haveFrame);
     // LINKFRAME is packed: its 16-bit fields are compared as values (+), as a
     // reference to one would be misaligned.
@@ -74,26 +77,26 @@ const uint8_t live = FRAME_HEAD_LIVE, puck = FRAME_PUCK_PRESENT;
 INSTANTIATE_TEST_SUITE_P(
     Frames, LinkFeed,
     ::testing::Values(
-        FEEDCASE{"nothing", {}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        FEEDCASE{"one", Wire(7, live | puck, 16384, -8192, 1, -5, 6, 3), 1, 0, 1, 7, 16384, -8192, 1,
-                 -5, 6, 3, 117},
+        FEEDCASE{"nothing", {}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        FEEDCASE{"one", Wire(7, live | puck, 16384, -8192, 1, -5, 6, 3), 1, 0, 0, 1, 7, 16384, -8192, 1,
+                 -5, 6, 3, 121},
         FEEDCASE{"the newer wins",
-                 Join({Wire(1, live, 10, 20, 30), Wire(2, live, -32768, 32767, -1)}), 2, 0, 1, 2,
-                 -32768, 32767, -1, 0, 0, 0, 135},
+                 Join({Wire(1, live, 10, 20, 30), Wire(2, live, -32768, 32767, -1)}), 2, 0, 0, 1, 2,
+                 -32768, 32767, -1, 0, 0, 0, 143},
         FEEDCASE{"no pose: the head holds, the rest follows",
-                 Join({Wire(1, live, 10, 20, 30), Wire(2, puck, 99, 99, 99, 4, 5, 1)}), 2, 0, 1, 2,
-                 10, 20, 30, 4, 5, 1, 135},
-        FEEDCASE{"a damaged frame changes nothing", Damaged(Wire(3, live, 10, 20, 30), 6), 0, 1, 0,
+                 Join({Wire(1, live, 10, 20, 30), Wire(2, puck, 99, 99, 99, 4, 5, 1)}), 2, 0, 0, 1, 2,
+                 10, 20, 30, 4, 5, 1, 143},
+        FEEDCASE{"a damaged frame changes nothing", Damaged(Wire(3, live, 10, 20, 30), 6), 0, 1, 0, 0,
                  0, 0, 0, 0, 0, 0, 0, 0},
         FEEDCASE{"a damaged frame costs itself only",
                  Join({Wire(1, live, 1, 2, 3), Damaged(Wire(2, live, 4, 5, 6), 9),
                        Wire(3, live, 7, 8, 9)}),
-                 2, 1, 1, 3, 7, 8, 9, 0, 0, 0, 153},
+                 2, 1, 0, 1, 3, 7, 8, 9, 0, 0, 0, 165},
         FEEDCASE{"empty frames are ignored",
-                 Join({{0, 0, 0}, Wire(4, live, 1, 1, 1), {0, 0}}), 1, 0, 1, 4, 1, 1, 1, 0, 0, 0, 120},
+                 Join({{0, 0, 0}, Wire(4, live, 1, 1, 1), {0, 0}}), 1, 0, 0, 1, 4, 1, 1, 1, 0, 0, 0, 124},
         FEEDCASE{"garbage, then a frame",
-                 Join({std::vector<uint8_t>(40, 0x42), Wire(5, live, 2, 2, 2)}), 0, 1, 0, 0, 0, 0,
-                 0, 0, 0, 0, 0}),
+                 Join({std::vector<uint8_t>(40, 0x42), Wire(5, live, 2, 2, 2)}), 1, 0, 40, 1, 5, 2, 2,
+                 2, 0, 0, 0, 161}),
     [](const ::testing::TestParamInfo<FEEDCASE>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
@@ -197,5 +200,105 @@ INSTANTIATE_TEST_SUITE_P(
                       // Across midnight the count starts again at 0.
                       AGECASE{1, live, TICKS_PER_DAY - 3, 2, 5, HEAD_LIVE},
                       AGECASE{1, live, TICKS_PER_DAY - 3, 7, 10, HEAD_STALE}));
+
+TEST(LinkFeed, AFrameThatIsNoPoseFrameIsRejected)
+{
+    // A report (an echo of the driver's own, a second driver on the line)
+    // and a flag no version knows are refused like damage, and change
+    // nothing.
+    for (uint8_t flags : {(uint8_t)FRAME_REPORT, (uint8_t)(FRAME_REPORT | FRAME_SERVED), (uint8_t)(live | 0x08),
+                          (uint8_t)(live | FRAME_SERVED)}) {
+        LINKSTATE state;
+        std::memset(&state, 0, sizeof state);
+        ResetFrameDecoder(&state.decoder);
+        Feed(&state, Wire(9, flags, 100, 200, 300));
+        EXPECT_EQ(+state.rejected, 1u) << +flags;
+        EXPECT_EQ(+state.accepted, 0u) << +flags;
+        EXPECT_EQ(state.haveFrame, 0) << +flags;
+    }
+}
+
+// A driver's state after `frames` pose frames with flags, `bad` bytes of
+// damage and `other` frames of another version, all at tick 100.
+LINKSTATE Fed(unsigned frames, uint8_t flags, unsigned bad = 0, unsigned other = 0)
+{
+    LINKSTATE state;
+    std::memset(&state, 0, sizeof state);
+    ResetFrameDecoder(&state.decoder);
+    std::vector<uint8_t> bytes;
+    for (unsigned i = 0; i < frames; i++)
+        bytes = Join({bytes, Wire((uint16_t)i, flags, 5, 6, 7)});
+    if (bad)
+        bytes = Join({bytes, std::vector<uint8_t>(bad, 0x42), {0}});
+    for (unsigned i = 0; i < other; i++)  // a first-version frame: 17 bytes and a delimiter
+        bytes = Join({bytes, std::vector<uint8_t>(FRAME_V1_ENCODED_SIZE, 0x05), {0}});
+    for (uint8_t byte : bytes) {
+        state.bytes++;
+        TakeLinkByte(&state, byte, 100);
+    }
+    return state;
+}
+
+struct CAUSECASE {
+    const char* name;
+    LINKSTATE state;
+    uint32_t now;  // the tick asked about
+    LINKCAUSE cause;
+    int judged;
+    unsigned lost;  // per cent
+};
+
+class LinkCause : public ::testing::TestWithParam<CAUSECASE> {};
+
+TEST_P(LinkCause, TellsTheFourWaysApart)
+{
+    const CAUSECASE& c = GetParam();
+    LINKSTATE since;
+    std::memset(&since, 0, sizeof since);
+    int judged = -1;
+    EXPECT_EQ(FindLinkCause(&since, &c.state, c.now, &judged), c.cause);
+    EXPECT_EQ(judged, c.judged);
+    EXPECT_EQ(LostPercent(&since, &c.state), c.lost);
+    // Counted from a later start, what came before does not count: no
+    // damage and no other version, and the line not judged yet.
+    judged = -1;
+    LINKCAUSE later = FindLinkCause(&c.state, &c.state, c.now, &judged);
+    EXPECT_NE(later, CAUSE_DAMAGED);
+    EXPECT_NE(later, CAUSE_OTHER_VERSION);
+    EXPECT_EQ(judged, 0);
+}
+
+const uint8_t zeros = FRAME_HEAD_LIVE | FRAME_ZEROS;
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, LinkCause,
+    ::testing::Values(
+        CAUSECASE{"nothing", Fed(0, live), 100, CAUSE_NO_FRAMES, 0, 0},
+        CAUSECASE{"live", Fed(40, live), 101, CAUSE_LIVE, 1, 0},
+        CAUSECASE{"live_but_not_judged_yet", Fed(3, live), 101, CAUSE_LIVE, 0, 0},
+        CAUSECASE{"frames_that_stopped", Fed(40, live), 100 + STALE_TICKS, CAUSE_NO_FRAMES, 1, 0},
+        CAUSECASE{"frames_without_a_pose", Fed(40, puck), 101, CAUSE_NO_POSES, 1, 0},
+        CAUSECASE{"poses_of_zeros", Fed(40, zeros), 101, CAUSE_ZEROS, 1, 0},
+        // 880 bytes of frames and 44 or 53 of damage (with the delimiter
+        // that ends it): 4% is a clean line, 5% a damaged one.
+        CAUSECASE{"little_damage", Fed(40, live, 43), 101, CAUSE_LIVE, 1, 4},
+        CAUSECASE{"damage", Fed(40, live, 52), 101, CAUSE_DAMAGED, 1, 5},
+        CAUSECASE{"nothing_but_damage", Fed(0, live, 1000), 101, CAUSE_DAMAGED, 1, 100},
+        CAUSECASE{"another_version", Fed(0, live, 0, 3), 101, CAUSE_OTHER_VERSION, 0, 100},
+        CAUSECASE{"another_version_beside_ours", Fed(40, live, 0, 1), 101, CAUSE_LIVE, 1, 2}),
+    [](const ::testing::TestParamInfo<CAUSECASE>& info) { return std::string(info.param.name); });
+
+TEST(LinkCause, AFrameOnItsWayIsNotLost)
+{
+    LINKSTATE state = Fed(40, live);
+    LINKSTATE since = state;
+    // The first 21 bytes of the next frame: nothing is lost yet.
+    std::vector<uint8_t> next = Wire(41, live, 1, 2, 3);
+    for (size_t i = 0; i + 1 < next.size(); i++) {
+        state.bytes++;
+        TakeLinkByte(&state, next[i], 100);
+    }
+    EXPECT_EQ(LostPercent(&since, &state), 0u);
+}
 
 } // namespace

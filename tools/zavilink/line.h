@@ -6,7 +6,7 @@
 // way; what differs is only how the line is opened, read, written and
 // closed, here.
 //
-// A serial line carries an 18-byte frame in 180 bit times (a start and a
+// A serial line carries a 22-byte frame in 220 bit times (a start and a
 // stop bit for each byte). Frames written faster than that pile up in the
 // system's and the adapter's queues and reach the driver late; the link
 // keeps to 80% of what the line carries, and keeps fewer frames out
@@ -16,6 +16,7 @@
 
 #include <asio.hpp>
 #include "options.h"
+#include "zaviframe.h"
 
 struct LINE {
     bool serial;  // the serial port, else the TCP connection
@@ -30,7 +31,7 @@ enum {
     // more) keep about 10 out at 500 frames a second.
     WINDOW_FRAMES = 16,
     // Bit times of a frame on a serial line: FRAME_WIRE_SIZE bytes of 10.
-    SERIAL_FRAME_BITS = 180,
+    SERIAL_FRAME_BITS = FRAME_WIRE_SIZE * 10,
     // The share of a serial line's bit times the frames take at most, in
     // per cent.
     SERIAL_LINE_SHARE = 80,

@@ -67,8 +67,9 @@ unsigned Unacknowledged(const LINK* link)
 // nothing), and with echo on names the frame of the reading it served.
 void TakeReport(LINK* link, const LINKFRAME& frame)
 {
-    if (!(frame.flags & FRAME_REPORT))
+    if (!(frame.flags & FRAME_REPORT) || (frame.flags & ~FRAME_REPORT_FLAGS))
         return;
+    link->lastReport = LINKCLOCK::now();
     unsigned newly = (uint16_t)(frame.seq - link->acknowledged);
     if (newly >= 1 && newly <= Unacknowledged(link)) {
         link->acknowledged = frame.seq;
@@ -99,8 +100,12 @@ void StartRead(LINK* link, unsigned generation)
         }
         for (size_t i = 0; i < count; i++) {
             LINKFRAME frame;
-            if (FeedFrameDecoder(&link->decoder, link->incoming[i], &frame) == 1)
+            if (FeedFrameDecoder(&link->decoder, link->incoming[i], &frame))
                 TakeReport(link, frame);
+        }
+        if (link->decoder.otherVersion != link->otherVersionCount) {
+            link->otherVersionCount = link->decoder.otherVersion;
+            link->otherVersionAt = LINKCLOCK::now();
         }
         StartRead(link, generation);
     });
@@ -247,6 +252,8 @@ void TrySend(LINK* link)
     // gone quiet.
     if (!link->havePose || (!link->fresh && now - link->poseTime >= poseFreshFor))
         frame.flags = (uint8_t)(frame.flags & ~FRAME_HEAD_LIVE);
+    else if (IsZeroPose(link->pose) && now - link->zeroSince >= milliseconds(ZEROS_FLAG_MS))
+        frame.flags |= FRAME_ZEROS;
     PutPuck(&frame, link->puck);
     link->puckPending = false;
     EncodeFrame(&frame, link->wire.data());
@@ -316,6 +323,9 @@ LINESTATE LineState(const LINK* link)
     if (!link->connected)
         return LINE_WAITING;
     LINKCLOCK::time_point now = LINKCLOCK::now();
+    milliseconds otherVersionFor(OTHER_VERSION_MS);
+    if (now - link->otherVersionAt < otherVersionFor && now - link->lastReport >= otherVersionFor)
+        return LINE_OTHER_VERSION;
     if (Unacknowledged(link) > 0 && now - link->waitingSince >= milliseconds(NOT_READING_MS))
         return LINE_NOT_READING;
     if (now - link->lastHeldBack < std::chrono::seconds(1))

@@ -36,6 +36,12 @@ enum {
     KEEPALIVE_MS = 250,
     // A frame unacknowledged for this long: the receiver is not reading.
     NOT_READING_MS = 1500,
+    // Every pose exactly 0 for this long: the frames say so (FRAME_ZEROS),
+    // for the driver to tell the player the tracker is not tracking.
+    ZEROS_FLAG_MS = 1000,
+    // Frames of another version from the driver within this time, and no
+    // report of ours: the two ends are of different versions.
+    OTHER_VERSION_MS = 2000,
 };
 
 struct LINKTOTALS {
@@ -81,6 +87,10 @@ struct LINK {
     std::array<uint8_t, FRAME_WIRE_SIZE> wire;
     std::array<uint8_t, 256> incoming;
     FRAMEDECODER decoder;
+    // When the driver's last report came, and when a frame of another
+    // version last did (decoder.otherVersion was otherVersionCount then).
+    LINKCLOCK::time_point lastReport, otherVersionAt;
+    uint32_t otherVersionCount = 0;
 
     POSE pose = {};  // the newest pose
     LINKCLOCK::time_point poseTime, lastSend;

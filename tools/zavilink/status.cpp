@@ -39,7 +39,8 @@ std::string ShortDeviceName(const std::string& device)
 std::string FormatStatus(const LINKSTATUS& status)
 {
     // Each part goes through a buffer its longest text fits in.
-    static const char* const lineStates[] = {"waiting", "connected", "not reading", "line full"};
+    static const char* const lineStates[] = {"waiting", "connected", "not reading", "line full",
+                                             "version mismatch"};
     char part[64];
     snprintf(part, sizeof part, "in %u/s  out %u/s  ", status.posesPerSecond, status.framesPerSecond);
     std::string line = part;

@@ -12,6 +12,7 @@ enum LINESTATE {
     LINE_CONNECTED,    // frames go out and are acknowledged
     LINE_NOT_READING,  // connected (open), but frames sent long ago are still unacknowledged
     LINE_FULL,         // acknowledged, but too slowly for every pose to go out
+    LINE_OTHER_VERSION,  // the driver answers in frames of another version
 };
 
 // What the status line shows.

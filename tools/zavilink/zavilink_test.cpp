@@ -260,15 +260,15 @@ TEST(ParseArguments, SerialLineInsteadOfDosbox)
         double rate;
         const char* notice;  // RateNotice
     } cases[] = {
-        {{"--serial", "/dev/ttyUSB0"}, nullptr, "/dev/ttyUSB0", 115200, 500, ""},
         // The default rate is lowered without a word, a --rate given is
         // lowered and said so.
-        {{"--serial=COM3", "--baud", "57600"}, nullptr, "COM3", 57600, 256, ""},
-        {{"--serial", "\\\\.\\COM10", "--baud=38400", "--rate", "1000"}, nullptr, "\\\\.\\COM10", 38400, 170,
-         "--rate 1000 lowered to 170, the most frames a second at 38400 baud"},
-        {{"--baud", "19200", "--serial", "/dev/ttyS0", "--rate", "85"}, nullptr, "/dev/ttyS0", 19200, 85, ""},
-        {{"--serial", "/dev/ttyS1", "--baud", "9600", "--rate", "100.5"}, nullptr, "/dev/ttyS1", 9600, 42,
-         "--rate 100.5 lowered to 42, the most frames a second at 9600 baud"},
+        {{"--serial", "/dev/ttyUSB0"}, nullptr, "/dev/ttyUSB0", 115200, 418, ""},
+        {{"--serial=COM3", "--baud", "57600"}, nullptr, "COM3", 57600, 209, ""},
+        {{"--serial", "\\\\.\\COM10", "--baud=38400", "--rate", "1000"}, nullptr, "\\\\.\\COM10", 38400, 139,
+         "--rate 1000 lowered to 139, the most frames a second at 38400 baud"},
+        {{"--baud", "19200", "--serial", "/dev/ttyS0", "--rate", "69"}, nullptr, "/dev/ttyS0", 19200, 69, ""},
+        {{"--serial", "/dev/ttyS1", "--baud", "9600", "--rate", "100.5"}, nullptr, "/dev/ttyS1", 9600, 34,
+         "--rate 100.5 lowered to 34, the most frames a second at 9600 baud"},
         {{"--serial", "/dev/ttyS1", "--baud", "9600", "--rate", "4"}, nullptr, "/dev/ttyS1", 9600, 4, ""},
         {{"--serial", "COM1", "--dosbox", "127.0.0.1:7333"}, "--dosbox and --serial exclude each other"},
         {{"--dosbox=127.0.0.1:7000", "--serial=COM1"}, "--dosbox and --serial exclude each other"},
@@ -302,7 +302,7 @@ TEST(ParseArguments, SerialLineInsteadOfDosbox)
 
 TEST(SerialLine, FrameRateAndWindowFollowTheBaud)
 {
-    // 80% of what the line carries, an 18-byte frame being 180 bits; the
+    // 80% of what the line carries, a 22-byte frame being 220 bits; the
     // window about 30 ms of the line, but never fewer frames than the
     // driver's reports keep open at the rate: 4 and those that go out
     // while a report comes back (two frame times and 16 ms).
@@ -312,14 +312,14 @@ TEST(SerialLine, FrameRateAndWindowFollowTheBaud)
         double most;       // SerialFrameRate
         unsigned window;
     } cases[] = {
-        {115200, nullptr, 512, 16},  // 500 a second: 10 frames in 19.1 ms, 30 ms is 19 frames
-        {57600, nullptr, 256, 10},   // 5.7 frames in 22.3 ms, 30 ms is 9
-        {38400, nullptr, 170, 9},    // 4.3 frames in 25.4 ms
-        {19200, nullptr, 85, 7},     // 2.95 frames in 34.8 ms
-        {9600, nullptr, 42, 7},      // 2.25 frames in 53.5 ms
-        {38400, "50", 170, 6},       // 30 ms
-        {9600, "4", 42, 5},
-        {115200, "40", 512, 16},
+        {115200, nullptr, 418, 15},  // 418 a second: 9 frames in 19.8 ms, 30 ms is 15 frames
+        {57600, nullptr, 209, 9},    // 4.9 frames in 23.6 ms, 30 ms is 7
+        {38400, nullptr, 139, 8},    // 3.8 frames in 27.5 ms
+        {19200, nullptr, 69, 7},     // 2.7 frames in 38.9 ms
+        {9600, nullptr, 34, 7},      // 2.1 frames in 61.8 ms
+        {38400, "50", 139, 6},       // 27.5 ms at 50 a second
+        {9600, "4", 34, 5},
+        {115200, "40", 418, 15},     // 30 ms
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
         const CASE& c = cases[i];
