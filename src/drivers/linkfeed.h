@@ -125,12 +125,16 @@ enum LINKCAUSE {
 };
 
 enum {
-    // The line is judged once this many bytes have come (32 frames'
-    // worth), and damaged when DAMAGED_PERCENT per cent of them or more
-    // are in no valid frame. A clean line loses none: a frame on its way
-    // when the count is taken is not counted as lost.
-    DAMAGE_SAMPLE_BYTES = 32 * FRAME_WIRE_SIZE,
-    DAMAGED_PERCENT = 5,
+    // The line is judged once this many bytes have come (256 frames'
+    // worth, a second at 250 poses a second), and damaged when
+    // DAMAGED_PERCENT per cent of them or more are in no valid frame. A
+    // clean line loses none (a frame on its way when the count is taken is
+    // not counted as lost); DOSBox's nullmodem line without transparent:1
+    // takes each 0xFF byte and the one after it for a signal of its own,
+    // which costs 2 to 3 per cent of the bytes of frames that move, and
+    // shows within that many.
+    DAMAGE_SAMPLE_BYTES = 256 * FRAME_WIRE_SIZE,
+    DAMAGED_PERCENT = 1,
 };
 
 // The cause, from what came between the counts of `since` and those of

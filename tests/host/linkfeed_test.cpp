@@ -274,23 +274,23 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, LinkCause,
     ::testing::Values(
         CAUSECASE{"nothing", Fed(0, live), 100, CAUSE_NO_FRAMES, 0, 0},
-        CAUSECASE{"live", Fed(40, live), 101, CAUSE_LIVE, 1, 0},
-        CAUSECASE{"live_but_not_judged_yet", Fed(3, live), 101, CAUSE_LIVE, 0, 0},
-        CAUSECASE{"frames_that_stopped", Fed(40, live), 100 + STALE_TICKS, CAUSE_NO_FRAMES, 1, 0},
-        CAUSECASE{"frames_without_a_pose", Fed(40, puck), 101, CAUSE_NO_POSES, 1, 0},
-        CAUSECASE{"poses_of_zeros", Fed(40, zeros), 101, CAUSE_ZEROS, 1, 0},
-        // 880 bytes of frames and 44 or 53 of damage (with the delimiter
-        // that ends it): 4% is a clean line, 5% a damaged one.
-        CAUSECASE{"little_damage", Fed(40, live, 43), 101, CAUSE_LIVE, 1, 4},
-        CAUSECASE{"damage", Fed(40, live, 52), 101, CAUSE_DAMAGED, 1, 5},
-        CAUSECASE{"nothing_but_damage", Fed(0, live, 1000), 101, CAUSE_DAMAGED, 1, 100},
+        CAUSECASE{"live", Fed(300, live), 101, CAUSE_LIVE, 1, 0},
+        CAUSECASE{"live_but_not_judged_yet", Fed(255, live), 101, CAUSE_LIVE, 0, 0},
+        CAUSECASE{"frames_that_stopped", Fed(300, live), 100 + STALE_TICKS, CAUSE_NO_FRAMES, 1, 0},
+        CAUSECASE{"frames_without_a_pose", Fed(300, puck), 101, CAUSE_NO_POSES, 1, 0},
+        CAUSECASE{"poses_of_zeros", Fed(300, zeros), 101, CAUSE_ZEROS, 1, 0},
+        // 6,600 bytes of frames and 66 or 67 of damage (with the delimiter
+        // that ends it): under 1% is a clean line, 1% a damaged one.
+        CAUSECASE{"little_damage", Fed(300, live, 65), 101, CAUSE_LIVE, 1, 0},
+        CAUSECASE{"damage", Fed(300, live, 67), 101, CAUSE_DAMAGED, 1, 1},
+        CAUSECASE{"nothing_but_damage", Fed(0, live, DAMAGE_SAMPLE_BYTES), 101, CAUSE_DAMAGED, 1, 100},
         CAUSECASE{"another_version", Fed(0, live, 0, 3), 101, CAUSE_OTHER_VERSION, 0, 100},
-        CAUSECASE{"another_version_beside_ours", Fed(40, live, 0, 1), 101, CAUSE_LIVE, 1, 2}),
+        CAUSECASE{"another_version_beside_ours", Fed(300, live, 0, 1), 101, CAUSE_LIVE, 1, 0}),
     [](const ::testing::TestParamInfo<CAUSECASE>& info) { return std::string(info.param.name); });
 
 TEST(LinkCause, AFrameOnItsWayIsNotLost)
 {
-    LINKSTATE state = Fed(40, live);
+    LINKSTATE state = Fed(300, live);
     LINKSTATE since = state;
     // The first 21 bytes of the next frame: nothing is lost yet.
     std::vector<uint8_t> next = Wire(41, live, 1, 2, 3);
