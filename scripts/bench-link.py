@@ -13,7 +13,8 @@ usage: bench-link.py BUILD_DIR
     slow 386; frames lost; zavilink's own echo latency beside it
   DOSBox stopped for 10 s and going on: the new pose's delay
   --rate 1000 with a sender of 1000 poses a second for 20 s
-  ZAVISER's resident size
+  ZAVISER's resident size, and what a frame received costs its IRQ
+    handler on an emulated slow 386
 """
 import os
 import re
@@ -153,6 +154,42 @@ def at_rate(build, baud, cycles, fifo, seconds=4):
             "p50": posefeed.percentile(late, 0.5), "p99": posefeed.percentile(late, 0.99)}
 
 
+def irq_cost(build, fifo, seconds=2, period=0.004):
+    """The processor time ZAVISER's IRQ handler takes for each frame it
+    receives on an emulated slow 386: LINKCHK SPIN's rounds in `seconds`
+    with no frame coming, against the same while frames come every
+    `period` seconds, over the frames sent meanwhile. Returns (us per
+    frame, frames a second)."""
+    from test_zaviser import Feeder
+    ticks = int(seconds * 18.2)
+    batch = ["ZAVISER%s > NUL" % ("" if fifo else " /NOFIFO"), "LINKCHK SPIN %d > IDLE.TXT" % ticks,
+             "ECHO go> GO.TXT", "LINKCHK WAIT 9 6A70 0401 FFFF > NUL", "ECHO b> B0.TXT",
+             "LINKCHK SPIN %d > BUSY.TXT" % ticks, "ECHO e> B1.TXT", "ZAVISER /U > NUL"]
+    port = dosrun.free_port()
+    files = programs(build, "ZAVISER.COM", "LINKCHK.COM")
+    with dosrun.start(files, batch, timeout=120, cpu=SLOW_386, serial2=dosrun.nullmodem(port)) as session:
+        feeder = Feeder(session, port, period)
+        feeder.start()
+        sent = []
+        try:
+            for name in ("GO.TXT", "B0.TXT", "B1.TXT"):
+                if not dosrun.wait_for_file(session, name, 60):
+                    break
+                if name == "GO.TXT":
+                    feeder.pose = (100, 200, 300)
+                sent.append((feeder.seq, time.monotonic()))
+        finally:
+            out = session.wait()
+            feeder.done.set()
+            feeder.join(5)
+    spins = [re.search(r"spin (\d+)", dosrun.text(out.get(name, b""))) for name in ("IDLE.TXT", "BUSY.TXT")]
+    if len(sent) < 3 or not all(spins):
+        return None, None
+    idle, busy = (int(m.group(1)) for m in spins)
+    frames, elapsed = sent[2][0] - sent[1][0], sent[2][1] - sent[1][1]
+    return 1e6 * (1 - busy / idle) * elapsed / frames, frames / elapsed
+
+
 def rates(build):
     print("  each rate on an emulated slow 386 (386_slow, cycles fixed), 1000 poses a second offered "
           "and zavilink's --rate at 80% of what the line carries, a line with rxdelay:1; frames out, "
@@ -196,6 +233,12 @@ def main():
              ms(o["max"]), ms(o["behind"])))
     print("  ZAVISER resident: %s bytes by its own count, %s bytes less free memory after loading "
           "(goal at most %d)" % (resident["resident"], resident["kept"], RESIDENT_GOAL))
+    for fifo in (True, False):
+        cost, rate = irq_cost(build, fifo)
+        if cost is not None:
+            print("  ZAVISER's IRQ handler on an emulated slow 386 (386_slow, cycles=fixed 3000), FIFO %s: "
+                  "%.0f us of the processor per frame received (%.0f frames/s came, %.1f%% of the "
+                  "processor)" % ("on" if fifo else "off", cost, rate, cost * rate / 1e4))
     if "--rates" in sys.argv[2:] or "--all" in sys.argv[2:] or len(sys.argv) <= 2:
         rates(build)
     return 0

@@ -173,6 +173,14 @@ def main():
     build = os.path.abspath(sys.argv[1])
     program = posefeed.zavilink_program(build)
     dosbox = "--no-dosbox" not in sys.argv and dosrun.have_dosbox()
+    # What each rate carries of the 22-byte frame (a start and a stop bit
+    # to each byte), and the most zavilink sends: 80% of it.
+    from test_zaviser import WIRE
+    print("line capacity, a %d-byte frame being %d bit times:" % (WIRE, 10 * WIRE))
+    print("  %-7s %10s %9s %9s" % ("baud", "frames/s", "80%", "a frame"))
+    for baud in RATES:
+        print("  %-7d %10.1f %9d %6.2f ms" % (baud, baud / (10 * WIRE), baud * 8 // 10 // (10 * WIRE),
+                                             1000.0 * 10 * WIRE / baud))
     print("%-7s %6s %7s %9s %22s" % ("baud", "window", "most/s", "poses/s", "pose to frame p50/p99")
           + ("  %-9s %5s %9s %20s" % ("ZAVISER/s", "lost", "line full", "echo p50/p99") if dosbox else ""))
     for baud in RATES:
