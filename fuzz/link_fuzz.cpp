@@ -62,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     static LINK link;
+    static SHOWVIEW view;
     uint8_t select = data[0];
     char profile = select & 1 ? 'A' : 'B';
     link.options = LINKOPTIONS();
@@ -115,19 +116,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Check(fabs(ShownAngle(line, names[axis]) - units[axis] * (360.0 / 65536)) <= 0.06);
         }
 
-        link.statusLine = StatusLine(&link, ~0u, ~0u);
-        Check(link.statusLine.size() <= STATUS_WIDTH_MAX && Printable(link.statusLine));
+        view.statusLine = StatusLine(&link, ~0u, ~0u);
+        Check(view.statusLine.size() <= STATUS_WIDTH_MAX && Printable(view.statusLine));
         // The same on a serial port named by the datagram's bytes, whatever
         // they are.
-        LINKOPTIONS dosbox = link.options;
-        link.options.serial.on = true;
-        link.options.serial.device.assign((const char*)link.datagram.data(), count);
-        link.options.serial.baud = (long)LINK_BAUD_RATES[length % LINK_BAUD_COUNT];
+        LINKOPTIONS serialOptions = link.options;
+        serialOptions.serial.on = true;
+        serialOptions.serial.device.assign((const char*)link.datagram.data(), count);
+        serialOptions.serial.baud = (long)LINK_BAUD_RATES[length % LINK_BAUD_COUNT];
+        link.line.description = DescribeLine(serialOptions);
         std::string serial = StatusLine(&link, ~0u, ~0u);
         Check(serial.size() <= STATUS_WIDTH_MAX && Printable(serial));
-        link.options = dosbox;
-        std::vector<std::string> lines = ViewLines(&link);
-        Check(lines.size() == 11 && lines.back() == link.statusLine);
+        link.line.description = LINEDESCRIPTION();
+        std::vector<std::string> lines = ViewLines(&view, &link);
+        Check(lines.size() == 11 && lines.back() == view.statusLine);
         for (size_t i = 0; i + 1 < lines.size(); i++)
             Check(lines[i].size() <= viewWidth && Printable(lines[i]));
     }

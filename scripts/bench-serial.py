@@ -32,7 +32,7 @@ import posefeed  # noqa: E402
 from test_zaviser import REPORT, frame  # noqa: E402
 
 RATES = (115200, 57600, 38400, 19200, 9600)
-REPORT_EVERY = 4   # src/drivers/linkfeed.h
+REPORT_EVERY = 4   # src/link/zaviframe.h
 STEP = 0.25        # degrees between the poses timed: distinct in driver units
 
 

@@ -30,7 +30,8 @@ CORE="bridge.cpp bridge_input.cpp bridge_vector.cpp bridge_start.cpp console.cpp
       buttons.cpp buttons_a.cpp buttons_b.cpp"
 HOST="host_child.cpp host_console.cpp host_driver.cpp host_files.cpp host_keys.cpp
       host_system.cpp host_vectors.cpp bridge_run.cpp"
-LINK="cli.cpp show.cpp gamepad.cpp gamepad_sdl.cpp link.cpp line.cpp status.cpp pose.cpp"
+LINK="cli.cpp show.cpp gamepad.cpp gamepad_sdl.cpp link.cpp line.cpp line_tcp.cpp line_serial.cpp status.cpp
+      pose.cpp"
 SOURCES="$ROOT/src/trace/trace.cpp"
 for f in $CORE; do SOURCES="$SOURCES $ROOT/src/core/$f"; done
 for f in $HOST; do SOURCES="$SOURCES $ROOT/src/host/$f"; done
@@ -46,7 +47,7 @@ SOURCES="$SOURCES $ROOT/src/hostos/hostos_posix.cpp"
 FLAGS="-std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=all -DZAVI_NO_ENTRY -DASIO_STANDALONE -DASIO_NO_DEPRECATED
        -I$ROOT/src/core -I$ROOT/src/host -I$ROOT/src/hostos -I$ROOT/src/trace -I$ROOT/src/link
-       -I$ROOT/tools/zavilink -I$ROOT/src/drivers
+       -I$ROOT/tools/zavilink
        $(sdl2-config --cflags)"
 mkdir -p "$OUT/obj"
 Object() { echo "$OUT/obj/$(basename "$1" .cpp).o"; }

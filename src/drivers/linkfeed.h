@@ -79,18 +79,12 @@ enum {
 };
 
 enum {
-    // A report goes back after this many accepted frames (a power of 2):
-    // often enough that the sender's window of unacknowledged frames never
-    // closes on a line that keeps up, seldom enough to cost little on a
-    // slow machine.
-    REPORT_EVERY = 4,
     // BIOS ticks (18.2 a second) without a valid frame after which the
     // head data counts as stale: 10 ticks are at least half a second.
     STALE_TICKS = 10,
     // The BIOS tick count goes back to 0 after this many ticks, at midnight.
     TICKS_PER_DAY = 0x1800B0,
 };
-static_assert((REPORT_EVERY & (REPORT_EVERY - 1)) == 0, "counted with a mask");
 
 // What /S reports about the head data.
 enum HEADSTATE {

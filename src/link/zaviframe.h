@@ -46,6 +46,13 @@ enum {
 const uint32_t LINK_BAUD_RATES[] = {115200, 57600, 38400, 19200, 9600};
 enum { LINK_BAUD_COUNT = sizeof LINK_BAUD_RATES / sizeof LINK_BAUD_RATES[0] };
 
+// The driver sends a report back after this many accepted frames (a power
+// of 2): often enough that the sender's window of unacknowledged frames
+// never closes on a line that keeps up, seldom enough to cost little on a
+// slow machine. The sender sizes its window on a serial line by it.
+enum { REPORT_EVERY = 4 };
+static_assert((REPORT_EVERY & (REPORT_EVERY - 1)) == 0, "counted with a mask");
+
 // Flag bits of a frame. A receiver takes a frame of the kind it expects
 // with no other bit set, and counts any other as damaged.
 enum {

@@ -19,7 +19,7 @@ import dosrun  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
 BUILD = os.path.abspath(os.path.join(dosrun.dos_dir(), ".."))
-PADTEST = os.environ.get("ZAVI_PADTEST") or os.path.join(BUILD, "tools", "zavilink", "zavilink_padtest")
+PADTEST = os.environ.get("ZAVI_PADTEST") or os.path.join(BUILD, "tests", "zavilink", "zavilink_padtest")
 TIMEOUT = 90
 REQUESTS, TICKS = 70, 2     # 7.7 s of requests, one every 2 timer ticks
 PHASE = 2.0                 # seconds each controller state is held

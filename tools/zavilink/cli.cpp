@@ -346,7 +346,5 @@ std::string RateNotice(const LINKOPTIONS& options)
 
 std::string FormatLineTarget(const LINKOPTIONS& options)
 {
-    if (options.serial.on)
-        return options.serial.device + " at " + std::to_string(options.serial.baud) + " baud";
-    return "DOSBox at " + FormatHostPort(options.dosbox.host, options.dosbox.port);
+    return DescribeLine(options).target;
 }

@@ -4,6 +4,16 @@
 #include "gamepad_pad.h"
 #include "link.h"
 
+// The puck's controller: the back end's state, what was read last, and
+// the link it is the puck of.
+struct GAMEPAD {
+    PADS* pads = nullptr;
+    LINK* link = nullptr;
+    asio::steady_timer timer;  // its polls
+    PADSTATE state;
+    bool unplugged = false;  // the last one went away and none came since
+};
+
 namespace {
 
 // SDL's names, in PADBUTTON order.
@@ -33,42 +43,16 @@ bool SameLetters(const std::string& text, const char* lowercase)
     return i == text.size() && !lowercase[i];
 }
 
-// The puck's part of the status line.
-std::string PuckStatus(const LINK* link)
+// Reads the controller; a new puck goes out.
+void Poll(GAMEPAD* pad)
 {
-    const GAMEPAD* pad = link->gamepad;
-    if (!pad)
-        return "";
-    if (pad->state.attached) {
-        char buttons[8];
-        snprintf(buttons, sizeof buttons, "%c%c%c", link->puck.buttons & 1 ? '1' : '-',
-                 link->puck.buttons & 2 ? '2' : '-', link->puck.buttons & 4 ? '3' : '-');
-        return "puck " + pad->state.name.substr(0, nameWidth) + " " + std::to_string(link->puck.pitch) + "," +
-               std::to_string(link->puck.roll) + " " + buttons;
-    }
-    return pad->unplugged ? "puck unplugged, sent released and centred" : "no gamepad";
-}
-
-// Reads the controller, and queues a frame when the puck changed; the
-// puck's part of the status line is kept in the link for the status line
-// to show.
-void Poll(LINK* link)
-{
-    GAMEPAD* pad = link->gamepad;
     PADSTATE state = ReadPads(pad->pads);
     if (pad->state.attached && !state.attached)
         pad->unplugged = true;
     if (state.attached)
         pad->unplugged = false;
     pad->state = state;
-    PUCKSTATE puck = PuckFromPad(state, link->options.puck);
-    if (puck.present != link->puck.present || puck.pitch != link->puck.pitch || puck.roll != link->puck.roll ||
-        puck.buttons != link->puck.buttons) {
-        link->puck = puck;
-        link->puckPending = true;
-        QueueFrame(link);
-    }
-    link->puckStatus = PuckStatus(link);
+    SetPuck(pad->link, PuckFromPad(state, pad->link->options.puck));
 }
 
 } // namespace
@@ -95,23 +79,35 @@ int ControllerButton(const std::string& name)
     return -1;
 }
 
-bool OpenGamepad(LINK* link, std::string* problem)
+std::string PuckStatus(const GAMEPAD* pad)
+{
+    const PUCKSTATE& puck = pad->link->puck;
+    if (pad->state.attached) {
+        char buttons[8];
+        snprintf(buttons, sizeof buttons, "%c%c%c", puck.buttons & 1 ? '1' : '-', puck.buttons & 2 ? '2' : '-',
+                 puck.buttons & 4 ? '3' : '-');
+        return "puck " + pad->state.name.substr(0, nameWidth) + " " + std::to_string(puck.pitch) + "," +
+               std::to_string(puck.roll) + " " + buttons;
+    }
+    return pad->unplugged ? "puck unplugged, sent released and centred" : "no gamepad";
+}
+
+GAMEPAD* OpenGamepad(LINK* link, std::string* problem)
 {
     PADS* pads = OpenPads(problem);
     if (!pads)
-        return false;
-    link->gamepad = new GAMEPAD;
-    link->gamepad->pads = pads;
-    link->puckStatus = PuckStatus(link);
-    RunEvery(link, &link->puckTimer, pollInterval, Poll);
-    return true;
+        return nullptr;
+    GAMEPAD* pad = new GAMEPAD{pads, link, asio::steady_timer(link->io), PADSTATE(), false};
+    link->riders.statusPart = [pad] { return PuckStatus(pad); };
+    RunEvery(link, &pad->timer, pollInterval, [pad] { Poll(pad); });
+    return pad;
 }
 
-void CloseGamepad(LINK* link)
+void CloseGamepad(GAMEPAD* pad)
 {
-    if (!link->gamepad)
+    if (!pad)
         return;
-    ClosePads(link->gamepad->pads);
-    delete link->gamepad;
-    link->gamepad = nullptr;
+    pad->link->riders.statusPart = nullptr;
+    ClosePads(pad->pads);
+    delete pad;
 }

@@ -28,13 +28,21 @@ enum PADBUTTON {
 int ControllerButton(const std::string& name);
 
 struct LINK;
+struct GAMEPAD;  // the puck's controller, as gamepad.cpp keeps it
+
 // Starts the back end's controller support and polls it on the link's
 // event loop: a controller plugged in becomes the puck, changes go out
 // as frames, unplugging it sends a released, centred puck and another
-// one attached takes over. Returns false with a one-line *problem when
-// the back end cannot start.
-bool OpenGamepad(LINK* link, std::string* problem);
-// Closes the controller and the back end (after the link has stopped).
-void CloseGamepad(LINK* link);
+// one attached takes over; the puck's part of the status line follows
+// it. Returns null with a one-line *problem when the back end cannot
+// start.
+GAMEPAD* OpenGamepad(LINK* link, std::string* problem);
+// Closes the controller and the back end (after the link has stopped);
+// nothing for null.
+void CloseGamepad(GAMEPAD* pad);
+
+// The puck's part of the status line: the controller's name and the
+// puck it makes, or that there is none.
+std::string PuckStatus(const GAMEPAD* pad);
 
 #endif

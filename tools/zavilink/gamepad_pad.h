@@ -18,13 +18,6 @@ struct PADSTATE {
 
 struct PADS;  // the back end's own state
 
-// The puck's controller: the back end's state and what was read last.
-struct GAMEPAD {
-    PADS* pads = nullptr;
-    PADSTATE state;
-    bool unplugged = false;  // the last one went away and none came since
-};
-
 // The puck a reading makes, with the scale and the buttons of options;
 // absent (released and centred) when no controller is in use.
 struct PUCKOPTIONS;

@@ -1,5 +1,6 @@
-// zavilink's sockets; see link.h.
+// zavilink's link; see link.h.
 #include "link.h"
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -8,7 +9,6 @@ using std::chrono::duration;
 using std::chrono::milliseconds;
 
 const milliseconds retryInterval(500);
-const milliseconds connectTimeout(2000);
 const milliseconds statusInterval(500);
 // How long a pose counts as live after it came: frames repeat it as live
 // until then, and a new connection is sent it. A second keeps a slow
@@ -45,9 +45,14 @@ void ScheduleRetry(LINK* link)
     });
 }
 
+void CloseLine(LINK* link)
+{
+    link->line.transport->close(&link->line);
+}
+
 void Disconnect(LINK* link)
 {
-    CloseLine(&link->line);
+    CloseLine(link);
     link->connected = false;
     link->waitingFrom = LINKCLOCK::now();
     link->hinted = false;
@@ -88,12 +93,12 @@ void TakeReport(LINK* link, const LINKFRAME& frame)
 
 void StartRead(LINK* link, unsigned generation)
 {
-    ReadFromLine(&link->line, asio::buffer(link->incoming),
-                 [link, generation](const asio::error_code& error, size_t count) {
+    link->line.transport->readReports(&link->line, link->incoming.data(), link->incoming.size(),
+                                      [link, generation](const asio::error_code& error, size_t count) {
         if (link->stopping || generation != link->generation)
             return;
-        // DOSBox went away, the serial port's adapter was unplugged (its
-        // reads end), or the connection broke.
+        // The line broke or went away: DOSBox closed it, the serial port's
+        // adapter was unplugged.
         if (error) {
             Disconnect(link);
             return;
@@ -111,8 +116,8 @@ void StartRead(LINK* link, unsigned generation)
     });
 }
 
-// The line is there (connected, or the serial port open): nothing is out
-// on it yet, and the newest pose and puck go out at once.
+// The line is open: nothing is out on it yet, and the newest pose and
+// puck go out at once.
 void StartLine(LINK* link, unsigned generation)
 {
     link->connected = true;
@@ -126,42 +131,16 @@ void StartLine(LINK* link, unsigned generation)
     TrySend(link);
 }
 
-void ConnectToDosbox(LINK* link)
+// A line that cannot be opened is reported, when its transport reports
+// that, once for each new reason (an adapter unplugged, a port another
+// program holds, one the user may not open), below the status line,
+// which goes on after it.
+void ReportOpenProblem(LINK* link, const asio::error_code& error)
 {
-    asio::error_code error;
-    asio::ip::tcp::endpoint dosbox(asio::ip::make_address(link->options.dosbox.host, error),
-                                   link->options.dosbox.port);
-    unsigned generation = ++link->generation;
-    link->line.tcp = asio::ip::tcp::socket(link->io);
-    // A connection attempt to a machine that does not answer is given up
-    // after a while, and tried again.
-    link->connectTimer.expires_after(connectTimeout);
-    link->connectTimer.async_wait([link, generation](const asio::error_code& timerError) {
-        if (!timerError && generation == link->generation && !link->connected) {
-            asio::error_code ignored;
-            link->line.tcp.close(ignored);
-        }
-    });
-    link->line.tcp.async_connect(dosbox, [link, generation](const asio::error_code& connectError) {
-        if (link->stopping || generation != link->generation)
-            return;
-        link->connectTimer.cancel();
-        if (connectError) {
-            CloseLine(&link->line);
-            ScheduleRetry(link);
-            return;
-        }
-        asio::error_code ignored;
-        link->line.tcp.set_option(asio::ip::tcp::no_delay(true), ignored);
-        StartLine(link, generation);
-    });
-}
-
-// A serial port that cannot be opened is reported once for each new
-// reason (an adapter unplugged, a port another program holds, one the
-// user may not open), below the status line, which goes on after it.
-void ReportOpenProblem(LINK* link, const std::string& reason)
-{
+    // Windows ends its reasons with a full stop; they go mid-line here.
+    std::string reason = error.message();
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' '))
+        reason.pop_back();
     if (reason == link->openProblem)
         return;
     link->openProblem = reason;
@@ -171,34 +150,27 @@ void ReportOpenProblem(LINK* link, const std::string& reason)
         *link->status << '\n' << std::flush;
         link->statusLength = 0;
     }
-    link->shownLines = 0;  // the live view starts again below the report
-    *link->problems << "zavilink: cannot open " << link->options.serial.device << ": " << reason
+    if (link->riders.reportWritten)
+        link->riders.reportWritten();
+    *link->problems << "zavilink: cannot open " << link->line.description.name << ": " << reason
                     << " (trying again every half second)" << std::endl;
-}
-
-void OpenSerial(LINK* link)
-{
-    unsigned generation = ++link->generation;
-    asio::error_code error;
-    if (!OpenSerialLine(&link->line, link->options.serial, &error)) {
-        // Windows ends its reasons with a full stop; they go mid-line here.
-        std::string reason = error.message();
-        while (!reason.empty() && (reason.back() == '.' || reason.back() == ' '))
-            reason.pop_back();
-        ReportOpenProblem(link, reason);
-        ScheduleRetry(link);
-        return;
-    }
-    link->openProblem.clear();
-    StartLine(link, generation);
 }
 
 void Connect(LINK* link)
 {
-    if (link->line.serial)
-        OpenSerial(link);
-    else
-        ConnectToDosbox(link);
+    unsigned generation = ++link->generation;
+    link->line.transport->open(&link->line, [link, generation](const asio::error_code& error) {
+        if (link->stopping || generation != link->generation)
+            return;
+        if (error) {
+            if (link->line.description.reportsOpenFailures)
+                ReportOpenProblem(link, error);
+            ScheduleRetry(link);
+            return;
+        }
+        link->openProblem.clear();
+        StartLine(link, generation);
+    });
 }
 
 // Comes back to TrySend at `at`, or sooner if it is to come back sooner
@@ -230,7 +202,7 @@ void TrySend(LINK* link)
     LINKCLOCK::time_point now = LINKCLOCK::now();
     LINKCLOCK::time_point keepAlive = link->lastSend + milliseconds(KEEPALIVE_MS);
     bool wanted = link->fresh || link->puckPending;
-    bool open = Unacknowledged(link) < link->window;
+    bool open = Unacknowledged(link) < link->line.description.window;
     if (wanted && !open)
         link->lastHeldBack = now;
     if (!(wanted && open) && now < keepAlive) {
@@ -263,7 +235,8 @@ void TrySend(LINK* link)
     link->writing = true;
     link->lastSend = now;
     unsigned generation = link->generation;
-    WriteToLine(&link->line, asio::buffer(link->wire), [link, generation](const asio::error_code& error, size_t) {
+    link->line.transport->writeFrame(&link->line, link->wire.data(), link->wire.size(),
+                                     [link, generation](const asio::error_code& error) {
         if (link->stopping || generation != link->generation)
             return;
         link->writing = false;
@@ -310,12 +283,10 @@ void TakePose(LINK* link, const POSE& pose)
 
 std::string WaitingHint(const LINK* link)
 {
-    if (link->options.serial.on || LineState(link) != LINE_WAITING ||
+    if (LineState(link) != LINE_WAITING ||
         LINKCLOCK::now() - link->waitingFrom < std::chrono::seconds(WAITING_HINT_SECONDS))
         return "";
-    // One line of a terminal's 80 columns, above the status line.
-    return "DOSBox not there? Its [serial] needs serial2=nullmodem port:" +
-           std::to_string(link->options.dosbox.port) + " transparent:1";
+    return link->line.description.waitingHint;
 }
 
 LINESTATE LineState(const LINK* link)
@@ -348,9 +319,8 @@ void ShowStatus(LINK* link)
         return;
     std::string line = StatusLine(link, posesPerSecond, framesPerSecond);
     std::string hint = WaitingHint(link);
-    if (link->options.show.on) {  // the view draws it, and the hint above it
-        link->statusLine = line;
-        link->hintLine = hint;
+    if (link->riders.takeStatus) {  // the view draws it, and the hint above it
+        link->riders.takeStatus(line, hint);
         return;
     }
     // The hint once a wait, on a line of its own above the status line.
@@ -379,28 +349,35 @@ std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned frame
     if (link->havePose && IsZeroPose(link->pose))
         status.zeroSeconds = (unsigned)std::chrono::duration_cast<std::chrono::seconds>(
             LINKCLOCK::now() - link->zeroSince).count();
-    if (link->options.serial.on) {
-        status.serialDevice = link->options.serial.device;
-        status.baud = link->options.serial.baud;
-    }
+    status.serialDevice = link->line.description.serialDevice;
+    status.baud = link->line.description.baud;
     std::string line = FormatStatus(status);
-    if (!link->puckStatus.empty())
-        line += "  " + link->puckStatus;
+    std::string part = link->riders.statusPart ? link->riders.statusPart() : "";
+    if (!part.empty())
+        line += "  " + part;
     return line;
 }
 
-void RunEvery(LINK* link, asio::steady_timer* timer, milliseconds interval, void (*action)(LINK*))
+void RunEvery(LINK* link, asio::steady_timer* timer, milliseconds interval, std::function<void()> action)
 {
+    std::vector<asio::steady_timer*>& ticking = link->ticking;
+    if (std::find(ticking.begin(), ticking.end(), timer) == ticking.end())
+        ticking.push_back(timer);
     timer->expires_after(interval);
     timer->async_wait([link, timer, interval, action](const asio::error_code& error) {
         if (error || link->stopping)
             return;
-        action(link);
+        action();
         RunEvery(link, timer, interval, action);
     });
 }
 
 bool OpenLink(LINK* link, const LINKOPTIONS& options, std::ostream* status, std::string* problem)
+{
+    return OpenLinkOn(link, options, MakeLine(&link->io, options), status, problem);
+}
+
+bool OpenLinkOn(LINK* link, const LINKOPTIONS& options, LINE line, std::ostream* status, std::string* problem)
 {
     link->options = options;
     link->status = status;
@@ -420,18 +397,17 @@ bool OpenLink(LINK* link, const LINKOPTIONS& options, std::ostream* status, std:
         return false;
     }
     ResetFrameDecoder(&link->decoder);
-    link->line.serial = options.serial.on;
-    link->window = WindowFrames(options);
+    link->line = line;
     link->lastSend = LINKCLOCK::now() - std::chrono::seconds(1);
     link->waitingFrom = LINKCLOCK::now();
     StartReceive(link);
-    // From the event loop: what a serial port that cannot be opened says
-    // comes after what the caller says first.
+    // From the event loop: what a line that cannot be opened says comes
+    // after what the caller says first.
     asio::post(link->io, [link] {
         if (!link->stopping)
             Connect(link);
     });
-    RunEvery(link, &link->statusTimer, statusInterval, ShowStatus);
+    RunEvery(link, &link->statusTimer, statusInterval, [link] { ShowStatus(link); });
     return true;
 }
 
@@ -451,13 +427,12 @@ void StopLink(LINK* link)
     link->stopping = true;
     asio::error_code ignored;
     link->udp.close(ignored);
-    CloseLine(&link->line);
-    link->connectTimer.cancel();
+    if (link->line.transport)
+        CloseLine(link);
     link->retryTimer.cancel();
     link->sendTimer.cancel();
-    link->statusTimer.cancel();
-    link->showTimer.cancel();
-    link->puckTimer.cancel();
+    for (asio::steady_timer* timer : link->ticking)
+        timer->cancel();
     if (link->status && link->statusLength)
         *link->status << '\n' << std::flush;
 }
@@ -465,6 +440,16 @@ void StopLink(LINK* link)
 void QueueFrame(LINK* link)
 {
     TrySend(link);
+}
+
+void SetPuck(LINK* link, const PUCKSTATE& puck)
+{
+    if (puck.present == link->puck.present && puck.pitch == link->puck.pitch && puck.roll == link->puck.roll &&
+        puck.buttons == link->puck.buttons)
+        return;
+    link->puck = puck;
+    link->puckPending = true;
+    QueueFrame(link);
 }
 
 std::string FormatTotals(LINK* link)
@@ -475,7 +460,7 @@ std::string FormatTotals(LINK* link)
     snprintf(part, sizeof part, "zavilink: %lu poses in, %lu ignored, %lu frames out, %lu connection(s) to ",
              totals.poses, totals.ignored, totals.frames, totals.connections);
     std::string line = part;
-    line += link->options.serial.on ? link->options.serial.device : "DOSBox";
+    line += link->line.description.name;
     if (totals.echoes) {
         snprintf(part, sizeof part, ", %lu served, latency p50 %.2f ms p99 %.2f ms", totals.echoes,
                  Percentile(&totals.latencies, 0.50), Percentile(&totals.latencies, 0.99));

@@ -1,26 +1,27 @@
-// zavilink's sockets: poses come in on UDP, frames go out on the line
+// zavilink's link: poses come in on UDP, frames go out on the line
 // (line.h: a TCP connection to DOSBox's null-modem port, or a serial
 // port), all on one Asio event loop so that neither side ever waits for
 // the other.
 //
 // The line is paced by what the driver has taken: it acknowledges the
-// newest frame it accepted in its reports, and no more than the window
-// (WindowFrames) is ever out unacknowledged. A completed write only means
-// the system has the bytes; without the window, frames the receiver
-// cannot take (DOSBox stopped, a line slower than the poses) would pile up
-// in the socket buffers or the serial port's queue and reach the game
-// seconds late. While the window is
-// closed each new pose replaces the one waiting, so the newest goes out
-// when it opens. A frame goes out at least every KEEPALIVE_MS, repeating
-// the newest pose, so that the driver never takes a live pose for a stale
-// one, and so that a receiver that stopped acknowledging (not loaded yet,
-// reloaded) is sent something to acknowledge.
+// newest frame it accepted in its reports, and no more than the line's
+// window (LINEDESCRIPTION.window) is ever out unacknowledged. A completed
+// write only means the system has the bytes; without the window, frames
+// the receiver cannot take (DOSBox stopped, a line slower than the poses)
+// would pile up in the socket buffers or the serial port's queue and
+// reach the game seconds late. While the window is closed each new pose
+// replaces the one waiting, so the newest goes out when it opens. A frame
+// goes out at least every KEEPALIVE_MS, repeating the newest pose, so
+// that the driver never takes a live pose for a stale one, and so that a
+// receiver that stopped acknowledging (not loaded yet, reloaded) is sent
+// something to acknowledge.
 #ifndef ZAVI_LINK_H
 #define ZAVI_LINK_H
 
 #include <asio.hpp>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <ostream>
 #include <string>
@@ -53,13 +54,28 @@ struct LINKTOTALS {
     std::vector<double> latencies;  // ms from a pose's arrival to the echo of its frame
 };
 
+// What the pieces that run on the link's event loop beside it (the live
+// view, show.h; the gamepad puck, gamepad.h) give it.
+struct LINKRIDERS {
+    // A part of the status line after the link's own fields (the puck's);
+    // none when null or empty.
+    std::function<std::string()> statusPart;
+    // Takes each new status line, and the hint above it (WaitingHint),
+    // instead of the status stream: the live view draws them. Null: they
+    // are written to the status stream.
+    std::function<void(const std::string& line, const std::string& hint)> takeStatus;
+    // Told that a report was written below the status line (a serial port
+    // that cannot be opened): what is drawn starts again below it.
+    std::function<void()> reportWritten;
+};
+
 struct LINK {
     asio::io_context io;
     LINKOPTIONS options;
     std::ostream* status = nullptr;  // where the status line goes; none if null
-    // Where a serial port that cannot be opened is reported: when it first
-    // fails (at the start, or after it was open) and when the reason
-    // changes; none if null.
+    // Where a line that cannot be opened is reported, when its transport
+    // reports that: when it first fails (at the start, or after it was
+    // open) and when the reason changes; none if null.
     std::ostream* problems = &std::cerr;
     LINKTOTALS totals;
 
@@ -67,20 +83,19 @@ struct LINK {
     asio::ip::udp::endpoint sender;
     std::array<uint8_t, 64> datagram;  // longer datagrams arrive cut, and are ignored
 
-    LINE line{false, asio::ip::tcp::socket(io), asio::serial_port(io)};
-    asio::steady_timer connectTimer{io}, retryTimer{io}, sendTimer{io}, statusTimer{io};
-    unsigned generation = 0;  // one per connection attempt; older handlers do nothing
-    // connected: the connection made, or the serial port open.
+    LINE line;  // what the frames go out on (line.h)
+    asio::steady_timer retryTimer{io}, sendTimer{io}, statusTimer{io};
+    unsigned generation = 0;  // one per attempt to open the line; older handlers do nothing
+    // connected: the line is open (the connection made, the port opened).
     bool connected = false, writing = false, sendTimerArmed = false, stopping = false;
-    unsigned window = WINDOW_FRAMES;  // WindowFrames of the options
-    std::string openProblem;  // why the serial port last failed to open, as reported
+    std::string openProblem;  // why the line last failed to open, as reported
     LINKCLOCK::time_point sendTimerDue;
     uint16_t acknowledged = 0;  // the newest frame the driver acknowledged (nextSeq - 1: all)
     // Since when the oldest unacknowledged frame has waited, at most; and
     // when the window last held a pose back.
     LINKCLOCK::time_point waitingSince, lastHeldBack;
-    // Since when the line has been waiting (no connection), and whether
-    // the hint on what to check was shown for this wait; since when every
+    // Since when the line has been waiting (not open), and whether the
+    // hint on what to check was shown for this wait; since when every
     // pose has been exactly 0 (while the newest is).
     LINKCLOCK::time_point waitingFrom, zeroSince;
     bool hinted = false;
@@ -95,28 +110,30 @@ struct LINK {
     POSE pose = {};  // the newest pose
     LINKCLOCK::time_point poseTime, lastSend;
     bool havePose = false, fresh = false;  // fresh: not yet sent
+    PUCKSTATE puck;            // what the frames carry for the puck (SetPuck)
+    bool puckPending = false;  // a change of the puck not yet sent
     uint16_t nextSeq = 0;
     std::vector<LINKCLOCK::time_point> sentPoseTime = std::vector<LINKCLOCK::time_point>(65536);
     std::vector<bool> awaitingEcho = std::vector<bool>(65536);
 
-    // The live view (show.h) and the gamepad puck (gamepad.h).
-    asio::steady_timer showTimer{io}, puckTimer{io};
-    std::string statusLine;  // the newest status line, for the view to draw
-    std::string hintLine;    // and the waiting hint above it, if any
-    size_t shownLines = 0;
-    struct GAMEPAD* gamepad = nullptr;
-    std::string puckStatus;  // the puck's part of the status line, when there is a gamepad
-    PUCKSTATE puck;
-    bool puckPending = false;  // a change of the puck not yet sent
+    LINKRIDERS riders;
+    // The timers RunEvery runs (the status line's, the riders'), which
+    // StopLink cancels.
+    std::vector<asio::steady_timer*> ticking;
 
     unsigned long posesBefore[2] = {0, 0}, framesBefore[2] = {0, 0};  // at the last two status ticks
     size_t statusLength = 0;
 };
 
-// Opens the UDP port and starts connecting to DOSBox, or opening the
-// serial port, from the first turn of the event loop on. Returns false,
-// with a one-line *problem, when the UDP port cannot be had.
+// Opens the UDP port and starts opening the line the options ask for
+// (MakeLine: connecting to DOSBox, or opening the serial port), from the
+// first turn of the event loop on. Returns false, with a one-line
+// *problem, when the UDP port cannot be had.
 bool OpenLink(LINK* link, const LINKOPTIONS& options, std::ostream* status, std::string* problem);
+
+// The same on a line of the caller's (a transport of its own, made on
+// link->io).
+bool OpenLinkOn(LINK* link, const LINKOPTIONS& options, LINE line, std::ostream* status, std::string* problem);
 
 // The UDP port poses are received on (the one chosen, when 0 was asked).
 uint16_t ListenPort(LINK* link);
@@ -130,14 +147,15 @@ void RunLink(LINK* link);
 void StopLink(LINK* link);
 
 // The status line of the link as it stands, with the rates given: the
-// status fields (FormatStatus), then the puck's part (puckStatus) with
-// --puck gamepad.
+// status fields (FormatStatus), then the riders' part (the puck's, with
+// --puck gamepad).
 std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned framesPerSecond);
 
 // Calls action on the link's thread every interval, from one interval on,
-// until the link stops (StopLink cancels the timer).
+// until the link stops (StopLink cancels the timer, a rider's as well as
+// the link's own).
 void RunEvery(LINK* link, asio::steady_timer* timer, std::chrono::milliseconds interval,
-              void (*action)(LINK*));
+              std::function<void()> action);
 
 // A valid pose from the sender becomes the newest, counted and not yet
 // sent (the receive handler then sends it, QueueFrame).
@@ -146,12 +164,16 @@ void TakePose(LINK* link, const POSE& pose);
 // Sends the newest pose and puck as soon as the rate cap allows.
 void QueueFrame(LINK* link);
 
+// The puck the frames carry from now on; a change goes out as a frame
+// (QueueFrame).
+void SetPuck(LINK* link, const PUCKSTATE& puck);
+
 // How the line is doing, as the status line says it.
 LINESTATE LineState(const LINK* link);
 
-// After a few seconds of waiting for DOSBox, the line that says what to
-// check (the DOSBox line to connect through); empty before, on a serial
-// port (whose reason is said already) and once connected.
+// After a few seconds of waiting for the line, the line's hint on what to
+// check (DOSBox's line to connect through); empty before, on a line that
+// has none (a serial port, whose reason is said already) and once open.
 std::string WaitingHint(const LINK* link);
 
 // The one line printed when zavilink ends: totals, and the latency figures

@@ -11,7 +11,6 @@
 #include <mutex>
 #include "cli.h"
 #include "gamepad.h"
-#include "host.h"
 #include "hostos.h"
 #include "link.h"
 #include "show.h"
@@ -57,7 +56,7 @@ void StopOnRequest(LINK* link)
 bool OutputWritten()
 {
     std::cout.flush();
-    return std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout) && !hostWriteFailed;
+    return std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout) && ShowOutputWritten();
 }
 
 int OutputLost()
@@ -103,14 +102,16 @@ int main(int argc, char** argv)
     // Before any thread starts (SDL's, with the gamepad).
     CatchStopRequests(TakeStopRequest);
     LINK link;
+    GAMEPAD* gamepad = nullptr;
     if (!OpenLink(&link, options, options.quiet ? nullptr : &std::cout, &problem) ||
-        (options.puck.gamepad && !OpenGamepad(&link, &problem))) {
+        (options.puck.gamepad && !(gamepad = OpenGamepad(&link, &problem)))) {
         std::cerr << "zavilink: " << problem << "\n";
         RestoreConsole(console);
         return 2;
     }
+    SHOWVIEW view;
     if (options.show.on)
-        StartShowView(&link);
+        StartShowView(&view, &link);
     bool fineTimer = BeginFineTimer();
     StopOnRequest(&link);
     std::cout << "zavilink: poses from UDP " << FormatHostPort(options.listen.host, ListenPort(&link))
@@ -123,7 +124,7 @@ int main(int argc, char** argv)
     StopOnRequest(nullptr);
     if (fineTimer)
         EndFineTimer();
-    CloseGamepad(&link);
+    CloseGamepad(gamepad);
     RestoreConsole(console);
     if (OutputWritten()) {
         std::cout << FormatTotals(&link) << std::endl;

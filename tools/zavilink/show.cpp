@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include "bridge.h"
+#include "host.h"
 #include "link.h"
 #include "parseini.h"
 
@@ -146,31 +147,44 @@ HOSTREADING CurrentReading(const LINK* link)
     return reading;
 }
 
-void Refresh(LINK* link)
+void Refresh(SHOWVIEW* view)
 {
-    std::vector<std::string> lines = ViewLines(link);
+    LINK* link = view->link;
+    std::vector<std::string> lines = ViewLines(view, link);
     if (link->status)
-        *link->status << RedrawInPlace(lines, link->shownLines) << std::flush;
-    link->shownLines = lines.size();
+        *link->status << RedrawInPlace(lines, view->shownLines) << std::flush;
+    view->shownLines = lines.size();
     if (link->status && !*link->status)  // standard output is gone
         StopLink(link);
 }
 
 } // namespace
 
-std::vector<std::string> ViewLines(const LINK* link)
+std::vector<std::string> ViewLines(const SHOWVIEW* view, const LINK* link)
 {
     std::vector<std::string> lines = ShowReading(link->options.show.profile, CurrentReading(link));
-    if (!link->hintLine.empty())
-        lines.push_back(link->hintLine);
-    lines.push_back(link->statusLine);
+    if (!view->hintLine.empty())
+        lines.push_back(view->hintLine);
+    lines.push_back(view->statusLine);
     return lines;
 }
 
-void StartShowView(LINK* link)
+void StartShowView(SHOWVIEW* view, LINK* link)
 {
+    view->link = link;
     // Until the first status tick.
     LINKSTATUS status = {};
-    link->statusLine = FormatStatus(status);
-    RunEvery(link, &link->showTimer, refreshInterval, Refresh);
+    view->statusLine = FormatStatus(status);
+    link->riders.takeStatus = [view](const std::string& line, const std::string& hint) {
+        view->statusLine = line;
+        view->hintLine = hint;
+    };
+    link->riders.reportWritten = [view] { view->shownLines = 0; };
+    view->timer.emplace(link->io);
+    RunEvery(link, &*view->timer, refreshInterval, [view] { Refresh(view); });
+}
+
+bool ShowOutputWritten()
+{
+    return !hostWriteFailed;
 }

@@ -6,6 +6,8 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <asio.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 #include "bridge_run.h"
@@ -33,12 +35,28 @@ std::vector<std::string> DrawView(char profile, const HOSTREADING& reading, cons
 std::string RedrawInPlace(const std::vector<std::string>& lines, size_t previousLines);
 
 struct LINK;
+
+// The live view on the link: what it last drew, and the status line and
+// hint it draws below the game's view.
+struct SHOWVIEW {
+    LINK* link = nullptr;
+    std::optional<asio::steady_timer> timer;  // its refreshes
+    std::string statusLine;  // the newest status line
+    std::string hintLine;    // and the waiting hint above it, if any
+    size_t shownLines = 0;   // lines drawn last, which the next drawing goes back over
+};
+
 // What one refresh draws: a request served with the link's newest pose
 // and puck (ShowReading), and the newest status line below it.
-std::vector<std::string> ViewLines(const LINK* link);
+std::vector<std::string> ViewLines(const SHOWVIEW* view, const LINK* link);
 
 // Refreshes the view on the link's status stream 20 times a second, one
-// request each, with the status line as its last line, until StopLink.
-void StartShowView(LINK* link);
+// request each, with the link's status line as its last line, until
+// StopLink. The view takes the status line from the link from now on.
+void StartShowView(SHOWVIEW* view, LINK* link);
+
+// Whether every line StartShow had the bridge write (the INI file's, to
+// standard output and error) got there.
+bool ShowOutputWritten();
 
 #endif

@@ -91,6 +91,7 @@ bool ReadFrameWhere(PEER* peer, LINKFRAME* frame, const std::function<bool(const
 struct PUCKLINK {
     PEER peer;
     LINK link;
+    GAMEPAD* gamepad = nullptr;
     std::thread runner;
 
     bool Start(const PUCKOPTIONS& puck)
@@ -102,8 +103,9 @@ struct PUCKLINK {
         PrepareTestPads();
         std::string problem;
         EXPECT_TRUE(OpenLink(&link, options, nullptr, &problem)) << problem;
-        EXPECT_TRUE(OpenGamepad(&link, &problem)) << problem;
-        if (!link.gamepad)
+        gamepad = OpenGamepad(&link, &problem);
+        EXPECT_NE(gamepad, nullptr) << problem;
+        if (!gamepad)
             return false;
         runner = std::thread(RunLink, &link);
         return Accept(&peer);
@@ -131,7 +133,7 @@ struct PUCKLINK {
     std::string PuckStatus()
     {
         std::string status;
-        OnLinkThread(&link, [&] { status = link.puckStatus; });
+        OnLinkThread(&link, [&] { status = ::PuckStatus(gamepad); });
         return status;
     }
 
@@ -140,7 +142,8 @@ struct PUCKLINK {
         asio::post(link.io, [this] { StopLink(&link); });
         if (runner.joinable())
             runner.join();
-        CloseGamepad(&link);
+        CloseGamepad(gamepad);
+        gamepad = nullptr;
     }
 };
 

@@ -90,7 +90,8 @@ int main(int argc, char** argv)
     }
     options.puck.gamepad = true;
     LINK link;
-    if (!OpenLink(&link, options, nullptr, &problem) || !OpenGamepad(&link, &problem)) {
+    GAMEPAD* gamepad = nullptr;
+    if (!OpenLink(&link, options, nullptr, &problem) || !(gamepad = OpenGamepad(&link, &problem))) {
         std::cerr << "zavilink_padtest: " << problem << "\n";
         return 2;
     }
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
     commands.join();
     if (pad.joystick)
         SDL_JoystickClose(pad.joystick);
-    CloseGamepad(&link);
+    CloseGamepad(gamepad);
     std::cout << FormatTotals(&link) << std::endl;
     return 0;
 }

@@ -198,6 +198,8 @@ TEST(SerialLine, EveryRateIsSetAndTheDriversReportsKeepTheWindowOpen)
         // LINKSTATE is packed: its fields are compared as values (+).
         EXPECT_EQ(+end.driver.accepted, frames);
         EXPECT_EQ(+end.driver.rejected, 0u);
+        EXPECT_EQ(+end.driver.decoder.damaged, 0u);
+        EXPECT_EQ(+end.driver.decoder.noise, 0u);
 
         asio::post(link.io, [&link] { StopLink(&link); });
         runner.join();
