@@ -17,7 +17,7 @@ RESIDENT void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick)
     state->frameTick = tick;
     state->haveFrame = 1;
     state->report.seq = frame->seq;
-    if ((++state->sinceReport & (REPORT_EVERY - 1)) == 0)
+    if ((++state->sinceReport & (REPORT_EVERY - 1)) == 0 || (frame->flags & FRAME_PROBE))
         state->reportPending = 1;
     if (frame->flags & FRAME_HEAD_LIVE) {
         if (state->zero == ZERO_PENDING) {
@@ -50,24 +50,12 @@ HEADSTATE GetHeadState(const LINKSTATE* state, uint32_t now)
     return state->newest.flags & FRAME_HEAD_LIVE ? HEAD_LIVE : HEAD_NO_POSE;
 }
 
-namespace {
-
-// The bytes of a frame on its way: those since its opening delimiter, and
-// that delimiter.
-uint32_t InFlight(const LINKSTATE* state)
+unsigned LostPercent(const LINKSTATE* state)
 {
-    return state->decoder.count ? state->decoder.count + 1u : 0u;
-}
-
-} // namespace
-
-unsigned LostPercent(const LINKSTATE* since, const LINKSTATE* now)
-{
-    // The bytes of valid frames: a frame on its way at the end counts as
-    // one, and the part of a frame that came before the start, which
-    // counts as accepted after it, does too.
-    uint32_t bytes = now->bytes - since->bytes + InFlight(since);
-    uint32_t framed = (now->accepted - since->accepted) * FRAME_WIRE_SIZE + InFlight(now);
+    // The bytes of valid frames, and of the one on its way: those since
+    // its opening delimiter, and that delimiter.
+    uint32_t bytes = state->bytes;
+    uint32_t framed = state->accepted * FRAME_WIRE_SIZE + (state->decoder.count ? state->decoder.count + 1u : 0u);
     if (framed >= bytes)
         return 0;
     // Per cent of up to 4 GB: both scaled down until the product fits.
@@ -79,14 +67,15 @@ unsigned LostPercent(const LINKSTATE* since, const LINKSTATE* now)
     return (unsigned)(lost * 100 / bytes);
 }
 
-LINKCAUSE FindLinkCause(const LINKSTATE* since, const LINKSTATE* now, uint32_t tick, int* judged)
+LINKCAUSE FindLinkCause(const LINKSTATE* state, uint32_t tick, int* judged)
 {
-    *judged = now->bytes - since->bytes >= DAMAGE_SAMPLE_BYTES;
-    if (now->decoder.otherVersion != since->decoder.otherVersion && now->accepted == since->accepted)
+    unsigned lost = LostPercent(state);
+    *judged = state->bytes >= DAMAGE_SAMPLE_BYTES;
+    if (state->decoder.otherVersion && !state->accepted)
         return CAUSE_OTHER_VERSION;
-    if (*judged && LostPercent(since, now) >= DAMAGED_PERCENT)
+    if ((*judged && lost >= DAMAGED_PERCENT) || (state->bytes >= HEAVY_DAMAGE_BYTES && lost >= HEAVY_DAMAGE_PERCENT))
         return CAUSE_DAMAGED;
-    switch (GetHeadState(now, tick)) {
+    switch (GetHeadState(state, tick)) {
     case HEAD_NO_FRAME:
     case HEAD_STALE:
         return CAUSE_NO_FRAMES;
@@ -95,5 +84,5 @@ LINKCAUSE FindLinkCause(const LINKSTATE* since, const LINKSTATE* now, uint32_t t
     case HEAD_LIVE:
         break;
     }
-    return now->newest.flags & FRAME_ZEROS ? CAUSE_ZEROS : CAUSE_LIVE;
+    return state->newest.flags & FRAME_ZEROS ? CAUSE_ZEROS : CAUSE_LIVE;
 }

@@ -535,7 +535,7 @@ static_assert(sizeof causeStatus == CAUSE_OTHER_VERSION + 1, "a status for each 
 
 // Says what the cause means to the player and what to do, as the rest of
 // a line; /WAIT's says how long it waited for frames (seconds; 0 for /S).
-void SayCause(LINKCAUSE cause, const LINKSTATE* since, const LINKSTATE* state, uint32_t seconds)
+void SayCause(LINKCAUSE cause, const LINKSTATE* state, uint32_t seconds)
 {
     switch (cause) {
     case CAUSE_LIVE:
@@ -561,7 +561,7 @@ void SayCause(LINKCAUSE cause, const LINKSTATE* since, const LINKSTATE* state, u
                  "started, the camera on?).\n");
         break;
     case CAUSE_DAMAGED:
-        PrintOut("the line changes bytes (%u%% of them are in no valid frame): ", LostPercent(since, state));
+        PrintOut("the line changes bytes (%u%% of them are in no valid frame): ", LostPercent(state));
         if (state->com)
             PrintOut("add transparent:1 to DOSBox's serial%u= line (on a PC, check the cable and the "
                      "rate).\n", state->com);
@@ -583,14 +583,14 @@ int WaitForPoses(const char* value)
         PrintOut("ZAVISER: bad time %s (1 to 3600 seconds)\n", value);
         return EXIT_USAGE;
     }
-    LINKSTATE since, state;
-    uint16_t segment = OpenResident(&since);
+    LINKSTATE state;
+    uint16_t segment = OpenResident(&state);
     if (!segment)
         return EXIT_NOT_RESIDENT;
-    if (since.com)
-        PrintOut("ZAVISER: waiting for poses on COM%u...", since.com);
+    if (state.com)
+        PrintOut("ZAVISER: waiting for poses on COM%u...", state.com);
     else
-        PrintOut("ZAVISER: waiting for poses on port %xh...", since.port);
+        PrintOut("ZAVISER: waiting for poses on port %xh...", state.port);
     // 18.2 ticks a second.
     uint32_t ticks = seconds * 182 / 10, passed = 0;
     uint16_t last = TickWord();
@@ -598,7 +598,7 @@ int WaitForPoses(const char* value)
     for (;;) {
         ReadResidentState(segment, &state);
         int judged;
-        cause = FindLinkCause(&since, &state, TickCount(), &judged);
+        cause = FindLinkCause(&state, TickCount(), &judged);
         // Live poses once the line is judged clean; a damaged line, or one
         // of another version, at once.
         if ((cause == CAUSE_LIVE && judged) || cause == CAUSE_DAMAGED || cause == CAUSE_OTHER_VERSION)
@@ -611,7 +611,7 @@ int WaitForPoses(const char* value)
         last = now;
     }
     PrintOut(" ");
-    SayCause(cause, &since, &state, seconds);
+    SayCause(cause, &state, seconds);
     return causeStatus[cause];
 }
 
@@ -660,14 +660,10 @@ int ShowState()
              (int16_t)(state.newest.yaw - state.zeroYaw), (int16_t)(state.newest.pitch - state.zeroPitch),
              (int16_t)(state.newest.roll - state.zeroRoll), state.newest.puckPitch, state.newest.puckRoll,
              state.newest.buttons);
-    // Since it was loaded.
-    LINKSTATE loaded;
-    for (unsigned i = 0; i < sizeof loaded; i++)
-        ((uint8_t*)&loaded)[i] = 0;
     int judged;
-    LINKCAUSE cause = FindLinkCause(&loaded, &state, now, &judged);
+    LINKCAUSE cause = FindLinkCause(&state, now, &judged);
     PrintOut("Check: ");
-    SayCause(cause, &loaded, &state, 0);
+    SayCause(cause, &state, 0);
     return causeStatus[cause];
 }
 

@@ -62,6 +62,10 @@ enum {
     // more; a tracker that is not tracking (a camera off, paused) sends
     // that, and nobody holds a head that still.
     FRAME_ZEROS = 0x04,
+    // A probe: the sender's window of unacknowledged frames is full and
+    // nothing came back, so the frame carries no live pose and the driver
+    // acknowledges it at once.
+    FRAME_PROBE = 0x08,
     // A report, the one kind of frame the driver sends back: seq is the
     // newest frame it has accepted, which acknowledges that frame and
     // every one before it; the sender paces the line by these.
@@ -69,8 +73,12 @@ enum {
     // With FRAME_REPORT: `served` is the frame the newest head reading
     // handed out came from (the driver's echo, with /ECHO).
     FRAME_SERVED = 0x40,
-    FRAME_POSE_FLAGS = FRAME_HEAD_LIVE | FRAME_PUCK_PRESENT | FRAME_ZEROS,
-    FRAME_REPORT_FLAGS = FRAME_REPORT | FRAME_SERVED,
+    // With FRAME_REPORT: the driver has just been loaded and has accepted
+    // no frame yet, so that every frame sent before was lost (its one
+    // report at loading).
+    FRAME_LOADED = 0x20,
+    FRAME_POSE_FLAGS = FRAME_HEAD_LIVE | FRAME_PUCK_PRESENT | FRAME_ZEROS | FRAME_PROBE,
+    FRAME_REPORT_FLAGS = FRAME_REPORT | FRAME_SERVED | FRAME_LOADED,
 };
 
 // Laid out as the payload's first 14 bytes, so that packing and unpacking

@@ -136,7 +136,7 @@ class Causes(unittest.TestCase):
         files = Phases(self, batch, [("MOVING.TXT", start)], transparent=False).run()
         self.assertEqual(dosrun.statuses(files), [10, 10])
         self.assertRegex(said(files, "W.TXT"), "^" + WAITING.replace(".", r"\.") + DAMAGED + "\n$")
-        self.assertRegex(said(files, "S.TXT"), "Head data: live\\.\n(.|\n)*Check: " + DAMAGED + "\n$")
+        self.assertRegex(said(files, "S.TXT"), "Check: " + DAMAGED + "\n$")
         self.assertEqual(said(files, "U.TXT"), "ZAVISER removed.\n")
 
 

@@ -19,8 +19,8 @@ import dosrun  # noqa: E402
 
 TIMEOUT = 60
 TOOLS = ("ZAVISER.COM", "TRACKSIM.COM", "LINKCHK.COM")
-LIVE, PUCK, ZEROS, REPORT, SERVED = 0x01, 0x02, 0x04, 0x80, 0x40
-POSE_FLAGS = LIVE | PUCK | ZEROS
+LIVE, PUCK, ZEROS, PROBE, REPORT, SERVED = 0x01, 0x02, 0x04, 0x08, 0x80, 0x40
+POSE_FLAGS = LIVE | PUCK | ZEROS | PROBE
 VERSION = 2
 ENCODED, WIRE = 20, 22     # a frame's encoding, and with its two delimiters
 V1_ENCODED = 17            # the first version's frames: no version byte, a CRC-16

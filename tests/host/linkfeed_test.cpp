@@ -132,6 +132,21 @@ TEST(LinkFeed, EveryFourthFrameQueuesAReportOfTheNewest)
     EXPECT_EQ(queuedAfter, (std::vector<int>{43, 47}));
 }
 
+TEST(LinkFeed, AProbeIsAcknowledgedAtOnce)
+{
+    // The sender's window is full and nothing came back: its probe needs
+    // an answer now, not after three more frames.
+    LINKSTATE state;
+    std::memset(&state, 0, sizeof state);
+    ResetFrameDecoder(&state.decoder);
+    Feed(&state, Wire(1, live, 1, 2, 3));
+    EXPECT_EQ(state.reportPending, 0);
+    Feed(&state, Wire(2, FRAME_PROBE, 7, 7, 7));
+    EXPECT_EQ(state.reportPending, 1);
+    EXPECT_EQ(+state.report.seq, 2);
+    EXPECT_EQ(+state.newest.yaw, 1) << "a probe moves no head";
+}
+
 TEST(LinkFeed, AZeroRequestBeforeTheFirstLivePoseTakesThatPose)
 {
     struct STEP {
@@ -206,7 +221,7 @@ TEST(LinkFeed, AFrameThatIsNoPoseFrameIsRejected)
     // A report (an echo of the driver's own, a second driver on the line)
     // and a flag no version knows are refused like damage, and change
     // nothing.
-    for (uint8_t flags : {(uint8_t)FRAME_REPORT, (uint8_t)(FRAME_REPORT | FRAME_SERVED), (uint8_t)(live | 0x08),
+    for (uint8_t flags : {(uint8_t)FRAME_REPORT, (uint8_t)(FRAME_REPORT | FRAME_SERVED), (uint8_t)(live | 0x10),
                           (uint8_t)(live | FRAME_SERVED)}) {
         LINKSTATE state;
         std::memset(&state, 0, sizeof state);
@@ -253,19 +268,10 @@ class LinkCause : public ::testing::TestWithParam<CAUSECASE> {};
 TEST_P(LinkCause, TellsTheFourWaysApart)
 {
     const CAUSECASE& c = GetParam();
-    LINKSTATE since;
-    std::memset(&since, 0, sizeof since);
     int judged = -1;
-    EXPECT_EQ(FindLinkCause(&since, &c.state, c.now, &judged), c.cause);
+    EXPECT_EQ(FindLinkCause(&c.state, c.now, &judged), c.cause);
     EXPECT_EQ(judged, c.judged);
-    EXPECT_EQ(LostPercent(&since, &c.state), c.lost);
-    // Counted from a later start, what came before does not count: no
-    // damage and no other version, and the line not judged yet.
-    judged = -1;
-    LINKCAUSE later = FindLinkCause(&c.state, &c.state, c.now, &judged);
-    EXPECT_NE(later, CAUSE_DAMAGED);
-    EXPECT_NE(later, CAUSE_OTHER_VERSION);
-    EXPECT_EQ(judged, 0);
+    EXPECT_EQ(LostPercent(&c.state), c.lost);
 }
 
 const uint8_t zeros = FRAME_HEAD_LIVE | FRAME_ZEROS;
@@ -279,26 +285,29 @@ INSTANTIATE_TEST_SUITE_P(
         CAUSECASE{"frames_that_stopped", Fed(300, live), 100 + STALE_TICKS, CAUSE_NO_FRAMES, 1, 0},
         CAUSECASE{"frames_without_a_pose", Fed(300, puck), 101, CAUSE_NO_POSES, 1, 0},
         CAUSECASE{"poses_of_zeros", Fed(300, zeros), 101, CAUSE_ZEROS, 1, 0},
-        // 6,600 bytes of frames and 66 or 67 of damage (with the delimiter
+        // 6,600 bytes of frames and 66 or 68 of damage (with the delimiter
         // that ends it): under 1% is a clean line, 1% a damaged one.
         CAUSECASE{"little_damage", Fed(300, live, 65), 101, CAUSE_LIVE, 1, 0},
         CAUSECASE{"damage", Fed(300, live, 67), 101, CAUSE_DAMAGED, 1, 1},
+        // Before the line can be judged clean: a fifth in no valid frame is
+        // damage (51 of 227 bytes), less is not yet (31 of 207).
+        CAUSECASE{"heavy_damage_early", Fed(8, live, 50), 101, CAUSE_DAMAGED, 0, 22},
+        CAUSECASE{"some_damage_early", Fed(8, live, 30), 101, CAUSE_LIVE, 0, 14},
         CAUSECASE{"nothing_but_damage", Fed(0, live, DAMAGE_SAMPLE_BYTES), 101, CAUSE_DAMAGED, 1, 100},
-        CAUSECASE{"another_version", Fed(0, live, 0, 3), 101, CAUSE_OTHER_VERSION, 0, 100},
+        CAUSECASE{"another_version", Fed(0, live, 0, 12), 101, CAUSE_OTHER_VERSION, 0, 100},
         CAUSECASE{"another_version_beside_ours", Fed(300, live, 0, 1), 101, CAUSE_LIVE, 1, 0}),
     [](const ::testing::TestParamInfo<CAUSECASE>& info) { return std::string(info.param.name); });
 
 TEST(LinkCause, AFrameOnItsWayIsNotLost)
 {
     LINKSTATE state = Fed(300, live);
-    LINKSTATE since = state;
     // The first 21 bytes of the next frame: nothing is lost yet.
     std::vector<uint8_t> next = Wire(41, live, 1, 2, 3);
     for (size_t i = 0; i + 1 < next.size(); i++) {
         state.bytes++;
         TakeLinkByte(&state, next[i], 100);
     }
-    EXPECT_EQ(LostPercent(&since, &state), 0u);
+    EXPECT_EQ(LostPercent(&state), 0u);
 }
 
 } // namespace

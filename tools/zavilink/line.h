@@ -47,6 +47,9 @@ struct LINEDESCRIPTION {
     // waitingHint, if any.
     bool reportsOpenFailures = false;
     std::string waitingHint;
+    // What to check when the driver's reports come damaged: the line
+    // changes bytes.
+    std::string damageHint;
 };
 
 // Called on the link's thread when an operation is done; error is clear

@@ -13,6 +13,7 @@
 #include "gamepad.h"
 #include "hostos.h"
 #include "link.h"
+#include "output.h"
 #include "show.h"
 
 namespace {
@@ -59,6 +60,10 @@ bool OutputWritten()
     return std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout) && ShowOutputWritten();
 }
 
+// How long the end waits for what the writer still holds: a console that
+// has stopped taking output gets that long to go on.
+const std::chrono::milliseconds outputPatience(2000);
+
 int OutputLost()
 {
     std::cerr << "zavilink: cannot write standard output" << std::endl;
@@ -99,13 +104,20 @@ int main(int argc, char** argv)
                      "(Windows 10 or later)\n";
         return 2;
     }
-    // Before any thread starts (SDL's, with the gamepad).
+    // Before any thread starts (SDL's, with the gamepad, and the writer's).
     CatchStopRequests(TakeStopRequest);
+    // From here on standard output and standard error are written on a
+    // thread of their own: a console or a pipe that stops taking them
+    // holds no pose back.
+    OUTPUT* output = StartOutput(&std::cout, &std::cerr);
+    std::ostream& out = *OutputOut(output);
     LINK link;
+    link.problems = OutputErr(output);
     GAMEPAD* gamepad = nullptr;
-    if (!OpenLink(&link, options, options.quiet ? nullptr : &std::cout, &problem) ||
+    if (!OpenLink(&link, options, options.quiet ? nullptr : &out, &problem) ||
         (options.puck.gamepad && !(gamepad = OpenGamepad(&link, &problem)))) {
-        std::cerr << "zavilink: " << problem << "\n";
+        *link.problems << "zavilink: " << problem << std::endl;
+        FinishOutput(output, outputPatience);
         RestoreConsole(console);
         return 2;
     }
@@ -114,23 +126,25 @@ int main(int argc, char** argv)
         StartShowView(&view, &link);
     bool fineTimer = BeginFineTimer();
     StopOnRequest(&link);
-    std::cout << "zavilink: poses from UDP " << FormatHostPort(options.listen.host, ListenPort(&link))
-              << ", frames to " << FormatLineTarget(options) << "; Ctrl-C ends" << std::endl;
-    // The link runs until it is stopped: by Ctrl-C, or because the status
-    // line or the view could not be written. It does not start when the
-    // line above was lost.
-    if (OutputWritten())
-        RunLink(&link);
+    out << "zavilink: poses from UDP " << FormatHostPort(options.listen.host, ListenPort(&link))
+        << ", frames to " << FormatLineTarget(options) << "; Ctrl-C ends" << std::endl;
+    // The link runs until it is stopped: by Ctrl-C, or because standard
+    // output (the line above, the status line, the view) could not be
+    // written, which is looked at twice a second, --quiet or not.
+    asio::steady_timer outputWatch(link.io);
+    RunEvery(&link, &outputWatch, std::chrono::milliseconds(500), [&link, &out] {
+        if (OutputFailed(&out))
+            StopLink(&link);
+    });
+    RunLink(&link);
     StopOnRequest(nullptr);
     if (fineTimer)
         EndFineTimer();
     CloseGamepad(gamepad);
     RestoreConsole(console);
-    if (OutputWritten()) {
-        std::cout << FormatTotals(&link) << std::endl;
-        if (OutputWritten())
-            return std::cerr ? 0 : 2;
-    }
+    out << FormatTotals(&link) << std::endl;
+    if (FinishOutput(output, outputPatience) && OutputWritten())
+        return std::cerr ? 0 : 2;
     // The totals go where they can still be read.
     OutputLost();
     std::cerr << FormatTotals(&link) << std::endl;
