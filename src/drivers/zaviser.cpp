@@ -80,7 +80,7 @@ enum {
     NO_FIFO_SAFE_BAUD = 19200,
     LSR_DATA = 0x01, LSR_SENT = 0x40,  // received data; transmitter empty
     IIR_FIFO = 0xC0,
-    IER_RECEIVE = 0x01,
+    IER_RECEIVE = 0x01, IER_RECEIVE_TRANSMIT = 0x03,
     LCR_8N1 = 0x03, LCR_DLAB = 0x80,
     FCR_ON_CLEAR_TRIGGER8 = 0x87, FCR_ON = 0x01,
     MCR_DTR_RTS_OUT2 = 0x0B,
@@ -413,7 +413,14 @@ int Install(int argc, char** argv)
         InPort(base);
     InPort((uint16_t)(base + UART_MSR));
     InPort((uint16_t)(base + UART_IIR));
-    OutPort((uint16_t)(base + UART_IER), IER_RECEIVE);
+    // The first report goes out at once: the driver has just been loaded,
+    // so a sender whose frames went nowhere until now sends its newest
+    // pose without waiting for a probe. The transmitter's interrupt sends it.
+    LINKFRAME loaded = {};
+    loaded.flags = FRAME_REPORT | FRAME_LOADED;
+    state->txCount = (uint8_t)EncodeFrame(&loaded, state->txBuffer);
+    state->txNext = 0;
+    OutPort((uint16_t)(base + UART_IER), IER_RECEIVE_TRANSMIT);
     OutPort(maskPort, (uint8_t)(InPort(maskPort) & ~bit));
     if (irq >= 8)
         OutPort(PIC1_MASK, (uint8_t)(InPort(PIC1_MASK) & ~MaskBit(CASCADE_IRQ)));

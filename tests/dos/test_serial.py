@@ -23,7 +23,7 @@ import dosrun  # noqa: E402
 import posefeed  # noqa: E402
 import test_link  # noqa: E402
 from test_zaviser import Feeder, frame, frame_counts, hexword, output, unframe, wait, ENCODED, LIVE, \
-    REPORT, WIRE  # noqa: E402
+    LOADED, REPORT, WIRE  # noqa: E402
 
 TIMEOUT = 90
 RATES = {115200: termios.B115200, 57600: termios.B57600, 38400: termios.B38400,
@@ -101,10 +101,11 @@ class RealPort(unittest.TestCase):
                     self.assertGreater(accepted, sent[rate] // 2)
                     self.assertEqual(counts[3:], (0, 0, 0))
                 self.assertEqual(output(files, "U%d.TXT" % rate), "ZAVISER removed.\n")
-        # The reports came back over the same port.
+        # The reports came back over the same port (the first at each
+        # loading, then those acknowledging frames).
         reports = unframe(bytes(received))
         self.assertTrue(reports)
-        self.assertEqual({r[1] for r in reports}, {REPORT})
+        self.assertEqual({r[1] for r in reports} - {REPORT | LOADED}, {REPORT})
 
     @staticmethod
     def drain(fd):

@@ -19,7 +19,7 @@ import dosrun  # noqa: E402
 
 TIMEOUT = 60
 TOOLS = ("ZAVISER.COM", "TRACKSIM.COM", "LINKCHK.COM")
-LIVE, PUCK, ZEROS, PROBE, REPORT, SERVED = 0x01, 0x02, 0x04, 0x08, 0x80, 0x40
+LIVE, PUCK, ZEROS, PROBE, REPORT, SERVED, LOADED = 0x01, 0x02, 0x04, 0x08, 0x80, 0x40, 0x20
 POSE_FLAGS = LIVE | PUCK | ZEROS | PROBE
 VERSION = 2
 ENCODED, WIRE = 20, 22     # a frame's encoding, and with its two delimiters
@@ -85,6 +85,17 @@ def uncobs(chunk):
 def unframe(wire):
     """The payloads of the valid frames in wire bytes (the driver's reports)."""
     return [p for p in (payload_of(chunk) for chunk in wire.split(b"\x00")) if p is not None]
+
+
+def after_loading(reports):
+    """The reports after the one the driver sends when it is loaded (which
+    reaches a line only when something was connected to it then): that
+    one, if there, is the first, acknowledging nothing."""
+    if reports and reports[0][1] & LOADED:
+        assert reports[0] == (0, REPORT | LOADED, 0, 0, 0, 0, 0, 0), reports[0]
+        reports = reports[1:]
+    assert not any(r[1] & LOADED for r in reports), reports
+    return reports
 
 
 def count_frames(stream):
@@ -303,6 +314,7 @@ class Readings(unittest.TestCase):
         accepted = int(re.search(r"Frames: (\d+) accepted", s2).group(1))
         reports = unframe(bytes(feeder.received))
         self.assertEqual(len(feeder.received), WIRE * len(reports))
+        reports = after_loading(reports)
         self.assertEqual({r[1:] for r in reports}, {(REPORT, 0, 0, 0, 0, 0, 0)})
         acked = [r[0] for r in reports]
         self.assertEqual(acked, sorted(acked))
@@ -396,6 +408,17 @@ class Readings(unittest.TestCase):
         self.assertEqual(output(files, "W3.TXT"), "ZAVISER: bad time 0 (1 to 3600 seconds)\n")
         self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
 
+    def test_a_report_when_loaded(self):
+        # A sender whose frames went nowhere before (a PC's cable, a driver
+        # reloaded) learns at once that the driver is there: one report,
+        # acknowledging nothing, and nothing more while no frame comes.
+        batch = ["LINKCHK WAIT 18 6A70 0401 FFFF > NUL", "ZAVISER > LOAD.TXT",
+                 "LINKCHK WAIT 9 6A70 0401 FFFF > NUL", "ZAVISER /U > U.TXT"]
+        files, feeder = feed(batch, lambda session, f: None)
+        self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
+        self.assertEqual(unframe(bytes(feeder.received)), [(0, REPORT | LOADED, 0, 0, 0, 0, 0, 0)])
+        self.assertEqual(len(feeder.received), WIRE)
+
     def test_echo_once_per_served_frame(self):
         batch = ["ZAVISER /ECHO > LOAD.TXT", "TRACKSIM /CALL 6A70 0301 > A.TXT", "ECHO go> GO.TXT",
                  wait(200, "6A70", "0301", 5, 6, 7), "TRACKSIM /CALL 6A70 0301 >> A.TXT",
@@ -421,10 +444,11 @@ class Readings(unittest.TestCase):
         # nothing for the reading before the first frame, nothing else. The
         # last one went out on the transmitter's own interrupts, with
         # nothing more coming in.
-        self.assertEqual(unframe(bytes(feeder.received)),
+        reports = unframe(bytes(feeder.received))
+        self.assertEqual(len(feeder.received), len(reports) * WIRE)
+        self.assertEqual(after_loading(reports),
                          [(77, REPORT, 0, 0, 0, 0, 0, 0), (77, REPORT | SERVED, 77, 0, 0, 0, 0, 0),
                           (78, REPORT | SERVED, 78, 0, 0, 0, 0, 0)])
-        self.assertEqual(len(feeder.received), 3 * WIRE)
 
 
 def faulty_stream(final):
@@ -667,7 +691,7 @@ class WithTheBridge(unittest.TestCase):
         self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
         # Echo: every frame number reported as served was sent, and comes
         # in order (a report repeats the last one until another is served).
-        reports = unframe(bytes(feeder.received))
+        reports = after_loading(unframe(bytes(feeder.received)))
         served = [r[2] & 0xFFFF for r in reports if r[1] & SERVED]
         self.assertTrue(served)
         self.assertEqual(served, sorted(served))
