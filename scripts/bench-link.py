@@ -11,7 +11,8 @@ usage: bench-link.py BUILD_DIR
 
   one-way latency at 250 poses a second, at cycles=max and on an emulated
     slow 386; frames lost; zavilink's own echo latency beside it
-  DOSBox stopped for 10 s and going on: the new pose's delay
+  DOSBox stopped for 10, 60 and 300 s and going on: the new pose's delay
+    and the old poses handed out first
   --rate 1000 with a sender of 1000 poses a second for 20 s
   ZAVISER's resident size, and what a frame received costs its IRQ
     handler on an emulated slow 386
@@ -79,8 +80,10 @@ def one_way(build, cpu=None, seconds=10):
             "kept": (free[0] - free[1]) * 16 if len(free) == 2 else None}
 
 
-def stopped(build, stop_seconds=10):
-    """DOSBox stopped for stop_seconds while 250 poses a second keep coming."""
+def stopped(build, stop_seconds=10, moving_seconds=10):
+    """DOSBox stopped for stop_seconds while 250 poses a second keep coming,
+    the head moving for the first moving_seconds of them (a step every
+    50 ms, which stays within a half turn) and still after."""
     batch = ["ZAVISER > NUL", "ECHO go> GO.TXT", "YAWWATCH 6A 3000 > NUL", "ZAVISER /U > NUL"]
     files = programs(build, "ZAVISER.COM", "YAWWATCH.COM")
     moments = {}
@@ -89,7 +92,9 @@ def stopped(build, stop_seconds=10):
         time.sleep(2)
         session.pause()
         moments["stopped"] = time.monotonic()
-        time.sleep(stop_seconds)
+        time.sleep(min(stop_seconds, moving_seconds))
+        steps.hold(steps.current())
+        time.sleep(max(0, stop_seconds - moving_seconds))
         steps.hold(FINAL_STEP)
         time.sleep(0.1)
         session.resume()
@@ -97,12 +102,12 @@ def stopped(build, stop_seconds=10):
         moments["final"] = posefeed.wait_for_step(watcher, FINAL_STEP, 30)
 
     _, steps, watcher, _, _ = posefeed.watch(posefeed.zavilink_program(build), files, batch,
-                                             posefeed.RATE, [], script)
+                                             posefeed.RATE, [], script, timeout=stop_seconds + 120)
     replayed = [k for k in steps.first if k not in (FINAL_STEP, posefeed.END_STEP) and
                 moments["resumed"] <= (watcher.when(posefeed.step_file(k)) or -1) < (moments["final"] or 1e18)]
     return {"seconds": stop_seconds,
             "delay": moments["final"] - moments["resumed"] if moments["final"] else None,
-            "replayed": len(replayed), "stepsStopped": int(stop_seconds / steps.period)}
+            "replayed": len(replayed), "stepsStopped": int(min(stop_seconds, moving_seconds) / steps.period)}
 
 
 def overload(build, seconds=20):
@@ -222,10 +227,13 @@ def main():
                  "-" if m["echo99"] is None else "%.2f ms" % m["echo99"], m["served"]))
         if cpu is None:
             resident = m
-    s = stopped(build)
-    print("  DOSBox stopped for %d s, poses coming on: the new pose in DOS %s after DOSBox went on "
-          "(goal at most 150 ms); %d of the stop's %d steps handed out before it"
-          % (s["seconds"], ms(s["delay"]), s["replayed"], s["stepsStopped"]))
+    print("  DOSBox stopped, poses coming on (the head moving for the first 10 s): the new pose in DOS "
+          "after DOSBox went on (goal at most 150 ms), and the old poses handed out before it (goal at "
+          "most 16, the window):")
+    for seconds in (10, 60, 300):
+        s = stopped(build, seconds)
+        print("    %3d s: %s, %d of the stop's %d steps" % (s["seconds"], ms(s["delay"]), s["replayed"],
+                                                           s["stepsStopped"]), flush=True)
     o = overload(build)
     print("  --rate 1000 and 1000 poses/s for %d s (%s poses, %s frames out): over the last %d s a "
           "new pose in DOS after p50 %s, p99 %s, at most %s (goal at most 50 ms); %s behind at the end"
