@@ -66,11 +66,11 @@ fuzz:
 	scripts/setup.sh fuzz
 	scripts/fuzz.sh $(FUZZ_SECONDS)
 
+# Every release file and SHA256SUMS into $(BUILD)/release (scripts/dist.py).
 dist:
-	scripts/setup.sh windows
+	scripts/setup.sh dist
 	$(MAKE) all windows
-	python3 scripts/dist.py $(BUILD)
-	python3 scripts/dist.py --windows $(WINBUILD)
+	python3 scripts/dist.py $(BUILD) $(WINBUILD)
 
 clean:
 	rm -rf $(BUILD) $(WINBUILD) $(SANITIZE_BUILD) build-fuzz

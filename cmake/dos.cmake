@@ -21,6 +21,8 @@ set(DOS_LDSCRIPT ${CMAKE_SOURCE_DIR}/src/dos/com.ld)
 
 # The frame codec and the drivers, found by name.
 list(APPEND DOS_CXXFLAGS -I${CMAKE_SOURCE_DIR}/src/link -I${CMAKE_SOURCE_DIR}/src/drivers)
+# The version (cmake/version.cmake) for the usage texts.
+list(APPEND DOS_CXXFLAGS -I${ZAVI_VERSION_DIR})
 
 # The runtime every DOS program of the project links: start-up, console,
 # files, keys, heap, vectors, the INT 33h call, and the portable console

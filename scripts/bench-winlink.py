@@ -90,7 +90,7 @@ def main():
     print("  Wine's figures are not Windows' own: under Wine the program runs on Linux's sockets\n"
           "  and timers, through Wine's server; Windows' timer steps (15.6 ms unless asked for\n"
           "  1 ms, as zavilink does) and its network stack are not in them.")
-    print("the Windows programs (ZAVIWIN.ZIP ships them stripped):")
+    print("the Windows programs (the Windows archive ships them stripped):")
     for name, path in exe.items():
         print("  %s: %s bytes stripped, %s as built"
               % (name + ".exe", format(len(dist.stripped(path)), ","), format(os.path.getsize(path), ",")))

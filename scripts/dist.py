@@ -1,27 +1,50 @@
 #!/usr/bin/env python3
-"""Builds the release zips.
+"""Builds the release files of one version.
 
-ZAVIDIST.ZIP, for DOS: the two programs, their sample INI files, the
+The DOS archive, ZAVI100.ZIP for version 1.0.0 (8.3 names throughout, so
+that DOS tools unpack it): the two programs, their sample INI files, the
 stand-ins that let them be tried without the hardware, the recorder, an
-example trace, README.TXT, and for playing in DOSBox with opentrack the
-serial-fed driver ZAVISER and the DOSBox lines (DOSBOX.TXT), all with 8.3
-names.
+example trace, README.TXT, for playing in DOSBox with opentrack the
+serial-fed driver ZAVISER and the DOSBox lines (DOSBOX.TXT), FILE_ID.DIZ,
+LICENSE.TXT and CHANGES.TXT.
 
-ZAVIWIN.ZIP, for Windows: the host tools built for it, stripped, and
-ZAVIWIN.TXT, which says what they are and how to run them.
+The Windows archive, ZAVIW100.ZIP: the host tools built for Windows,
+stripped, ZAVIWIN.TXT (what they are and how to run them), the example
+trace, LICENSE.TXT and CHANGES.TXT.
 
-usage: dist.py BUILD_DIR              (writes BUILD_DIR/ZAVIDIST.ZIP)
-       dist.py --windows WIN_BUILD_DIR (writes WIN_BUILD_DIR/ZAVIWIN.ZIP)
+The Debian package of the host tools, zavi_1.0.0_amd64.deb (debpkg.py),
+and the source, zavi-1.0.0.tar.gz: the tree of the commit tagged v1.0.0
+(or, untagged, the current commit) under the folder zavi-1.0.0.
+
+The version is CMake's project version, read from the build folders;
+CHANGES.TXT's newest entry must be that version, and its date is the
+release date.
+
+usage: dist.py [--out DIR] BUILD_DIR WIN_BUILD_DIR
+           every release file and SHA256SUMS into DIR (default
+           BUILD_DIR/release), which is replaced whole or not at all
+       dist.py dos BUILD_DIR OUT_DIR | windows WIN_BUILD_DIR OUT_DIR |
+               deb BUILD_DIR OUT_DIR | source BUILD_DIR OUT_DIR
+           one of them into OUT_DIR
 """
+import hashlib
 import os
+import re
+import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 import zipfile
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import debpkg  # noqa: E402
+import release  # noqa: E402
 
-# Name in the zip -> path relative to the build folder ("@") or the tree.
+ROOT = release.ROOT
+
+# Name in the zip -> path relative to the build folder ("@"), the tree,
+# or a text made for the release ("*").
 CONTENTS = [
     ("ZAVIFENN.COM", "@dos/ZAVIFENN.COM"),
     ("HASKZAVI.COM", "@dos/HASKZAVI.COM"),
@@ -34,6 +57,9 @@ CONTENTS = [
     ("NOD.TRC", "examples/nod.trc"),
     ("README.TXT", "README.TXT"),
     ("DOSBOX.TXT", "DOSBOX.TXT"),
+    ("FILE_ID.DIZ", "*FILE_ID.DIZ"),
+    ("LICENSE.TXT", "LICENSE"),
+    ("CHANGES.TXT", "CHANGES.TXT"),
 ]
 
 # The Windows archive, the same way: programs (stripped of their symbols)
@@ -43,18 +69,28 @@ WINDOWS_CONTENTS = [
     ("zavitune.exe", "@tools/zavitune/zavitune.exe"),
     ("ZAVIWIN.TXT", "ZAVIWIN.TXT"),
     ("NOD.TRC", "examples/nod.trc"),
+    ("LICENSE.TXT", "LICENSE"),
+    ("CHANGES.TXT", "CHANGES.TXT"),
 ]
 STRIP = "x86_64-w64-mingw32-strip"
+
+# What each release file is, as make dist lists them.
+WHAT = {"dos": "for DOS: the programs, ZAVISER, the stand-ins, README.TXT",
+        "windows": "for Windows: zavilink.exe and zavitune.exe",
+        "deb": "the Debian package of zavilink and zavitune",
+        "source": "the source"}
+
+# FILE_ID.DIZ, the DOS archive's description: at most 10 lines of 45.
+DIZ_LINES, DIZ_WIDTH = 10, 45
+
+# Disk images in the tree (the tests' FreeDOS floppy) are GPL software of
+# others: only with their license and README beside them.
+DISK_IMAGE = re.compile(r"\.(img|ima|vfd|flp|dsk)$", re.IGNORECASE)
 
 
 def is_83(name):
     base, _, ext = name.partition(".")
     return 0 < len(base) <= 8 and len(ext) <= 3 and name == name.upper()
-
-
-def dos_text(data):
-    """CR LF line ends, as DOS editors and TYPE expect."""
-    return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
 
 def stripped(path):
@@ -66,45 +102,205 @@ def stripped(path):
             return f.read()
 
 
-def write_zip(build, target, contents, check_name=None):
-    """Writes the zip whole or not at all; returns the exit status. Text
-    files get CR LF line ends, which DOS and Windows editors expect."""
-    missing = []
-    with zipfile.ZipFile(target + ".tmp", "w", zipfile.ZIP_DEFLATED) as z:
-        for name, source in contents:
-            assert check_name is None or check_name(name), name
-            path = os.path.join(build, source[1:]) if source.startswith("@") else \
-                os.path.join(ROOT, source)
-            if not os.path.exists(path):
-                missing.append(path)
-                continue
-            if name.endswith(".exe"):
-                data = stripped(path)
-            else:
-                with open(path, "rb") as f:
-                    data = f.read()
-            if name.endswith((".INI", ".TXT", ".TRC")):
-                data = dos_text(data)
-            # A fixed date: the same sources give the same zip.
-            info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
+def file_id(version):
+    """FILE_ID.DIZ with the version, CR LF."""
+    with open(os.path.join(ROOT, "packaging", "FILE_ID.DIZ"), encoding="ascii") as f:
+        text = f.read().replace("@VERSION@", version)
+    lines = text.splitlines()
+    if len(lines) > DIZ_LINES or max(len(line) for line in lines) > DIZ_WIDTH:
+        raise release.Refused("packaging/FILE_ID.DIZ: more than %d lines or %d columns"
+                              % (DIZ_LINES, DIZ_WIDTH))
+    return release.dos_text(text.encode("ascii"))
+
+
+def archive_contents(build, contents, version):
+    """(name, bytes) of each file of an archive, text with CR LF line ends,
+    which DOS and Windows editors expect. Refused, naming them, when files
+    are missing."""
+    made = {"FILE_ID.DIZ": lambda: file_id(version)}
+    files, missing = [], []
+    for name, source in contents:
+        if source.startswith("*"):
+            files.append((name, made[source[1:]]()))
+            continue
+        path = os.path.join(build, source[1:]) if source.startswith("@") else \
+            os.path.join(ROOT, source)
+        if not os.path.exists(path):
+            missing.append(path)
+            continue
+        if name.endswith(".exe"):
+            data = stripped(path)
+        else:
+            with open(path, "rb") as f:
+                data = f.read()
+        if name.endswith((".INI", ".TXT", ".TRC")):
+            data = release.dos_text(data)
+        files.append((name, data))
+    if missing:
+        raise release.Refused("missing " + ", ".join(missing))
+    return files
+
+
+def write_zip(target, files, date):
+    """The zip of files, every entry dated the release date (the same
+    sources give the same zip)."""
+    with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in files:
+            info = zipfile.ZipInfo(name, date_time=date.timetuple()[:6])
             info.compress_type = zipfile.ZIP_DEFLATED
             z.writestr(info, data)
-    if missing:
-        os.remove(target + ".tmp")
-        print("dist: missing " + ", ".join(missing), file=sys.stderr)
-        return 1
-    os.replace(target + ".tmp", target)
-    print("%s: %d files, %d bytes" % (target, len(contents), os.path.getsize(target)))
-    return 0
+
+
+def make_dos(build, out, version, date):
+    name = release.dos_archive(version)
+    files = archive_contents(build, CONTENTS, version)
+    assert all(is_83(n) for n, _ in files) and is_83(name)
+    write_zip(os.path.join(out, name), files, date)
+    return name
+
+
+def make_windows(build, out, version, date):
+    name = release.windows_archive(version)
+    assert is_83(name)
+    write_zip(os.path.join(out, name), archive_contents(build, WINDOWS_CONTENTS, version), date)
+    return name
+
+
+def make_deb(build, out, version, date):
+    files = dict(archive_contents(build, CONTENTS, version))
+    dos = [(name, files[name]) for name in debpkg.DOS_FILES]
+    return debpkg.build(build, out, version, date, dos)
+
+
+def git(*args, **kwargs):
+    return subprocess.run(["git", "-C", ROOT] + list(args), check=True, capture_output=True,
+                          **kwargs).stdout
+
+
+def make_source(build, out, version, date):
+    """The tree of the commit tagged v<version>, or of the current commit
+    when there is no such tag (said on standard error, as are changes not
+    committed, which the tarball does not hold)."""
+    if subprocess.run(["git", "-C", ROOT, "rev-parse", "--git-dir"],
+                      capture_output=True).returncode != 0:
+        raise release.Refused("the source tarball is made from a git checkout; %s is none" % ROOT)
+    head = git("rev-parse", "HEAD", text=True).strip()
+    tag = "v" + version
+    tagged = subprocess.run(["git", "-C", ROOT, "rev-parse", "--verify", "-q", tag + "^{commit}"],
+                            capture_output=True, text=True).stdout.strip()
+    if tagged and tagged != head:
+        raise release.Refused("%s is commit %s, not the current one (%s): check it out to "
+                              "release it" % (tag, tagged[:12], head[:12]))
+    if not tagged:
+        print("dist: no tag %s: the source tarball is commit %s" % (tag, head[:12]), file=sys.stderr)
+    if git("status", "--porcelain", "--untracked-files=no", text=True).strip():
+        print("dist: the tree has changes not committed; the source tarball holds commit %s "
+              "without them" % head[:12], file=sys.stderr)
+    name = release.source_tarball(version)
+    target = os.path.join(out, name)
+    prefix = release.source_folder(version) + "/"
+    with open(target, "wb") as f:
+        subprocess.run(["git", "-C", ROOT, "archive", "--format=tar.gz", "--prefix=" + prefix, head],
+                       stdout=f, check=True)
+    with tarfile.open(target) as t:
+        unlicensed = disk_images_alone([m.name for m in t.getmembers()])
+    if unlicensed:
+        raise release.Refused("%s: a disk image without its COPYING and README beside it"
+                              % ", ".join(m[len(prefix):] for m in unlicensed))
+    return name
+
+
+def disk_images_alone(paths):
+    """The disk images among paths without a COPYING and a README (of any
+    extension) in their folder."""
+    folders = {}
+    for path in paths:
+        folder, _, base = path.rpartition("/")
+        folders.setdefault(folder, []).append(base.upper())
+    return [path for path in paths if DISK_IMAGE.search(path) and not (
+        any(b.startswith("COPYING") for b in folders[path.rpartition("/")[0]]) and
+        any(b.startswith("README") for b in folders[path.rpartition("/")[0]]))]
+
+
+MAKERS = {"dos": make_dos, "windows": make_windows, "deb": make_deb, "source": make_source}
+
+
+def sums(out, names):
+    lines = []
+    for name in sorted(names):
+        with open(os.path.join(out, name), "rb") as f:
+            lines.append("%s  %s\n" % (hashlib.sha256(f.read()).hexdigest(), name))
+    with open(os.path.join(out, release.SUMS), "w", encoding="ascii", newline="\n") as f:
+        f.writelines(lines)
+
+
+def make_all(build, windows_build, out):
+    version = release.build_version(build)
+    if release.build_version(windows_build) != version:
+        raise release.Refused("%s is version %s, %s version %s: build both anew" % (
+            build, version, windows_build, release.build_version(windows_build)))
+    date = release.release_date(version)
+    parent = os.path.dirname(os.path.abspath(out))
+    os.makedirs(parent, exist_ok=True)
+    work = tempfile.mkdtemp(prefix=".release-", dir=parent)
+    try:
+        os.chmod(work, 0o755)
+        names = [(part, MAKERS[part](windows_build if part == "windows" else build, work,
+                                     version, date))
+                 for part in ("dos", "windows", "deb", "source")]
+        sums(work, [name for _, name in names])
+        # The old folder goes only once the new one is whole.
+        if os.path.exists(out):
+            old = out + ".old"
+            shutil.rmtree(old, ignore_errors=True)
+            os.rename(out, old)
+            os.rename(work, out)
+            shutil.rmtree(old)
+        else:
+            os.rename(work, out)
+    except BaseException:
+        shutil.rmtree(work, ignore_errors=True)
+        raise
+    print("dist: release %s in %s:" % (version, os.path.abspath(out)))
+    for part, name in names + [("sums", release.SUMS)]:
+        size = os.path.getsize(os.path.join(out, name))
+        print("  %-22s %10s bytes  %s" % (name, format(size, ","),
+                                         WHAT.get(part, "their SHA-256 sums")))
 
 
 def main():
     args = sys.argv[1:]
-    if args[:1] == ["--windows"]:
-        build = os.path.abspath(args[1] if len(args) > 1 else os.path.join(ROOT, "build-win"))
-        return write_zip(build, os.path.join(build, "ZAVIWIN.ZIP"), WINDOWS_CONTENTS)
-    build = os.path.abspath(args[0] if args else os.path.join(ROOT, "build"))
-    return write_zip(build, os.path.join(build, "ZAVIDIST.ZIP"), CONTENTS, is_83)
+    try:
+        if args and args[0] in MAKERS:
+            if len(args) != 3:
+                print("usage:" + __doc__.split("usage:")[1], file=sys.stderr)
+                return 2
+            part, build, out = args
+            version = release.build_version(build)
+            date = release.release_date(version)
+            # Made beside its place, then put there whole.
+            work = tempfile.mkdtemp(prefix=".dist-", dir=out)
+            try:
+                name = MAKERS[part](os.path.abspath(build), work, version, date)
+                path = os.path.join(out, name)
+                os.replace(os.path.join(work, name), path)
+            finally:
+                shutil.rmtree(work)
+            print("%s: %s bytes" % (path, format(os.path.getsize(path), ",")))
+            return 0
+        out = None
+        if "--out" in args[:-1]:
+            at = args.index("--out")
+            out, args = args[at + 1], args[:at] + args[at + 2:]
+        if len(args) != 2:
+            print("usage:" + __doc__.split("usage:")[1], file=sys.stderr)
+            return 2
+        build, windows_build = (os.path.abspath(a) for a in args)
+        make_all(build, windows_build, out or os.path.join(build, "release"))
+        return 0
+    except release.Refused as refusal:
+        print("dist: %s" % refusal, file=sys.stderr)
+        return 1
 
 
 if __name__ == "__main__":

@@ -23,6 +23,8 @@ OUT=$ROOT/build-fuzz
 CXX=${FUZZ_CXX:-clang++}
 FUZZERS="parse_fuzz trace_fuzz start_fuzz link_fuzz"
 mkdir -p "$OUT/crashes"
+# The version header the build makes, for the sources that print it.
+cmake -DVERSION_DIR="$OUT/generated" -P "$ROOT/cmake/version.cmake"
 for name in $FUZZERS; do mkdir -p "$OUT/seeds-$name" "$OUT/corpus-$name"; done
 
 CORE="bridge.cpp bridge_input.cpp bridge_vector.cpp bridge_start.cpp console.cpp
@@ -47,7 +49,7 @@ SOURCES="$SOURCES $ROOT/src/hostos/hostos_posix.cpp"
 FLAGS="-std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=all -DZAVI_NO_ENTRY -DASIO_STANDALONE -DASIO_NO_DEPRECATED
        -I$ROOT/src/core -I$ROOT/src/host -I$ROOT/src/hostos -I$ROOT/src/trace -I$ROOT/src/link
-       -I$ROOT/tools/zavilink
+       -I$ROOT/tools/zavilink -I$OUT/generated
        $(sdl2-config --cflags)"
 mkdir -p "$OUT/obj"
 Object() { echo "$OUT/obj/$(basename "$1" .cpp).o"; }

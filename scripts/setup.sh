@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when it is missing, from
-# Debian's packages. Usage: scripts/setup.sh [test|bench|fuzz|windows]...
+# Debian's packages. Usage: scripts/setup.sh [test|bench|fuzz|windows|dist]...
 # (windows: the Windows build's cross compiler; test and bench bring it
-# too, and Wine to run the Windows programs.)
+# too, and Wine to run the Windows programs; dist: what the release files
+# are made with, which the tests of the release need as well.)
 set -euo pipefail
 
 packages=(cmake make g++ binutils libgtest-dev dosbox python3)
@@ -10,10 +11,15 @@ packages=(cmake make g++ binutils libgtest-dev dosbox python3)
 packages+=(libasio-dev)
 # SDL2's game controller API for zavilink's gamepad puck.
 packages+=(libsdl2-dev)
+# The release: git for the source tarball, dpkg-dev (dpkg-shlibdeps) and
+# lintian for the Debian package, scdoc for its manual pages.
+release=(git dpkg-dev lintian scdoc g++-mingw-w64-x86-64-posix)
 for what in "$@"; do
     case "$what" in
-        test) packages+=(clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64) ;;
+        # man reads the package's manual pages in its test.
+        test) packages+=(clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 "${release[@]}" man-db) ;;
         windows) packages+=(g++-mingw-w64-x86-64-posix) ;;
+        dist) packages+=("${release[@]}") ;;
         bench) packages+=(libbenchmark-dev valgrind g++-mingw-w64-x86-64-posix wine64) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
     esac

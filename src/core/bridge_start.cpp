@@ -9,6 +9,7 @@
 #include "console.h"
 #include "parseini.h"
 #include "text.h"
+#include "version.h"
 #include "zaviregs.h"
 
 RESIDENT_BSS uint16_t functionMask;
@@ -86,7 +87,8 @@ int CheckSettings()
     return PREPARED;
 }
 
-// The usage, for "/?": the program is named as its INI file is.
+// The usage, for "/?": the program is named as its INI file is; its
+// version last.
 void PrintUsage()
 {
     char name[9];
@@ -96,7 +98,8 @@ void PrintUsage()
     name[n] = '\0';
     PrintOut("usage: %s [FILE.INI | -launch PROGRAM [ARGS...]]\n"
              "Zeroes the head tracker as you face forward, then starts %s; settings\n"
-             "from %s or FILE.INI.\n", name, profile.application, profile.ininame);
+             "from %s or FILE.INI.\n%s " ZAVI_VERSION "\n", name, profile.application,
+             profile.ininame, name);
 }
 
 // Steps 1 to 5: defaults, the INI file and the "-launch" arguments.

@@ -36,6 +36,7 @@
 #include "dosprog.h"
 #include "switches.h"
 #include "uart.h"
+#include "version.h"
 
 extern "C" {
 extern const uint8_t LinkHeader[12];
@@ -116,7 +117,8 @@ const char usage[] =
     "Exit status: 0 done, 1 already resident, 2 bad command line, 3 no serial\n"
     "port, 4 no frames, 5 not resident, 6 cannot be removed, 7 memory not given\n"
     "back, 8 frames but no poses, 9 poses all 0, 10 the line changes bytes, 11\n"
-    "frames of another version.\n";
+    "frames of another version.\n"
+    "ZAVISER " ZAVI_VERSION "\n";
 
 // The interrupt vector of an IRQ line: 08h-0Fh on the first PIC, 70h-77h
 // on the second.

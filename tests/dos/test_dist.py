@@ -17,27 +17,37 @@ ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
 
 CONTENTS = {"ZAVIFENN.COM", "HASKZAVI.COM", "ZAVIFENN.INI", "HASKZAVI.INI", "TRACKSIM.COM",
             "GAMESIM.COM", "ZAVIREC.COM", "NOD.TRC", "README.TXT", "DOSBOX.TXT",
-            "ZAVISER.COM"}
+            "ZAVISER.COM", "FILE_ID.DIZ", "LICENSE.TXT", "CHANGES.TXT"}
+TEXTS = ("ZAVIFENN.INI", "HASKZAVI.INI", "README.TXT", "NOD.TRC", "DOSBOX.TXT", "FILE_ID.DIZ",
+         "LICENSE.TXT", "CHANGES.TXT")
 
 
 class DistTest(unittest.TestCase):
     def test_a_session_from_the_zip(self):
         with tempfile.TemporaryDirectory() as work:
-            # The release script reads the build folder; write the zip elsewhere.
-            os.symlink(DOS, os.path.join(work, "dos"))
-            subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "dist.py"), work],
-                           check=True, stdout=subprocess.DEVNULL)
-            with zipfile.ZipFile(os.path.join(work, "ZAVIDIST.ZIP")) as z:
+            # The release script reads the build folder; the zip goes elsewhere.
+            subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "dist.py"), "dos", BUILD,
+                            work], check=True, stdout=subprocess.DEVNULL)
+            archives = os.listdir(work)
+            self.assertEqual(len(archives), 1, archives)
+            with zipfile.ZipFile(os.path.join(work, archives[0])) as z:
                 files = {name: z.read(name) for name in z.namelist()}
         self.assertEqual(set(files), CONTENTS)
-        for name in ("ZAVIFENN.INI", "HASKZAVI.INI", "README.TXT", "NOD.TRC", "DOSBOX.TXT"):
+        for name in TEXTS:
             self.assertNotIn(b"\n", files[name].replace(b"\r\n", b""), name + " has CR LF")
+            self.assertTrue(all(32 <= b < 127 for b in files[name].replace(b"\r\n", b"")),
+                            name + " is plain ASCII")
+        # The DOS archive's description: at most 10 lines of 45 characters.
+        diz = files["FILE_ID.DIZ"].split(b"\r\n")
+        self.assertEqual(diz[-1], b"")
+        self.assertLessEqual(len(diz) - 1, 10)
+        self.assertLessEqual(max(len(line) for line in diz), 45)
+        self.assertTrue(diz[0].startswith(b"ZAVIFENN and HASKZAVI "), diz[0])
         # The DOSBox lines, as lines of their own, in a text a DOS screen shows.
         lines = files["DOSBOX.TXT"].split(b"\r\n")
         self.assertIn(b"[serial]", lines)
         self.assertIn(b"serial2=nullmodem port:7333 transparent:1", lines)
         self.assertLessEqual(max(len(line) for line in lines), 78)
-        self.assertTrue(all(32 <= b < 127 for line in lines for b in line), "DOSBOX.TXT is plain ASCII")
         # KEYFEED stands in for the user pressing a key at the prompt.
         files["KEYFEED.COM"] = os.path.join(DOS, "KEYFEED.COM")
         # The session of README.TXT, with the packaged INI file.

@@ -19,7 +19,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 BUILD = os.environ.get("ZAVI_WIN_BUILD", os.path.join(ROOT, "build-win"))
 WINE_RUN = os.environ.get("ZAVI_WINE_RUN", os.path.join(BUILD, "wine-run"))
 PROGRAMS = ("zavilink", "zavitune")
-CONTENTS = {"zavilink.exe", "zavitune.exe", "ZAVIWIN.TXT", "NOD.TRC"}
+CONTENTS = {"zavilink.exe", "zavitune.exe", "ZAVIWIN.TXT", "NOD.TRC", "LICENSE.TXT", "CHANGES.TXT"}
 # The system's own DLLs, on every Windows PC: what each program may import.
 SYSTEM_DLLS = {"KERNEL32.dll", "msvcrt.dll"}
 IMPORTS = {"zavilink": SYSTEM_DLLS | {"WS2_32.dll"}, "zavitune": SYSTEM_DLLS}
@@ -27,14 +27,12 @@ PROMPT = "C:\\ZAVI>"
 
 
 def build_zip(work):
-    # The release script reads the build folder; write the zip elsewhere.
-    for program in PROGRAMS:
-        os.makedirs(os.path.join(work, "tools", program))
-        os.symlink(os.path.join(BUILD, "tools", program, program + ".exe"),
-                   os.path.join(work, "tools", program, program + ".exe"))
-    subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "dist.py"), "--windows", work],
+    # The release script reads the build folder; the zip goes elsewhere.
+    subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "dist.py"), "windows", BUILD, work],
                    check=True, stdout=subprocess.DEVNULL)
-    with zipfile.ZipFile(os.path.join(work, "ZAVIWIN.ZIP")) as z:
+    archives = os.listdir(work)
+    assert len(archives) == 1, archives
+    with zipfile.ZipFile(os.path.join(work, archives[0])) as z:
         return {name: z.read(name) for name in z.namelist()}
 
 
@@ -67,7 +65,8 @@ class WindowsDistTest(unittest.TestCase):
             files = build_zip(work)
             self.assertEqual(set(files), CONTENTS)
             text = files["ZAVIWIN.TXT"]
-            self.assertNotIn(b"\n", text.replace(b"\r\n", b""), "ZAVIWIN.TXT has CR LF")
+            for name in ("ZAVIWIN.TXT", "LICENSE.TXT", "CHANGES.TXT"):
+                self.assertNotIn(b"\n", files[name].replace(b"\r\n", b""), name + " has CR LF")
             lines = text.split(b"\r\n")
             self.assertLessEqual(max(len(line) for line in lines), 78)
             self.assertTrue(all(32 <= b < 127 for line in lines for b in line), "plain ASCII")

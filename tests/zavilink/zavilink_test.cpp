@@ -184,6 +184,7 @@ TEST(ParseArguments, EveryOption)
     EXPECT_EQ(options.dosbox.host, "127.0.0.1");
     EXPECT_EQ(options.listen.port, 0);
     EXPECT_EQ(Parse({"--rate", "10", "--help"}, &options, &problem), ARGS_HELP);
+    EXPECT_EQ(Parse({"--rate", "10", "--version"}, &options, &problem), ARGS_VERSION);
     EXPECT_EQ(FormatHostPort("::1", 7400), "[::1]:7400");
     EXPECT_EQ(FormatHostPort("127.0.0.1", 4242), "127.0.0.1:4242");
 }
@@ -257,6 +258,7 @@ TEST(ParseArguments, BadCommandLinesNameTheProblem)
         {{"--dosbox", "127.0.0.099:7333"}, "--dosbox must be an IP address and port, HOST:PORT: 127.0.0.099:7333"},
         {{"--dosbox", "127.000.0.1:7333"}, "--dosbox must be an IP address and port, HOST:PORT: 127.000.0.1:7333"},
         {{"--quiet=yes"}, "--quiet takes no value"},
+        {{"--version=1"}, "--version takes no value"},
     };
     for (const CASE& c : cases) {
         LINKOPTIONS options;

@@ -43,6 +43,7 @@
 #include "platform.h"
 #include "dosprog.h"
 #include "switches.h"
+#include "version.h"
 #include "zaviregs.h"
 
 namespace {
@@ -300,7 +301,8 @@ const char usage[] =
     "  the stand-in game, started by the bridge: answers count input requests,\n"
     "  ticks apart, and writes GAME.TXT, GAME.CSV and GAME.REG; /SHOW shows what\n"
     "  it receives until a key is pressed. For tests: /EXIT:n /OUT:name /FREE\n"
-    "  /BENCH:ticks\n";
+    "  /BENCH:ticks\n"
+    "GAMESIM " ZAVI_VERSION "\n";
 
 int main(int argc, char** argv)
 {

@@ -23,6 +23,7 @@
 #include "dos.h"
 #include "dosprog.h"
 #include "switches.h"
+#include "version.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ extern uint8_t TrackArea[], TrackAreaEnd[];
 
 namespace {
 
+// The answer to a command line not understood; /? adds the version.
 const char usage[] =
     "usage: TRACKSIM [/ID:hh] [/CHANGE91] [/TRACE:FILE] [/CALLS:n]\n"
     "       TRACKSIM /LOG FILE | /CLEAR | /U | /CALL AX [BX [CX [DX]]]\n";
@@ -295,7 +297,7 @@ int Install(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (AsksForUsage(argc, argv)) {
-        PrintOut("%s", usage);
+        PrintOut("%sTRACKSIM " ZAVI_VERSION "\n", usage);
         return EXIT_OK;
     }
     if (argc >= 2 && SameNoCase(argv[1], "/LOG")) {

@@ -24,6 +24,7 @@
 #include "platform.h"
 #include "dosprog.h"
 #include "switches.h"
+#include "version.h"
 #include "zaviregs.h"
 
 extern "C" {
@@ -79,6 +80,7 @@ const char* Plural(unsigned count)
     return count == 1 ? "" : "s";
 }
 
+// The answer to a command line not understood; /? adds the version.
 const char usage[] = "usage: ZAVIREC FILE [/N:polls] [/T:ticks]   (polls, ticks: 1..65535)\n";
 
 // Reads a count for /N: or /T:, 1..65535, written in decimal.
@@ -170,7 +172,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (AsksForUsage(argc, argv)) {
-            PrintOut("%s", usage);
+            PrintOut("%sZAVIREC " ZAVI_VERSION "\n", usage);
             return EXIT_RECORDED;
         }
         int ok;

@@ -103,7 +103,9 @@ const char* UsageText()
            "  --puck gamepad      a game controller is the puck: left stick down/up is\n"
            "                      pitch, left/right is roll, buttons A, B, X are 1, 2, 3\n"
            "  --puck-scale UNITS  puck units at full deflection, 1 to 32767, default 16384\n"
-           "  --puck-buttons B1,B2,B3  controller buttons for puck buttons 1, 2, 3\n";
+           "  --puck-buttons B1,B2,B3  controller buttons for puck buttons 1, 2, 3\n"
+           "  --help              this text\n"
+           "  --version           the version\n";
 }
 
 bool ParseHostPort(const std::string& text, bool allowZero, HOSTPORT* result)
@@ -142,6 +144,11 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
             if (inlineValue)
                 return *problem = "--help takes no value", ARGS_BAD;
             return ARGS_HELP;
+        }
+        if (name == "--version") {
+            if (inlineValue)
+                return *problem = "--version takes no value", ARGS_BAD;
+            return ARGS_VERSION;
         }
         if (name == "--quiet") {
             if (inlineValue)

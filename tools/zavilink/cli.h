@@ -9,11 +9,12 @@
 #include <vector>
 #include "options.h"
 
-enum { ARGS_RUN, ARGS_HELP, ARGS_BAD };
+enum { ARGS_RUN, ARGS_HELP, ARGS_VERSION, ARGS_BAD };
 
 // Reads the command line (argv[0] is the program name). Returns ARGS_RUN
-// with *options filled in, ARGS_HELP for --help, or ARGS_BAD with a
-// one-line description of the problem in *problem.
+// with *options filled in, ARGS_HELP for --help, ARGS_VERSION for
+// --version, or ARGS_BAD with a one-line description of the problem in
+// *problem.
 int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std::string* problem);
 
 // The usage text printed by --help.

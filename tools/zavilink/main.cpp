@@ -15,6 +15,7 @@
 #include "link.h"
 #include "output.h"
 #include "show.h"
+#include "version.h"
 
 namespace {
 
@@ -84,6 +85,9 @@ int main(int argc, char** argv)
     switch (ParseArguments(argc, argv, &options, &problem)) {
     case ARGS_HELP:
         std::cout << UsageText();
+        return OutputWritten() ? 0 : OutputLost();
+    case ARGS_VERSION:
+        std::cout << "zavilink " ZAVI_VERSION "\n";
         return OutputWritten() ? 0 : OutputLost();
     case ARGS_BAD:
         std::cerr << "zavilink: " << problem << "\n";

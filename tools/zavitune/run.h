@@ -11,7 +11,7 @@
 #include "host.h"
 
 struct OPTIONS {
-    bool help = false;
+    bool help = false, version = false;
     char profile = 0;
     bool haveIni = false, haveCsv = false, haveBlock = false, haveSvg = false;
     bool dosboxChanged = false;

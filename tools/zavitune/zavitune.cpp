@@ -25,6 +25,7 @@
 #include "outputs.h"
 #include "run.h"
 #include "trace.h"
+#include "version.h"
 
 
 namespace {
@@ -48,6 +49,7 @@ const char USAGE[] =
     "                     chooses no interrupt vector\n"
     "  --svg FILE         draw the run as an SVG chart\n"
     "  --help             show this text\n"
+    "  --version          show the version\n"
     "\n"
     "Output files are written all or none, and only to regular files (a symbolic\n"
     "link counts as the file it leads to); none may be the trace or the INI file.\n"
@@ -70,13 +72,17 @@ const char NO_STANDARD_OUTPUT[] = "cannot write standard output";
 
 bool ParseArguments(int argc, const char* const* argv, OPTIONS& o, std::string& error)
 {
-    // --help wins over everything else on the line.
+    // --help, then --version, wins over everything else on the line.
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             o.help = true;
             return true;
         }
+        if (!std::strcmp(argv[i], "--version"))
+            o.version = true;
     }
+    if (o.version)
+        return true;
 
     std::string profileText;
     bool haveProfile = false;
@@ -262,8 +268,8 @@ int ZaviTune(int argc, const char* const* argv, std::ostream& out, std::ostream&
         err << "zavitune: " << error << " (try --help)\n";
         return STATUS_ERROR;
     }
-    if (o.help) {
-        if (WriteStandardOutput(out, USAGE))
+    if (o.help || o.version) {
+        if (WriteStandardOutput(out, o.help ? USAGE : "zavitune " ZAVI_VERSION "\n"))
             return STATUS_OK;
         err << "zavitune: " << NO_STANDARD_OUTPUT << "\n";
         return STATUS_ERROR;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "version.h"
+
 namespace {
 
 // ---- errors ----------------------------------------------------------------
@@ -227,6 +229,16 @@ TEST_F(ToolTest, Help)
     EXPECT_NE(out.find("usage: zavitune --profile A|B"), std::string::npos);
     EXPECT_NE(out.find("intnum"), std::string::npos);
     EXPECT_EQ(err, "");
+}
+
+TEST_F(ToolTest, Version)
+{
+    // Alone or with a run's options, nothing else is done; --help wins.
+    EXPECT_EQ(Run({"--profile", "A", "--version", "missing.trc"}), 0);
+    EXPECT_EQ(out, "zavitune " ZAVI_VERSION "\n");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(Run({"--version", "--help"}), 0);
+    EXPECT_EQ(out.rfind("usage: zavitune", 0), 0u);
 }
 
 TEST_F(ToolTest, CtrlZEndsTheTrace)

@@ -1,0 +1,209 @@
+"""Every place that says the version says CMake's project version, read
+from what the builds and make dist's script made: the release files'
+names and SHA256SUMS, the DOS programs' /? texts (run in DOSBox from the
+DOS archive), the Windows programs' version resources and --version
+(under Wine, from the Windows archive), the Linux programs' --version,
+the Debian package's version, changelog and manual pages, CHANGES.TXT's
+newest entry and FILE_ID.DIZ in the archives, the source tarball's top
+folder and its CMakeLists.txt, and the release files the guides name.
+
+The machine's own build folder comes in ZAVI_HOST_BUILD, the Windows one
+in ZAVI_WIN_BUILD with its wine-run script in ZAVI_WINE_RUN.
+"""
+import gzip
+import hashlib
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tarfile
+import tempfile
+import unittest
+import zipfile
+
+import made
+
+sys.path.insert(0, os.path.join(made.ROOT, "tests", "dos"))
+import dosrun  # noqa: E402
+
+HOST_BUILD = os.environ.get("ZAVI_HOST_BUILD", os.path.join(made.ROOT, "build"))
+WIN_BUILD = os.environ.get("ZAVI_WIN_BUILD", os.path.join(made.ROOT, "build-win"))
+WINE_RUN = os.environ.get("ZAVI_WINE_RUN", os.path.join(WIN_BUILD, "wine-run"))
+DOS_PROGRAMS = ("ZAVIFENN", "HASKZAVI", "ZAVISER", "TRACKSIM", "GAMESIM", "ZAVIREC")
+PROGRAMS = ("zavilink", "zavitune")
+# Where the guides name the release files.
+GUIDES = ("README.md", "README.TXT", "ZAVIWIN.TXT", "DOSBOX.TXT")
+RELEASE_FILE = re.compile(r"\bZAVIW?\d+\.ZIP\b|\bzavi_\d[\w.]*_\w+\.deb\b|\bzavi-\d[\d.]*\d\.tar\.gz\b")
+
+
+def version_resource(exe):
+    """The fixed file and product versions and the FileVersion and
+    ProductVersion texts of a Windows program's version resource."""
+    with open(exe, "rb") as f:
+        data = f.read()
+    # VS_FIXEDFILEINFO: the signature, the structure's version, then the
+    # file and product versions, each as two 32-bit halves.
+    at = data.index(struct.pack("<I", 0xFEEF04BD))
+    _, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", data, at)
+    found = {"file": (file_ms >> 16, file_ms & 0xFFFF, file_ls >> 16, file_ls & 0xFFFF),
+             "product": (product_ms >> 16, product_ms & 0xFFFF, product_ls >> 16,
+                         product_ls & 0xFFFF)}
+    for key in ("FileVersion", "ProductVersion"):
+        # A String block: its lengths and type, the key, padding to 32
+        # bits, the value; all UTF-16.
+        name = key.encode("utf-16-le") + b"\0\0"
+        start = data.index(name)
+        _, value_length, _ = struct.unpack_from("<3H", data, start - 6)
+        value = start + len(name)
+        value += -value % 4
+        found[key] = data[value:value + 2 * value_length].decode("utf-16-le").rstrip("\0")
+    return found
+
+
+class VersionTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.version = made.cmake_version(HOST_BUILD)
+        cls.work = tempfile.mkdtemp()
+        cls.out = os.path.join(cls.work, "release")
+        cls.said = made.dist("--out", cls.out, HOST_BUILD, WIN_BUILD)
+        digits = cls.version.replace(".", "")
+        architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                                      text=True, check=True).stdout.strip()
+        cls.names = {"dos": "ZAVI%s.ZIP" % digits, "windows": "ZAVIW%s.ZIP" % digits,
+                     "deb": "zavi_%s_%s.deb" % (cls.version, architecture),
+                     "source": "zavi-%s.tar.gz" % cls.version}
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def path(self, part):
+        return os.path.join(self.out, self.names[part])
+
+    def unzip(self, part):
+        with zipfile.ZipFile(self.path(part)) as z:
+            return {name: z.read(name) for name in z.namelist()}
+
+    def test_both_builds_and_the_release_files(self):
+        self.assertEqual(made.cmake_version(WIN_BUILD), self.version)
+        self.assertEqual(sorted(os.listdir(self.out)), sorted(list(self.names.values()) +
+                                                              ["SHA256SUMS"]))
+        # make dist says where they are.
+        self.assertIn("release %s in %s" % (self.version, self.out), self.said)
+        for name in self.names.values():
+            self.assertIn(name, self.said)
+        with open(os.path.join(self.out, "SHA256SUMS"), encoding="ascii") as f:
+            listed = dict(reversed(line.split("  ")) for line in f.read().splitlines())
+        self.assertEqual(set(listed), set(self.names.values()))
+        for name, digest in listed.items():
+            with open(os.path.join(self.out, name), "rb") as f:
+                self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest, name)
+
+    def test_the_dos_programs_usage(self):
+        files = self.unzip("dos")
+        batch = ["%s /? > %s.TXT" % (name, name) for name in DOS_PROGRAMS]
+        out = dosrun.run(files, batch)
+        for name in DOS_PROGRAMS:
+            with self.subTest(program=name):
+                lines = dosrun.text(out["%s.TXT" % name]).splitlines()
+                self.assertEqual(lines[-1], "%s %s" % (name, self.version))
+
+    def test_the_windows_programs(self):
+        files = self.unzip("windows")
+        numbers = tuple(int(n) for n in self.version.split(".")) + (0,)
+        unpacked = os.path.join(self.work, "windows")
+        os.mkdir(unpacked)
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                exe = os.path.join(unpacked, program + ".exe")
+                with open(exe, "wb") as f:
+                    f.write(files[program + ".exe"])
+                found = version_resource(exe)
+                self.assertEqual(found["file"], numbers)
+                self.assertEqual(found["product"], numbers)
+                self.assertEqual(found["FileVersion"], self.version)
+                self.assertEqual(found["ProductVersion"], self.version)
+                said = subprocess.run([WINE_RUN, exe, "--version"], capture_output=True, text=True,
+                                      stdin=subprocess.DEVNULL)
+                self.assertEqual(said.returncode, 0, said.stderr)
+                self.assertEqual(said.stdout.replace("\r\n", "\n"),
+                                 "%s %s\n" % (program, self.version))
+
+    def test_the_linux_programs(self):
+        for program in PROGRAMS:
+            said = subprocess.run([os.path.join(HOST_BUILD, "tools", program, program), "--version"],
+                                  capture_output=True, text=True, check=True)
+            self.assertEqual(said.stdout, "%s %s\n" % (program, self.version))
+
+    def test_the_debian_package(self):
+        deb = self.path("deb")
+        said = subprocess.run(["dpkg-deb", "-f", deb, "Version"], capture_output=True, text=True,
+                              check=True)
+        self.assertEqual(said.stdout.strip(), self.version)
+        root = os.path.join(self.work, "deb")
+        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+        with gzip.open(os.path.join(root, "usr/share/doc/zavi/changelog.gz"), "rt") as f:
+            self.assertTrue(f.readline().startswith("zavi (%s) " % self.version))
+        for program in PROGRAMS:
+            with gzip.open(os.path.join(root, "usr/share/man/man1/%s.1.gz" % program), "rt") as f:
+                heading = next(line for line in f if line.startswith(".TH "))
+            self.assertIn('"zavi %s"' % self.version, heading, program)
+
+    def test_changes_and_file_id(self):
+        dos, windows = self.unzip("dos"), self.unzip("windows")
+        for files in (dos, windows):
+            newest = re.search(rb"^(\d+\.\d+\.\d+) \(\d{4}-\d\d-\d\d\)\r\n-+\r\n",
+                               files["CHANGES.TXT"], re.M)
+            self.assertEqual(newest.group(1).decode(), self.version)
+        self.assertEqual(dos["FILE_ID.DIZ"].split(b"\r\n")[0].split()[-1].decode(), self.version)
+
+    def test_the_source_tarball(self):
+        folder = "zavi-%s" % self.version
+        with tarfile.open(self.path("source")) as t:
+            names = t.getnames()
+            self.assertTrue(all(n == folder or n.startswith(folder + "/") for n in names))
+            top = t.extractfile(folder + "/CMakeLists.txt").read().decode()
+        said = re.search(r"^project\(zavi VERSION (\S+) ", top, re.M)
+        self.assertEqual(said.group(1) if said else None, self.version)
+
+    def test_the_guides_name_these_files(self):
+        shipped = {"README.TXT": self.unzip("dos")["README.TXT"],
+                   "DOSBOX.TXT": self.unzip("dos")["DOSBOX.TXT"],
+                   "ZAVIWIN.TXT": self.unzip("windows")["ZAVIWIN.TXT"]}
+        for guide in GUIDES:
+            if guide not in shipped:
+                with open(os.path.join(made.ROOT, guide), "rb") as f:
+                    shipped[guide] = f.read()
+        named = set()
+        for guide, text in shipped.items():
+            for name in RELEASE_FILE.findall(text.decode("ascii")):
+                named.add(name)
+                self.assertIn(name, self.names.values(), guide)
+        self.assertEqual(named, set(self.names.values()))
+
+
+class DiskImageTest(unittest.TestCase):
+    """A disk image goes into the source tarball only with its license and
+    README beside it."""
+
+    def test_a_disk_image_needs_its_copying_and_readme(self):
+        sys.path.insert(0, os.path.join(made.ROOT, "scripts"))
+        import dist
+        cases = [
+            (["z/tests/fd/FDBOOT.IMG", "z/tests/fd/COPYING", "z/tests/fd/README.md"], []),
+            (["z/tests/fd/boot.img", "z/tests/fd/copying.txt", "z/tests/fd/ReadMe"], []),
+            (["z/tests/fd/FDBOOT.IMG", "z/tests/fd/COPYING"], ["z/tests/fd/FDBOOT.IMG"]),
+            (["z/tests/fd/FDBOOT.IMG", "z/tests/fd/README.md"], ["z/tests/fd/FDBOOT.IMG"]),
+            (["z/tests/FDBOOT.IMA", "z/tests/fd/COPYING", "z/tests/fd/README"],
+             ["z/tests/FDBOOT.IMA"]),
+            (["z/README.md", "z/LICENSE", "z/docs/chain.svg"], []),
+        ]
+        for paths, alone in cases:
+            self.assertEqual(dist.disk_images_alone(paths), alone, paths)
+
+
+if __name__ == "__main__":
+    unittest.main()
