@@ -47,6 +47,12 @@ set(DOS_RUNTIME_SOURCES
 # linking while the other rewrites it).
 function(dos_object SOURCE OUT TARGET_OUT)
   get_filename_component(name ${SOURCE} NAME)
+  # A source of the build's own making comes by its whole path.
+  if(IS_ABSOLUTE ${SOURCE})
+    set(path ${SOURCE})
+  else()
+    set(path ${CMAKE_SOURCE_DIR}/${SOURCE})
+  endif()
   set(obj ${CMAKE_BINARY_DIR}/dos-obj/${name}.o)
   set(${OUT} ${obj} PARENT_SCOPE)
   set(${TARGET_OUT} dos_obj_${name} PARENT_SCOPE)
@@ -57,15 +63,15 @@ function(dos_object SOURCE OUT TARGET_OUT)
   set_property(GLOBAL APPEND PROPERTY DOS_OBJECTS ${obj})
   if(SOURCE MATCHES "\\.S$")
     set(cmd ${CMAKE_CXX_COMPILER} ${DOS_ASFLAGS} -I${CMAKE_SOURCE_DIR}/src/dos
-            -I${CMAKE_SOURCE_DIR}/src/drivers -MD -MF ${obj}.d ${CMAKE_SOURCE_DIR}/${SOURCE} -o ${obj})
+            -I${CMAKE_SOURCE_DIR}/src/drivers -MD -MF ${obj}.d ${path} -o ${obj})
   else()
     set(cmd ${CMAKE_CXX_COMPILER} ${DOS_CXXFLAGS} -I${CMAKE_SOURCE_DIR}/src/core -I${CMAKE_SOURCE_DIR}/src/trace
-            -I${CMAKE_SOURCE_DIR}/src/dos -MD -MF ${obj}.d -c ${CMAKE_SOURCE_DIR}/${SOURCE} -o ${obj})
+            -I${CMAKE_SOURCE_DIR}/src/dos -MD -MF ${obj}.d -c ${path} -o ${obj})
   endif()
   add_custom_command(OUTPUT ${obj}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dos-obj
     COMMAND ${cmd}
-    DEPENDS ${CMAKE_SOURCE_DIR}/${SOURCE}
+    DEPENDS ${path}
     DEPFILE ${obj}.d
     COMMENT "DOS: compiling ${name}"
     VERBATIM)
@@ -102,18 +108,24 @@ endfunction()
 set(DOS_CORE_SOURCES ${CORE_SOURCES} ${DOS_RUNTIME_SOURCES} src/dos/control_isr.S
   src/dos/stacks.S)
 list(REMOVE_DUPLICATES DOS_CORE_SOURCES)
-# Each links its own profile's button names only.
-add_dos_program(zavifenn_com ZAVIFENN.COM ${DOS_CORE_SOURCES} src/core/buttons_a.cpp src/core/zavifenn.cpp)
-add_dos_program(haskzavi_com HASKZAVI.COM ${DOS_CORE_SOURCES} src/core/buttons_b.cpp src/core/haskzavi.cpp)
+# One program per game profile (ZAVIFENN.COM, HASKZAVI.COM, ...): each
+# keeps its own row of the profiles only.
+set(ZAVI_BRIDGE_PROGRAMS)
+foreach(name IN LISTS ZAVI_PROFILES)
+  zavi_program_main(${name} main)
+  string(TOLOWER ${ZAVI_PROGRAM_${name}} lower)
+  add_dos_program(${lower}_com ${ZAVI_PROGRAM_${name}}.COM ${DOS_CORE_SOURCES} src/core/profiles.cpp ${main})
+  list(APPEND ZAVI_BRIDGE_PROGRAMS ${lower}_com)
+endforeach()
 
 # The resident half must not reach into the start-up half, which the game
 # overwrites; only the start-up calls made before the launch may cross.
-foreach(program zavifenn_com haskzavi_com)
+foreach(program IN LISTS ZAVI_BRIDGE_PROGRAMS)
   get_property(objects GLOBAL PROPERTY ${program}_OBJECTS)
   add_test(NAME resident_half_${program}
     COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-resident.py
             --allow PrepareRun --allow PrepareLaunch --allow StartArguments
-            --allow startArgv --allow "^profile[AB]$" ${objects})
+            --allow startArgv --allow "^profile[A-Z]$" ${objects})
   # The stack kept under the game holds the resident path's deepest use
   # twice over, and so does the start-up stack the start-up steps run on.
   add_test(NAME resident_stack_${program}

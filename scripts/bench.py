@@ -20,8 +20,9 @@ import sys
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
 import dosrun  # noqa: E402
+import profiles  # noqa: E402
 
-PROGRAMS = [("ZAVIFENN.COM", "ZAVIFENN.INI", "A"), ("HASKZAVI.COM", "HASKZAVI.INI", "B")]
+PROGRAMS = [(row.com, row.ini, row.name) for row in profiles.rows()]
 SIZE_GOAL, MEMORY_GOAL = 12 * 1024, 5 * 1024
 SLOW_386 = ["core=normal", "cputype=386_slow", "cycles=fixed 3000"]
 FRAME_HZ = 70     # a game's frames a second on a period machine

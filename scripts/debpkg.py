@@ -22,12 +22,16 @@ import tempfile
 
 import release
 
+sys.path.insert(0, os.path.join(release.ROOT, "tests", "dos"))
+import profiles  # noqa: E402
+
 PROGRAMS = ("zavilink", "zavitune")
 # The DOS archive's files that go to /usr/share/zavi: what DOSBox's drive
 # or a DOS PC takes (the license and the changes are in the package's
-# documentation).
-DOS_FILES = ("ZAVIFENN.COM", "HASKZAVI.COM", "ZAVIFENN.INI", "HASKZAVI.INI", "ZAVISER.COM",
-             "TRACKSIM.COM", "GAMESIM.COM", "ZAVIREC.COM", "NOD.TRC", "README.TXT", "DOSBOX.TXT")
+# documentation): the bridge's programs and their sample INI files, one
+# of each per game profile, and the rest.
+DOS_FILES = (tuple(row.com for row in profiles.rows()) + tuple(row.ini for row in profiles.rows()) +
+             ("ZAVISER.COM", "TRACKSIM.COM", "GAMESIM.COM", "ZAVIREC.COM", "NOD.TRC", "README.TXT", "DOSBOX.TXT"))
 CONTROL = os.path.join(release.ROOT, "packaging", "control")
 COPYRIGHT_FORMAT = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 DOC = "usr/share/doc/" + release.PACKAGE

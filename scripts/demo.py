@@ -16,6 +16,7 @@ import tempfile
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
 import dosrun  # noqa: E402
+import profiles  # noqa: E402
 
 TRACE = os.path.join(ROOT, "examples", "nod.trc")
 
@@ -148,8 +149,8 @@ def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
     details = []
     ok = demo_link(build, details)
-    ok = demo(build, "ZAVIFENN.COM", "A", "FENN.EXE", "ZAVIFENN.INI", details) and ok
-    ok = demo(build, "HASKZAVI.COM", "B", "HASK.EXE", "HASKZAVI.INI", details) and ok
+    for row in profiles.rows():
+        ok = demo(build, row.com, row.name, row.application.upper(), row.ini, details) and ok
     show("for developers", "\n".join(details))
     return 0 if ok else 1
 

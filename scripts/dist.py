@@ -2,7 +2,8 @@
 """Builds the release files of one version.
 
 The DOS archive, ZAVI100.ZIP for version 1.0.0 (8.3 names throughout, so
-that DOS tools unpack it): the two programs, their sample INI files, the
+that DOS tools unpack it): the programs of the bridge (one per game
+profile, src/core/profiles.def) and their sample INI files, the
 stand-ins that let them be tried without the hardware, the recorder, an
 example trace, README.TXT, for playing in DOSBox with opentrack the
 serial-fed driver ZAVISER and the DOSBox lines (DOSBOX.TXT), FILE_ID.DIZ,
@@ -42,14 +43,14 @@ import debpkg  # noqa: E402
 import release  # noqa: E402
 
 ROOT = release.ROOT
+sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
+import profiles  # noqa: E402
 
 # Name in the zip -> path relative to the build folder ("@"), the tree,
-# or a text made for the release ("*").
-CONTENTS = [
-    ("ZAVIFENN.COM", "@dos/ZAVIFENN.COM"),
-    ("HASKZAVI.COM", "@dos/HASKZAVI.COM"),
-    ("ZAVIFENN.INI", "zavifenn.ini"),
-    ("HASKZAVI.INI", "haskzavi.ini"),
+# or a text made for the release ("*"): first the programs of the bridge
+# and their sample INI files, one of each per game profile.
+CONTENTS = [(row.com, "@dos/" + row.com) for row in profiles.rows()] + [
+    (row.ini, row.ininame) for row in profiles.rows()] + [
     ("TRACKSIM.COM", "@dos/TRACKSIM.COM"),
     ("GAMESIM.COM", "@dos/GAMESIM.COM"),
     ("ZAVIREC.COM", "@dos/ZAVIREC.COM"),

@@ -28,27 +28,26 @@ cmake -DVERSION_DIR="$OUT/generated" -P "$ROOT/cmake/version.cmake"
 for name in $FUZZERS; do mkdir -p "$OUT/seeds-$name" "$OUT/corpus-$name"; done
 
 CORE="bridge.cpp bridge_input.cpp bridge_vector.cpp bridge_start.cpp console.cpp
-      keys.cpp parseini.cpp text.cpp textfile.cpp zaviregs.cpp zavifenn.cpp haskzavi.cpp
-      buttons.cpp buttons_a.cpp buttons_b.cpp"
+      keys.cpp parseini.cpp text.cpp textfile.cpp zaviregs.cpp profiles.cpp"
 HOST="host_child.cpp host_console.cpp host_driver.cpp host_files.cpp host_keys.cpp
       host_system.cpp host_vectors.cpp bridge_run.cpp"
 LINK="cli.cpp show.cpp gamepad.cpp gamepad_sdl.cpp link.cpp line.cpp line_tcp.cpp line_serial.cpp status.cpp
       pose.cpp"
 SOURCES="$ROOT/src/trace/trace.cpp"
 for f in $CORE; do SOURCES="$SOURCES $ROOT/src/core/$f"; done
-for f in $HOST; do SOURCES="$SOURCES $ROOT/src/host/$f"; done
+for f in $HOST; do SOURCES="$SOURCES $ROOT/src/standins/$f"; done
 # link_fuzz also takes zavilink's own code: the frame codec, Asio's
 # headers, SDL2 (for the gamepad's part of the status line).
 LINK_SOURCES="$ROOT/src/link/zaviframe.cpp"
 for f in $LINK; do LINK_SOURCES="$LINK_SOURCES $ROOT/tools/zavilink/$f"; done
 LINK_LIBS="$(sdl2-config --libs) -lpthread"
-SOURCES="$SOURCES $ROOT/src/hostos/hostos_posix.cpp"
+SOURCES="$SOURCES $ROOT/src/os/hostos_posix.cpp"
 
 # Every source is compiled once, all side by side; then each fuzzer is
 # linked from the objects it needs.
 FLAGS="-std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
-       -fno-sanitize-recover=all -DZAVI_NO_ENTRY -DASIO_STANDALONE -DASIO_NO_DEPRECATED
-       -I$ROOT/src/core -I$ROOT/src/host -I$ROOT/src/hostos -I$ROOT/src/trace -I$ROOT/src/link
+       -fno-sanitize-recover=all -DASIO_STANDALONE -DASIO_NO_DEPRECATED
+       -I$ROOT/src/core -I$ROOT/src/standins -I$ROOT/src/os -I$ROOT/src/trace -I$ROOT/src/link
        -I$ROOT/tools/zavilink -I$OUT/generated
        $(sdl2-config --cflags)"
 mkdir -p "$OUT/obj"

@@ -48,8 +48,9 @@ struct CONFIGCUT {
 extern CONFIGCUT configCut;
 
 // ---- game profile --------------------------------------------------------
-// The constants in which the two deliverables differ. Each main module
-// defines one and copies it into `profile` before anything else runs.
+// The constants in which the programs of the bridge differ, one row of
+// profiles.def each (profiles.h). Each program's entry copies its own
+// into `profile` before anything else runs.
 
 struct GAMEPROFILE {
     const char* application;        // default program to start
@@ -65,9 +66,6 @@ struct GAMEPROFILE {
 };
 
 extern GAMEPROFILE profile;
-// The two deliverables' profiles, each defined by its main module.
-extern const GAMEPROFILE profileA;   // ZAVIFENN, "fenn.exe"
-extern const GAMEPROFILE profileB;   // HASKZAVI, "hask.exe"
 
 enum { NO_FUNCTION = 127 };
 
@@ -109,6 +107,9 @@ void ClearControl();
 void SetupControl();
 
 // ---- translation ---------------------------------------------------------
+// The head pitch as used is clamped to this range.
+enum { HEAD_PITCH_LOW = -4500, HEAD_PITCH_HIGH = 4700 };
+
 // One poll: reads head and puck through the driver and writes `axes` and
 // `buttonstate` of `control`.
 void GetDeviceInput();

@@ -22,8 +22,6 @@ namespace {
 enum {
     SLOT_ALWAYSON = 0x80,
     SLOT_HEADLEVEL = 0x100,
-    PITCH_LOW = -4500,
-    PITCH_HIGH = 4700,
     PUCK_PITCH_AXIS = 2000,
     YAW_STEP = 64,
 };
@@ -98,10 +96,10 @@ RESIDENT void GetDeviceInput()
         // change that counted, so a slow drift builds up until it passes
         // the dead band. Passing it and ending inside the level band marks
         // the head back at level for this one poll.
-        if (thisPitch < PITCH_LOW)
-            thisPitch = PITCH_LOW;
-        else if (thisPitch > PITCH_HIGH)
-            thisPitch = PITCH_HIGH;
+        if (thisPitch < HEAD_PITCH_LOW)
+            thisPitch = HEAD_PITCH_LOW;
+        else if (thisPitch > HEAD_PITCH_HIGH)
+            thisPitch = HEAD_PITCH_HIGH;
         int32_t d = Difference16(thisPitch, lastPitch);
         if (OutsideBand(d, config.headpitchthresh)) {
             control.axes[1] = ShiftLeft16(d, config.headpitchdiv);

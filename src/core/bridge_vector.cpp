@@ -2,6 +2,7 @@
 // private stack, serving requests and giving the vector back.
 #include "bridge.h"
 #include "console.h"
+#include "text.h"
 
 // The handler's statics. The DOS entry stub reads and writes them by name.
 RESIDENT_BSS int32_t control_started;
@@ -33,11 +34,12 @@ uint16_t ChooseVector()
     for (uint16_t vector = FIRST_FREE_CANDIDATE; vector <= DEFAULT_VECTOR; vector++)
         if (VectorFree((uint8_t)vector))
             return vector;
-    PrintOut("Warning: no free interrupt vectors were found between 0x60 and 0x65.\n"
-             "You can specify a vector in the INI file with the vector = ?? command.\n"
-             "Press a key to continue.\n");
+    PrintOut(NAMING_HEX("Warning: no free interrupt vectors were found between 0x60 and 0x65.\n"
+                        "You can specify a vector in the INI file with the vector = ?? command.\n"
+                        "Press a key to continue.\n",
+                        FIRST_FREE_CANDIDATE, DEFAULT_VECTOR - 1));
     ReadKey();
-    PrintOut("Using default vector 0x66\n");
+    PrintOut(NAMING_HEX("Using default vector 0x66\n", DEFAULT_VECTOR));
     return DEFAULT_VECTOR;
 }
 

@@ -377,6 +377,14 @@ int16_t ParseLine(const char* theString)
     return 0;
 }
 
+const char* ButtonName(const char* table, uint8_t code)
+{
+    for (const char* entry = table; *entry; entry = NextButtonName(entry))
+        if ((uint8_t)NextButtonName(entry)[-1] == code)
+            return entry;
+    return "";
+}
+
 int16_t ButtonFunction(const char* theSymbol)
 {
     int16_t number = ReadNumber(theSymbol);

@@ -19,9 +19,6 @@ int16_t ParseLine(const char* theString);
 // profile's table).
 int16_t ButtonFunction(const char* theSymbol);
 
-// The profiles' tables (GAMEPROFILE.buttonnames), one in each deliverable.
-extern const char buttonNamesA[];
-extern const char buttonNamesB[];
 // The next entry of such a table after the one at entry.
 inline const char* NextButtonName(const char* entry)
 {
@@ -31,8 +28,5 @@ inline const char* NextButtonName(const char* entry)
 }
 // The first name a table (GAMEPROFILE.buttonnames) gives the code, or "".
 const char* ButtonName(const char* table, uint8_t code);
-// The first name that table A or B (profileLetter 'A' or 'B') gives the
-// code, or "" when it names none (or the letter is neither).
-const char* FindButtonName(char profileLetter, uint8_t code);
 
 #endif

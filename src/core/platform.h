@@ -1,7 +1,8 @@
 // The services the portable core needs from the machine it runs on.
 //
 // Two implementations exist: src/dos (real-mode tiny-model .COM) and
-// src/host (Linux stand-ins used by the tests and the replay tool).
+// src/standins (stand-ins on the host, used by the tests and the host
+// tools).
 // Everything here is deliberately small and C-like so that the DOS side
 // can implement it with a handful of INT 21h/16h/33h calls.
 #ifndef ZAVI_PLATFORM_H

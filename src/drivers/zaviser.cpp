@@ -35,6 +35,7 @@
 #include "platform.h"
 #include "dosprog.h"
 #include "switches.h"
+#include "text.h"
 #include "uart.h"
 #include "version.h"
 
@@ -65,7 +66,7 @@ enum {
     EXIT_DAMAGED = 10,
     EXIT_OTHER_VERSION = 11,
     DRIVER_VECTOR = 0x33,
-    DEFAULT_COM = 2,
+    LOWEST_COM = 1, HIGHEST_COM = 4, DEFAULT_COM = 2,
     DEFAULT_ID = 0x6A,
     LOWEST_ID = 0x60,   // the identifiers the bridge looks for
     HIGHEST_ID = 0x70,
@@ -98,10 +99,10 @@ enum {
     IRQ_STACK_BOTTOM = 0x5C, IRQ_STACK_SAVED = 8, IRQ_STACK_NEEDED = 124,
 };
 
-const uint16_t comPorts[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-const uint8_t comIrqs[4] = {4, 3, 4, 3};
+const uint16_t comPorts[HIGHEST_COM] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+const uint8_t comIrqs[HIGHEST_COM] = {4, 3, 4, 3};
 
-const char usage[] =
+constexpr char usage[] =
     "usage: ZAVISER [/COM:n] [/PORT:hhh] [/IRQ:n] [/BAUD:n] [/ID:hh] [/CHANGE91]\n"
     "               [/ECHO] [/NOFIFO]      loads the driver\n"
     "       ZAVISER /S                     shows its state, and why no poses come\n"
@@ -119,6 +120,11 @@ const char usage[] =
     "back, 8 frames but no poses, 9 poses all 0, 10 the line changes bytes, 11\n"
     "frames of another version.\n"
     "ZAVISER " ZAVI_VERSION "\n";
+// It names the limits and defaults the switches are read with.
+static_assert(NamesNumbers(usage, 10, DEFAULT_WAIT, LOWEST_COM, HIGHEST_COM, DEFAULT_COM, LOWEST_IRQ, HIGHEST_IRQ) &&
+                  NamesNumbers(usage, 16, LOWEST_ID, HIGHEST_ID, DEFAULT_ID) &&
+                  NamesEach(usage, LINK_BAUD_RATES, LINK_BAUD_COUNT),
+              "the usage names the switches' limits");
 
 // The interrupt vector of an IRQ line: 08h-0Fh on the first PIC, 70h-77h
 // on the second.
@@ -267,19 +273,21 @@ int ReadRequest(int argc, char** argv, REQUEST* r)
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (StartsNoCase(a, "/COM:")) {
-            if (!ParseDecimal(a + 5, &r->com, NUMBER_DIGITS) || r->com < 1 || r->com > 4) {
-                PrintOut("ZAVISER: bad COM port %s (1 to 4)\n", a + 5);
+            if (!ParseDecimal(a + 5, &r->com, NUMBER_DIGITS) || r->com < LOWEST_COM || r->com > HIGHEST_COM) {
+                PrintOut(NAMING("ZAVISER: bad COM port %s (1 to 4)\n", LOWEST_COM, HIGHEST_COM), a + 5);
                 return 0;
             }
         } else if (StartsNoCase(a, "/PORT:")) {
             if (!ParseHex(a + 6, &r->port, PORT_DIGITS) || r->port < LOWEST_PORT || r->port > HIGHEST_PORT ||
                 (r->port & 7)) {
-                PrintOut("ZAVISER: bad port address %s (hex, 100 to 3F8, a multiple of 8)\n", a + 6);
+                PrintOut(NAMING_HEX("ZAVISER: bad port address %s (hex, 100 to 3F8, a multiple of 8)\n", LOWEST_PORT,
+                                    HIGHEST_PORT),
+                         a + 6);
                 return 0;
             }
         } else if (StartsNoCase(a, "/IRQ:")) {
             if (!ParseDecimal(a + 5, &r->irq, NUMBER_DIGITS) || r->irq < LOWEST_IRQ || r->irq > HIGHEST_IRQ) {
-                PrintOut("ZAVISER: bad IRQ %s (2 to 15)\n", a + 5);
+                PrintOut(NAMING("ZAVISER: bad IRQ %s (2 to 15)\n", LOWEST_IRQ, HIGHEST_IRQ), a + 5);
                 return 0;
             }
         } else if (StartsNoCase(a, "/BAUD:")) {
@@ -288,12 +296,14 @@ int ReadRequest(int argc, char** argv, REQUEST* r)
                 for (unsigned n = 0; n < LINK_BAUD_COUNT; n++)
                     known |= LINK_BAUD_RATES[n] == r->baud;
             if (!known) {
-                PrintOut("ZAVISER: bad rate %s (115200, 57600, 38400, 19200 or 9600)\n", a + 6);
+                PrintOut(NAMING_EACH("ZAVISER: bad rate %s (115200, 57600, 38400, 19200 or 9600)\n", LINK_BAUD_RATES,
+                                     LINK_BAUD_COUNT),
+                         a + 6);
                 return 0;
             }
         } else if (StartsNoCase(a, "/ID:")) {
             if (!ParseHex(a + 4, &r->id, NUMBER_DIGITS) || r->id < LOWEST_ID || r->id > HIGHEST_ID) {
-                PrintOut("ZAVISER: bad identifier %s (60 to 70)\n", a + 4);
+                PrintOut(NAMING_HEX("ZAVISER: bad identifier %s (60 to 70)\n", LOWEST_ID, HIGHEST_ID), a + 4);
                 return 0;
             }
         } else if (SameNoCase(a, "/CHANGE91")) {
@@ -589,7 +599,7 @@ int WaitForPoses(const char* value)
 {
     uint32_t seconds = DEFAULT_WAIT;
     if (value && (!ParseDecimal(value, &seconds, SECONDS_DIGITS) || seconds < 1 || seconds > LONGEST_WAIT)) {
-        PrintOut("ZAVISER: bad time %s (1 to 3600 seconds)\n", value);
+        PrintOut(NAMING("ZAVISER: bad time %s (1 to 3600 seconds)\n", 1, LONGEST_WAIT), value);
         return EXIT_USAGE;
     }
     LINKSTATE state;

@@ -43,7 +43,7 @@ enum {
 
 // The rates a serial line carries the frames at, fastest first; both ends
 // take these and no others, the first by default.
-const uint32_t LINK_BAUD_RATES[] = {115200, 57600, 38400, 19200, 9600};
+constexpr uint32_t LINK_BAUD_RATES[] = {115200, 57600, 38400, 19200, 9600};
 enum { LINK_BAUD_COUNT = sizeof LINK_BAUD_RATES / sizeof LINK_BAUD_RATES[0] };
 
 // The driver sends a report back after this many accepted frames (a power

@@ -75,7 +75,9 @@ int EndNumber(TRACEREADER* r, int cut)
         return WrongCount(r, "more");
     int k = r->fields++;
     int32_t value = r->negative ? -r->value : r->value;
-    int32_t low = k < 5 ? -32768 : 0, high = k < 5 ? 32767 : 255;
+    // The readings come first, the buttons last.
+    int32_t low = k < TRACE_FIELDS - 1 ? TRACE_READING_LOW : TRACE_BUTTONS_LOW;
+    int32_t high = k < TRACE_FIELDS - 1 ? TRACE_READING_HIGH : TRACE_BUTTONS_HIGH;
     r->values[k] = value;
     if (cut || value < low || value > high) {
         // Told once the line has the right count of numbers; the first

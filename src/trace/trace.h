@@ -19,6 +19,10 @@
 
 enum {
     TRACE_FIELDS = 6,
+    // What a field may hold: a reading (the first five) is a 16-bit
+    // driver value, the buttons (the sixth) a byte.
+    TRACE_READING_LOW = -32768, TRACE_READING_HIGH = 32767,
+    TRACE_BUTTONS_LOW = 0, TRACE_BUTTONS_HIGH = 255,
     TRACE_SHOWN = 24,          // characters of a bad number quoted in a message
     TRACE_MESSAGE_SIZE = 160,
 };

@@ -9,17 +9,20 @@ import unittest
 import zipfile
 
 import dosrun
+import profiles
 
 DOS = os.environ.get("ZAVI_DOS_DIR", os.path.join(dosrun.HERE, "..", "..", "build", "dos"))
 BUILD = os.path.dirname(os.path.abspath(DOS))
 TUNE = os.environ.get("ZAVI_TUNE", os.path.join(BUILD, "tools", "zavitune", "zavitune"))
 ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
 
-CONTENTS = {"ZAVIFENN.COM", "HASKZAVI.COM", "ZAVIFENN.INI", "HASKZAVI.INI", "TRACKSIM.COM",
-            "GAMESIM.COM", "ZAVIREC.COM", "NOD.TRC", "README.TXT", "DOSBOX.TXT",
-            "ZAVISER.COM", "FILE_ID.DIZ", "LICENSE.TXT", "CHANGES.TXT"}
-TEXTS = ("ZAVIFENN.INI", "HASKZAVI.INI", "README.TXT", "NOD.TRC", "DOSBOX.TXT", "FILE_ID.DIZ",
-         "LICENSE.TXT", "CHANGES.TXT")
+# The programs of the bridge and their sample INI files, one of each per
+# game profile, then the rest.
+PROGRAMS = {row.com for row in profiles.rows()} | {row.ini for row in profiles.rows()}
+CONTENTS = PROGRAMS | {"TRACKSIM.COM", "GAMESIM.COM", "ZAVIREC.COM", "NOD.TRC", "README.TXT", "DOSBOX.TXT",
+                       "ZAVISER.COM", "FILE_ID.DIZ", "LICENSE.TXT", "CHANGES.TXT"}
+TEXTS = tuple(row.ini for row in profiles.rows()) + ("README.TXT", "NOD.TRC", "DOSBOX.TXT", "FILE_ID.DIZ",
+                                                     "LICENSE.TXT", "CHANGES.TXT")
 
 
 class DistTest(unittest.TestCase):

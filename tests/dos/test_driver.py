@@ -10,11 +10,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
+import profiles  # noqa: E402
 
 # A blocking key read on an empty buffer hangs DOSBox: keep the wait short.
 TIMEOUT = 20
 
-BRIDGES = (("ZAVIFENN.COM", "ZAVIFENN.INI"), ("HASKZAVI.COM", "HASKZAVI.INI"))
+BRIDGES = tuple((row.com, row.ini) for row in profiles.rows())
 TOOLS = ("ERRTO.COM", "KEYFEED.COM", "TRACKSIM.COM", "GAMESIM.COM")
 
 NOT_LOADED = "ZAVI.COM not loaded.\n"

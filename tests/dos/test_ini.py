@@ -6,6 +6,7 @@ import tempfile
 import unittest
 
 import dosrun
+import profiles
 
 BIN = os.environ.get("ZAVI_DOS_DIR", os.path.join(dosrun.HERE, "..", "..", "build", "dos"))
 HOSTBIN = os.path.join(BIN, "..")
@@ -16,7 +17,7 @@ class IniTest(unittest.TestCase):
     def test_dos_and_host_print_the_same(self):
         with open(FIXTURE, "rb") as f:
             ini = f.read()
-        for program, ini_name in (("ZAVIFENN", "ZAVIFENN.INI"), ("HASKZAVI", "HASKZAVI.INI")):
+        for program, ini_name in ((row.program, row.ini) for row in profiles.rows()):
             with self.subTest(program=program):
                 out = dosrun.run({program + ".COM": os.path.join(BIN, program + ".COM"),
                                   "ERRTO.COM": os.path.join(BIN, "ERRTO.COM"),

@@ -24,6 +24,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
 import posefeed  # noqa: E402
+import profiles  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
 BUILD = os.path.abspath(os.path.join(dosrun.dos_dir(), ".."))
@@ -35,7 +36,7 @@ REQUESTS, TICKS = 30, 2     # per game: 30 requests, one every 2 timer ticks (3.
 # zero request that was not honoured shows (the roll alone is past the
 # bridge's roll threshold).
 FACING = (30.0, 8.0, -15.0)
-PROGRAMS = (("ZAVIFENN", "A"), ("HASKZAVI", "B"))
+PROGRAMS = tuple((row.program, row.name) for row in profiles.rows())
 
 
 def ini(name):
@@ -196,9 +197,9 @@ class ScriptedMotion:
     real port in test_serial.py."""
 
     def files(self):
-        files = dosrun.programs("ZAVISER.COM", "ZAVIFENN.COM", "HASKZAVI.COM", "GAMESIM.COM",
+        files = dosrun.programs("ZAVISER.COM", *[row.com for row in profiles.rows()], "GAMESIM.COM",
                                 "KEYFEED.COM", "LINKCHK.COM")
-        files.update({"ZAVIFENN.INI": ini("zavifenn.ini"), "HASKZAVI.INI": ini("haskzavi.ini")})
+        files.update({row.ini: ini(row.ininame) for row in profiles.rows()})
         return files
 
     def check_removed(self, files):

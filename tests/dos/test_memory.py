@@ -10,6 +10,7 @@ import os
 import unittest
 
 import dosrun
+import profiles
 
 BIN = os.environ.get("ZAVI_DOS_DIR", os.path.join(dosrun.HERE, "..", "..", "build", "dos"))
 
@@ -25,7 +26,7 @@ NOT_LOADED = ("", None)
                  "needs DOSBox 0.74's LOADFIX")
 class StartMemoryTest(unittest.TestCase):
     def test_too_little_memory(self):
-        for program in ("ZAVIFENN.COM", "HASKZAVI.COM"):
+        for program in (row.com for row in profiles.rows()):
             with self.subTest(program=program):
                 run = ["@ECHO OFF", program + " NONE.INI > %1"]
                 run += dosrun.status_lines("REM", "%2")[1:]

@@ -6,7 +6,7 @@ messages quote are ones the programs can print (messages.py reads them
 out of the sources).
 
 The keywords are read out of src/core/parseini.cpp and the button names
-out of the profiles' tables (src/core/buttons_a.cpp, buttons_b.cpp), so a
+out of the profiles' table (src/core/profiles.def, profiles.py), so a
 command or name added there without a word in README.TXT fails here.
 """
 import os
@@ -16,6 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import messages  # noqa: E402
+import profiles  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 README = os.path.join(ROOT, "README.TXT")
@@ -36,17 +37,10 @@ def keywords(source):
                       re.MULTILINE)
 
 
-TABLES = {"buttonNamesA": "buttons_a.cpp", "buttonNamesB": "buttons_b.cpp"}
-
-
 def button_names(table):
-    """(name, code) of a profile's table: each name and its code byte, as
-    "name\\0" "\\xNN" in the source."""
-    with open(os.path.join(ROOT, "src", "core", TABLES[table]), encoding="ascii") as f:
-        source = f.read()
-    body = source[source.index("const char %s[] =" % table):]
-    body = body[:body.index(";")]
-    return [(name, int(code, 16)) for name, code in re.findall(r'"(\w+)\\0" "\\x([0-9a-f]{2})"', body)]
+    """(name, code) of a profile's button-name table (buttonNamesA is
+    profile A's), in lookup order."""
+    return profiles.row(table[len("buttonNames"):]).button_names
 
 
 def mentions(text, word):
@@ -94,7 +88,7 @@ class ReadmeTest(unittest.TestCase):
                     self.assertTrue(mentions(self.text, keyword), keyword)
 
     def test_every_button_name_with_its_code(self):
-        for table in ("buttonNamesA", "buttonNamesB"):
+        for table in ["buttonNames" + row.name for row in profiles.rows()]:
             names = button_names(table)
             self.assertGreater(len(names), 30, table + " was not found")
             for name, code in names:

@@ -15,6 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
+import profiles  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
 TUNE = os.environ.get("ZAVI_TUNE") or os.path.join(dosrun.dos_dir(), "..", "tools", "zavitune",
@@ -197,7 +198,7 @@ class Recorder(unittest.TestCase):
         files = run(batch, traces)
         self.assertEqual(dosrun.statuses(files), [0, 0])
         for i, name in enumerate(sorted(traces)):
-            for profile in ("A", "B"):
+            for profile in (row.name for row in profiles.rows()):
                 with self.subTest(trace=name, profile=profile):
                     original = replay(profile, traces[name])
                     self.assertEqual(len(original.splitlines()), counts[name] + 1)

@@ -12,11 +12,12 @@ import tempfile
 import unittest
 
 import dosrun
+import profiles
 
 BIN = os.environ.get("ZAVI_DOS_DIR", os.path.join(dosrun.HERE, "..", "..", "build", "dos"))
 TUNE = os.environ.get("ZAVI_TUNE", os.path.join(BIN, "..", "tools", "zavitune", "zavitune"))
 
-PROGRAMS = [("ZAVIFENN.COM", "A", "ZAVIFENN.INI"), ("HASKZAVI.COM", "B", "HASKZAVI.INI")]
+PROGRAMS = [(row.com, row.name, row.ini) for row in profiles.rows()]
 
 TRACE = b"""\
 # yaw pitch roll puckpitch puckroll buttons
@@ -53,8 +54,9 @@ def probes(out, name):
     return result
 
 
-def replay(profile, ini, trace, extra=()):
-    """What the replay tool computes: (csv text, block bytes)."""
+def replay(profile, ini, trace, extra=(), tune=None):
+    """What the replay tool (tune, else ZAVI_TUNE's) computes: (csv text,
+    block bytes)."""
     with tempfile.TemporaryDirectory() as work:
         paths = {}
         for name, data in (("t.ini", ini), ("t.trc", trace)):
@@ -62,7 +64,7 @@ def replay(profile, ini, trace, extra=()):
             with open(paths[name], "wb") as f:
                 f.write(data)
         block = os.path.join(work, "t.blk")
-        args = [TUNE, "--profile", profile, "--ini", paths["t.ini"], "--block", block]
+        args = [tune or TUNE, "--profile", profile, "--ini", paths["t.ini"], "--block", block]
         args += list(extra) + [paths["t.trc"]]
         run = subprocess.run(args, check=True, capture_output=True, stdin=subprocess.DEVNULL)
         with open(block, "rb") as f:

@@ -4,8 +4,10 @@
 #define ZAVI_TEST_FIXTURE_H
 
 #include <gtest/gtest.h>
+#include <vector>
 #include "bridge.h"
 #include "host.h"
+#include "profiles.h"
 
 inline void SelectProfile(char which)
 {
@@ -15,10 +17,14 @@ inline void SelectProfile(char which)
     control_started = 0;
 }
 
-// A fixture parameterised by profile letter.
-class ProfileTest : public ::testing::TestWithParam<char> {
-protected:
-    void SetUp() override { SelectProfile(GetParam()); }
-};
+// Every profile's name, in the table's order: what a test of every
+// profile goes through.
+inline std::vector<char> AllProfiles()
+{
+    std::vector<char> names;
+    for (unsigned i = 0; i < gameRowCount; i++)
+        names.push_back(gameRows[i].name);
+    return names;
+}
 
 #endif

@@ -118,7 +118,7 @@ std::string Visible(const std::string& text)
 
 // ---- lines -------------------------------------------------------------------
 struct LINECASE {
-    char profile;                    // 'A', 'B', or '*' for both
+    char profile;                    // a profile's name, or '*' for every one
     std::vector<std::string> lines;  // handed to ParseLine in turn
     std::string changes;             // against the profile's defaults
     std::string out, err;
@@ -147,12 +147,10 @@ void RunLines(const LINECASE& c, char profileLetter)
 
 void RunTable(const std::vector<LINECASE>& table)
 {
-    for (const LINECASE& c : table) {
-        if (c.profile == '*' || c.profile == 'A')
-            RunLines(c, 'A');
-        if (c.profile == '*' || c.profile == 'B')
-            RunLines(c, 'B');
-    }
+    for (const LINECASE& c : table)
+        for (char p : AllProfiles())
+            if (c.profile == '*' || c.profile == p)
+                RunLines(c, p);
 }
 
 const std::string D = "Debugging lines are ON.\n";
@@ -646,7 +644,7 @@ struct FILECASE {
 void RunFiles(const std::vector<FILECASE>& table)
 {
     for (const FILECASE& c : table) {
-        for (char p : {'A', 'B'}) {
+        for (char p : AllProfiles()) {
             SCOPED_TRACE(std::string("profile ") + p + ", fail at " + std::to_string(c.failAt) + ": " +
                          Visible(c.content));
             SelectProfile(p);
@@ -738,7 +736,7 @@ TEST(ParseFile, ReadErrorEndsTheFile)
 
 TEST(ParseFile, MissingFile)
 {
-    for (char p : {'A', 'B'}) {
+    for (char p : AllProfiles()) {
         SelectProfile(p);
         DRVCONFIG expected = config;
         EXPECT_EQ(ParseFile("/nonexistent-directory/zavi.ini"), -1);

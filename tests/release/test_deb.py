@@ -14,16 +14,20 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 import zipfile
 
 import made
 
+sys.path.insert(0, os.path.join(made.ROOT, "tests", "dos"))
+import profiles  # noqa: E402
+
 BUILD = os.environ.get("ZAVI_BUILD", os.path.join(made.ROOT, "build"))
 PROGRAMS = ("zavilink", "zavitune")
-DOS = {"ZAVIFENN.COM", "HASKZAVI.COM", "ZAVIFENN.INI", "HASKZAVI.INI", "ZAVISER.COM",
-       "TRACKSIM.COM", "GAMESIM.COM", "ZAVIREC.COM", "NOD.TRC", "README.TXT", "DOSBOX.TXT"}
+DOS = ({row.com for row in profiles.rows()} | {row.ini for row in profiles.rows()} |
+       {"ZAVISER.COM", "TRACKSIM.COM", "GAMESIM.COM", "ZAVIREC.COM", "NOD.TRC", "README.TXT", "DOSBOX.TXT"})
 FILES = ({"usr/bin/%s" % p for p in PROGRAMS} |
          {"usr/share/man/man1/%s.1.gz" % p for p in PROGRAMS} |
          {"usr/share/zavi/" + name for name in DOS} |

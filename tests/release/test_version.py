@@ -27,11 +27,12 @@ import made
 
 sys.path.insert(0, os.path.join(made.ROOT, "tests", "dos"))
 import dosrun  # noqa: E402
+import profiles  # noqa: E402
 
 HOST_BUILD = os.environ.get("ZAVI_HOST_BUILD", os.path.join(made.ROOT, "build"))
 WIN_BUILD = os.environ.get("ZAVI_WIN_BUILD", os.path.join(made.ROOT, "build-win"))
 WINE_RUN = os.environ.get("ZAVI_WINE_RUN", os.path.join(WIN_BUILD, "wine-run"))
-DOS_PROGRAMS = ("ZAVIFENN", "HASKZAVI", "ZAVISER", "TRACKSIM", "GAMESIM", "ZAVIREC")
+DOS_PROGRAMS = tuple(row.program for row in profiles.rows()) + ("ZAVISER", "TRACKSIM", "GAMESIM", "ZAVIREC")
 PROGRAMS = ("zavilink", "zavitune")
 # Where the guides name the release files.
 GUIDES = ("README.md", "README.TXT", "ZAVIWIN.TXT", "DOSBOX.TXT")

@@ -1,6 +1,6 @@
 // GAMESIM /SHOW: the live view of what the game receives.
 //
-//   GAMESIM.COM -control ADDRESS /SHOW [/T:ticks] [/PROFILE:A|B] [/N:count]
+//   GAMESIM.COM -control ADDRESS /SHOW [/T:ticks] [/PROFILE:P] [/N:count]
 //               [/HOLD:n] [/SCREEN] [/OUT:name]
 //
 // Requests input (command 1) once every ticks timer ticks (default 1; 0:
@@ -9,8 +9,8 @@
 // values, buttonstate, and for each of the 32 button slots whether its bit
 // is set, its single-press code from the block's buttonmap and that code's
 // name in the profile's button-name table, the request count and the rate.
-// The profile is /PROFILE:A or B, or else the one whose always-on code
-// sits in slot 7. The screen and the cursor are saved first and put back
+// The profile is /PROFILE:P, a profile's name (profiles.def: A, B, ...),
+// or else the first one whose always-on code sits in slot 7. The screen and the cursor are saved first and put back
 // at the end; a screen that is not 80x25 text is switched to it and its
 // mode set back at the end.
 //
@@ -26,9 +26,10 @@
 #include "gameshow.h"
 #include "console.h"
 #include "dos.h"
-#include "parseini.h"
 #include "platform.h"
 #include "dosprog.h"
+#include "parseini.h"
+#include "profiles.h"
 #include "switches.h"
 
 namespace {
@@ -41,10 +42,8 @@ enum {
     SLOTS = 32,
     SLOT_ROWS = 11,
     SLOT_WIDTH = 25,
-    // The always-on code that each game's profile puts in slot 7.
+    // The slot each game's profile puts its always-on code in.
     ALWAYS_ON_SLOT = 7,
-    ALWAYS_ON_A = 42,
-    ALWAYS_ON_B = 46,
     // Bars: one cell per bit of the magnitude, left of the centre for
     // negative values, right of it for positive ones; a value of more
     // bits than there are cells ends in an arrow.
@@ -79,6 +78,7 @@ struct SCREEN {
 struct SETTINGS {
     uint32_t every, limit, hold;
     char profile;
+    const char* names;  // the profile's button names; "" for none
     int dump;
 };
 
@@ -283,7 +283,7 @@ void Draw(const SETTINGS& settings, const ExternalControlInfo& block, uint8_t ve
         uint8_t attr = set ? ATTR_SET : ATTR_TEXT;
         Blank(row, column, SLOT_WIDTH - 1, attr);
         PutFormat(row, column, attr, "%2d %c %3u %s", slot, set ? '*' : ' ', code,
-                  FindButtonName(settings.profile, code));
+                  ButtonName(settings.names, code));
     }
     Put(24, 0, ATTR_TEXT, "Bars: one mark per doubling of the value.   Any key ends the view.");
 }
@@ -318,7 +318,7 @@ int ReadSettings(int argc, char** argv, SETTINGS* settings)
             settings->dump = 1;
         else if (StartsNoCase(a, "/PROFILE:")) {
             settings->profile = UpperCase(a[9]);
-            good = (settings->profile == 'A' || settings->profile == 'B') && a[10] == '\0';
+            good = *ProfileButtonNames(settings->profile) && a[10] == '\0';
         }
         if (!good) {
             PrintOut("GAMESIM: bad option %s\n", a);
@@ -353,10 +353,9 @@ int ShowLive(int report, const char* name, uint16_t segment, uint16_t offset, ui
     }
     ExternalControlInfo block;
     ReadFar(segment, offset, &block, sizeof block);
-    if (!settings.profile) {
-        uint8_t alwaysOn = block.buttonmap[ALWAYS_ON_SLOT][0];
-        settings.profile = alwaysOn == ALWAYS_ON_A ? 'A' : alwaysOn == ALWAYS_ON_B ? 'B' : '?';
-    }
+    if (!settings.profile)
+        settings.profile = ProfileOfAlwaysOn(block.buttonmap[ALWAYS_ON_SLOT][0]);
+    settings.names = ProfileButtonNames(settings.profile);
     uint32_t address = (uint32_t)segment * 16 + offset;
 
     SCREEN screen;

@@ -2,8 +2,7 @@
 # hardware or the game: the stand-in game GAMESIM, the stand-in driver
 # TRACKSIM, and the recorder ZAVIREC. Included from cmake/dos.cmake.
 add_dos_tool(gamesim_com GAMESIM.COM tools/dos/gamesim.cpp tools/dos/gamesim_int.S
-  tools/dos/gameshow.cpp src/core/parseini.cpp src/core/buttons.cpp src/core/buttons_a.cpp
-  src/core/buttons_b.cpp)
+  tools/dos/gameshow.cpp src/core/parseini.cpp src/core/profiles.cpp)
 # tracksim_isr.S comes last: its resident data must be the last of the
 # resident area, because only the part of it in use is kept in memory.
 add_dos_tool(tracksim_com TRACKSIM.COM src/trace/trace.cpp tools/dos/tracksim.cpp

@@ -24,6 +24,7 @@
 #include "platform.h"
 #include "dosprog.h"
 #include "switches.h"
+#include "text.h"
 #include "version.h"
 #include "zaviregs.h"
 
@@ -81,7 +82,8 @@ const char* Plural(unsigned count)
 }
 
 // The answer to a command line not understood; /? adds the version.
-const char usage[] = "usage: ZAVIREC FILE [/N:polls] [/T:ticks]   (polls, ticks: 1..65535)\n";
+constexpr char usage[] = "usage: ZAVIREC FILE [/N:polls] [/T:ticks]   (polls, ticks: 1..65535)\n";
+static_assert(NamesNumbers(usage, 10, 1, LARGEST_COUNT), "the usage names the counts' limits");
 
 // Reads a count for /N: or /T:, 1..65535, written in decimal.
 int ParseCount(const char* text, uint16_t* count)

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "bridge_run.h"
 #include "gamepad.h"
 #include "line.h"
+#include "profiles.h"
 #include "zaviframe.h"
 
 namespace {
@@ -45,6 +48,20 @@ bool ReadNumber(const std::string& text, double* value)
     return true;
 }
 
+// printf's format, into a string.
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    int size = vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::vector<char> text(size > 0 ? size + 1 : 1);
+    va_start(arguments, format);
+    vsnprintf(text.data(), text.size(), format, arguments);
+    va_end(arguments);
+    return text.data();
+}
+
 } // namespace
 
 std::vector<std::string> Split(const std::string& text, char separator)
@@ -77,35 +94,75 @@ bool IsNumericAddress(const std::string& host)
 
 } // namespace
 
+namespace {
+
+// The usage: its limits and defaults from the constants (options.h,
+// line.h, zaviframe.h), the profiles from their table (profiles.h).
+const char usageFormat[] =
+    "usage: zavilink [--listen HOST:PORT] [--dosbox HOST:PORT] [--rate HZ]\n"
+    "                [--serial DEVICE [--baud N]]\n"
+    "                [--scale Y,P,R] [--invert AXES] [--quiet]\n"
+    "                [--show --profile %s [--ini FILE]]\n"
+    "                [--puck gamepad [--puck-scale UNITS] [--puck-buttons B1,B2,B3]]\n"
+    "Carries head poses from opentrack's \"UDP over network\" output into\n"
+    "DOSBox's serial line, or a real one, for the ZAVISER driver.\n"
+    "  --listen HOST:PORT  where poses arrive (UDP), default %s\n"
+    "  --dosbox HOST:PORT  DOSBox's nullmodem port (TCP), default %s\n"
+    "  --serial DEVICE     a serial port instead of DOSBox: /dev/ttyUSB0, COM3\n"
+    "  --baud N            its rate: %s\n"
+    "  --rate HZ           most frames per second, %d to %d, default %g; on a\n"
+    "                      serial line no more than %d%% of what it carries\n"
+    "                      (%g at %lu baud, %g at %lu)\n"
+    "  --scale Y,P,R       factors for yaw, pitch and roll, default 1,1,1\n"
+    "  --invert AXES       axes to turn around: yaw, pitch, roll, comma-separated\n"
+    "  --quiet             no status line\n"
+    "  --show              above the status line, what the game receives from the\n"
+    "                      current pose and puck, through the bridge's own code\n"
+    "  --profile %-9s for --show: %s\n"
+    "  --ini FILE          for --show: the INI file the bridge reads\n"
+    "  --puck gamepad      a game controller is the puck: left stick down/up is\n"
+    "                      pitch, left/right is roll, buttons A, B, X are 1, 2, 3\n"
+    "  --puck-scale UNITS  puck units at full deflection, 1 to %d, default %d\n"
+    "  --puck-buttons B1,B2,B3  controller buttons for puck buttons 1, 2, 3\n"
+    "  --help              this text\n"
+    "  --version           the version\n";
+
+// The rates a serial line takes, fastest first: "115200, 57600, ... or
+// 9600", or with the default marked, "115200 (default), 57600, ..., 9600".
+std::string BaudList(bool markDefault)
+{
+    std::string list;
+    for (size_t i = 0; i < LINK_BAUD_COUNT; i++) {
+        if (i > 0)
+            list += i + 1 == LINK_BAUD_COUNT && !markDefault ? " or " : ", ";
+        list += std::to_string(LINK_BAUD_RATES[i]);
+        if (markDefault && LINK_BAUD_RATES[i] == (uint32_t)SERIALOPTIONS().baud)
+            list += " (default)";
+    }
+    return list;
+}
+
+std::string MakeUsage()
+{
+    LINKOPTIONS defaults;
+    std::string profiles;
+    for (unsigned i = 0; i < gameRowCount; i++)
+        profiles += std::string(i ? ", " : "") + gameRows[i].name + " as " + gameRows[i].program;
+    unsigned long fastest = LINK_BAUD_RATES[0], slowest = LINK_BAUD_RATES[LINK_BAUD_COUNT - 1];
+    return Format(usageFormat, ListProfiles("", "|", "|").c_str(),
+                  FormatHostPort(defaults.listen.host, defaults.listen.port).c_str(),
+                  FormatHostPort(defaults.dosbox.host, defaults.dosbox.port).c_str(), BaudList(true).c_str(),
+                  MIN_RATE, MAX_RATE, defaults.rate, SERIAL_LINE_SHARE, SerialFrameRate(fastest), fastest,
+                  SerialFrameRate(slowest), slowest, ListProfiles("", "|", "|").c_str(), profiles.c_str(),
+                  PUCK_SCALE_MAX, PUCK_SCALE_DEFAULT);
+}
+
+} // namespace
+
 const char* UsageText()
 {
-    return "usage: zavilink [--listen HOST:PORT] [--dosbox HOST:PORT] [--rate HZ]\n"
-           "                [--serial DEVICE [--baud N]]\n"
-           "                [--scale Y,P,R] [--invert AXES] [--quiet]\n"
-           "                [--show --profile A|B [--ini FILE]]\n"
-           "                [--puck gamepad [--puck-scale UNITS] [--puck-buttons B1,B2,B3]]\n"
-           "Carries head poses from opentrack's \"UDP over network\" output into\n"
-           "DOSBox's serial line, or a real one, for the ZAVISER driver.\n"
-           "  --listen HOST:PORT  where poses arrive (UDP), default 127.0.0.1:4242\n"
-           "  --dosbox HOST:PORT  DOSBox's nullmodem port (TCP), default 127.0.0.1:7333\n"
-           "  --serial DEVICE     a serial port instead of DOSBox: /dev/ttyUSB0, COM3\n"
-           "  --baud N            its rate: 115200 (default), 57600, 38400, 19200, 9600\n"
-           "  --rate HZ           most frames per second, 4 to 1000, default 500; on a\n"
-           "                      serial line no more than 80% of what it carries\n"
-           "                      (512 at 115200 baud, 42 at 9600)\n"
-           "  --scale Y,P,R       factors for yaw, pitch and roll, default 1,1,1\n"
-           "  --invert AXES       axes to turn around: yaw, pitch, roll, comma-separated\n"
-           "  --quiet             no status line\n"
-           "  --show              above the status line, what the game receives from the\n"
-           "                      current pose and puck, through the bridge's own code\n"
-           "  --profile A|B       for --show: A as ZAVIFENN, B as HASKZAVI\n"
-           "  --ini FILE          for --show: the INI file the bridge reads\n"
-           "  --puck gamepad      a game controller is the puck: left stick down/up is\n"
-           "                      pitch, left/right is roll, buttons A, B, X are 1, 2, 3\n"
-           "  --puck-scale UNITS  puck units at full deflection, 1 to 32767, default 16384\n"
-           "  --puck-buttons B1,B2,B3  controller buttons for puck buttons 1, 2, 3\n"
-           "  --help              this text\n"
-           "  --version           the version\n";
+    static const std::string usage = MakeUsage();
+    return usage.c_str();
 }
 
 bool ParseHostPort(const std::string& text, bool allowZero, HOSTPORT* result)
@@ -190,16 +247,19 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
         } else if (name == "--rate") {
             double rate;
             if (!ReadNumber(value, &rate) || rate < MIN_RATE || rate > MAX_RATE)
-                return *problem = "--rate must be a number from 4 to 1000: " + value, ARGS_BAD;
+                return *problem = Format("--rate must be a number from %d to %d: ", MIN_RATE, MAX_RATE) + value,
+                       ARGS_BAD;
             parsed.rate = rate;
             rateGiven = true;
         } else if (name == "--scale") {
             std::vector<std::string> parts = Split(value, ',');
             bool good = parts.size() == AXIS_COUNT;
             for (int axis = 0; good && axis < AXIS_COUNT; axis++)
-                good = ReadNumber(parts[axis], &parsed.scale[axis]) && std::fabs(parsed.scale[axis]) <= 1000;
+                good = ReadNumber(parts[axis], &parsed.scale[axis]) && std::fabs(parsed.scale[axis]) <= SCALE_LIMIT;
             if (!good)
-                return *problem = "--scale must be three numbers Y,P,R from -1000 to 1000: " + value, ARGS_BAD;
+                return *problem = Format("--scale must be three numbers Y,P,R from %d to %d: ", -SCALE_LIMIT,
+                                         SCALE_LIMIT) + value,
+                       ARGS_BAD;
         } else {
             for (const std::string& part : Split(value, ',')) {
                 int axis = 0;
@@ -229,8 +289,8 @@ int ParseShowOption(const std::string& name, const std::string& value, SHOWOPTIO
                     std::string* problem)
 {
     if (name == "--profile") {
-        if (value != "A" && value != "B")
-            return *problem = "--profile must be A or B: " + value, -1;
+        if (value.size() != 1 || !FindGameRow(value[0]))
+            return *problem = "--profile must be " + ListProfiles("", ", ", " or ") + ": " + value, -1;
         options->profile = value[0];
         return 1;
     }
@@ -251,7 +311,7 @@ bool CheckShowOptions(const SHOWOPTIONS& options, bool quiet, std::string* probl
     if (!options.on && (options.profile || options.haveIni))
         return *problem = std::string(options.profile ? "--profile" : "--ini") + " goes with --show", false;
     if (options.on && !options.profile)
-        return *problem = "--show needs --profile A or --profile B", false;
+        return *problem = "--show needs " + ListProfiles("--profile ", ", ", " or "), false;
     return true;
 }
 
@@ -266,13 +326,9 @@ int ParsePuckOption(const std::string& name, const std::string& value, PUCKOPTIO
     }
     if (name == "--puck-scale") {
         long units = 0;
-        bool good = !value.empty() && value.size() <= 5;
-        for (char c : value)
-            good = good && c >= '0' && c <= '9';
-        if (good)
-            units = std::stol(value);
-        if (!good || units < 1 || units > 32767)
-            return *problem = "--puck-scale must be a whole number from 1 to 32767: " + value, -1;
+        if (!ReadWhole(value, 1, PUCK_SCALE_MAX, &units))
+            return *problem = Format("--puck-scale must be a whole number from 1 to %d: ", PUCK_SCALE_MAX) + value,
+                   -1;
         options->scale = (int)units;
         options->haveScale = true;
         return 1;
@@ -324,7 +380,7 @@ int ParseSerialOption(const std::string& name, const std::string& value, SERIALO
         long baud = 0;
         const uint32_t* end = LINK_BAUD_RATES + LINK_BAUD_COUNT;
         if (!ReadWhole(value, 1, 999999, &baud) || std::find(LINK_BAUD_RATES, end, (uint32_t)baud) == end)
-            return *problem = "--baud must be 115200, 57600, 38400, 19200 or 9600: " + value, -1;
+            return *problem = "--baud must be " + BaudList(false) + ": " + value, -1;
         options->baud = baud;
         options->haveBaud = true;
         return 1;

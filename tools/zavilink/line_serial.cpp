@@ -85,13 +85,12 @@ void OpenSerial(LINE* line, LINEDONE done)
 
 void WriteSerial(LINE* line, const uint8_t* frame, size_t size, LINEDONE done)
 {
-    asio::async_write(SerialLine(line)->port, asio::buffer(frame, size),
-                      [done](const asio::error_code& error, size_t) { done(error); });
+    WriteToStream(&SerialLine(line)->port, frame, size, done);
 }
 
 void ReadSerial(LINE* line, uint8_t* buffer, size_t size, LINEREAD done)
 {
-    SerialLine(line)->port.async_read_some(asio::buffer(buffer, size), done);
+    ReadFromStream(&SerialLine(line)->port, buffer, size, done);
 }
 
 } // namespace

@@ -87,13 +87,12 @@ void OpenTcp(LINE* line, LINEDONE done)
 
 void WriteTcp(LINE* line, const uint8_t* frame, size_t size, LINEDONE done)
 {
-    asio::async_write(TcpLine(line)->socket, asio::buffer(frame, size),
-                      [done](const asio::error_code& error, size_t) { done(error); });
+    WriteToStream(&TcpLine(line)->socket, frame, size, done);
 }
 
 void ReadTcp(LINE* line, uint8_t* buffer, size_t size, LINEREAD done)
 {
-    TcpLine(line)->socket.async_read_some(asio::buffer(buffer, size), done);
+    ReadFromStream(&TcpLine(line)->socket, buffer, size, done);
 }
 
 } // namespace

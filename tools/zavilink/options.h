@@ -5,17 +5,23 @@
 
 #include <stdint.h>
 #include <string>
+#include "zaviframe.h"
 
 enum { AXIS_YAW, AXIS_PITCH, AXIS_ROLL, AXIS_COUNT };
 
 // The --rate range, frames per second.
 enum { MIN_RATE = 4, MAX_RATE = 1000 };
 
-enum { PUCK_BUTTONS = 3, PUCK_SCALE_DEFAULT = 16384 };
+// --scale's factors lie from -SCALE_LIMIT to SCALE_LIMIT.
+enum { SCALE_LIMIT = 1000 };
+
+// --puck-scale's units lie from 1 to PUCK_SCALE_MAX, the largest a puck
+// field carries.
+enum { PUCK_BUTTONS = 3, PUCK_SCALE_DEFAULT = 16384, PUCK_SCALE_MAX = 32767 };
 
 struct SHOWOPTIONS {
     bool on = false;
-    char profile = 0;  // 'A' or 'B'
+    char profile = 0;  // a profile's name (profiles.h): 'A'
     bool haveIni = false;
     std::string ini;
 };
@@ -32,7 +38,7 @@ struct PUCKOPTIONS {
 struct SERIALOPTIONS {
     bool on = false;
     std::string device;  // as the system names it: /dev/ttyUSB0, COM3, \\.\COM10
-    long baud = 115200;
+    long baud = LINK_BAUD_RATES[0];  // the first rate is the default
     bool haveBaud = false;  // --baud given
     // The --rate given when the line carries fewer frames a second (rate
     // is lowered to what it carries); 0 when it was not lowered.

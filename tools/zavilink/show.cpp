@@ -6,7 +6,7 @@
 #include "bridge.h"
 #include "host.h"
 #include "link.h"
-#include "parseini.h"
+#include "profiles.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "bridge.h"
 #include "parseini.h"
+#include "profiles.h"
 
 namespace {
 
@@ -350,8 +351,8 @@ std::string BuildSvg(const OPTIONS& o, const RUN& run)
 
     std::string title = "zavitune: " + BaseName(run.traceName);
     Text(c, 12, 28, Escape(title), TITLE_STYLE);
-    std::string sub = std::string("profile ") + o.profile +
-                      (o.profile == 'A' ? " (ZAVIFENN, fenn.exe)" : " (HASKZAVI, hask.exe)") +
+    const GAMEROW* row = FindGameRow(o.profile);
+    std::string sub = std::string("profile ") + o.profile + " (" + row->program + ", " + row->profile->application + ")" +
                       ", " + (o.haveIni ? "INI file " + BaseName(o.ini) : "default settings") + ", " +
                       std::to_string(c.polls) + (c.polls == 1 ? " poll" : " polls") +
                       (o.dosboxChanged ? ", driver changes AX for code 0x91" : "");
@@ -398,7 +399,7 @@ std::string BuildSvg(const OPTIONS& o, const RUN& run)
     Panel(c, "head-pitch", "head pitch" + headOff,
           {"dead band " + pm + std::to_string(config.headpitchthresh) + " on the change;",
            "the level band is the same " + pm + std::to_string(config.headpitchthresh),
-           "used clamped to -4500..4700"},
+           "used clamped to " + std::to_string(HEAD_PITCH_LOW) + ".." + std::to_string(HEAD_PITCH_HIGH)},
           Reading(&HOSTREADING::headpitch), config.headpitchthresh, READING_COLOUR);
     Panel(c, "head-roll", "head roll" + headOff, {"dead band " + pm + std::to_string(config.headrollthresh)},
           Reading(&HOSTREADING::headroll), config.headrollthresh, READING_COLOUR);

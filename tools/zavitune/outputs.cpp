@@ -34,7 +34,7 @@ bool FindTarget(const OUTPUT& output, TARGET& t, std::string& error)
     std::string why;
     t.path = path;
     // A link: replace the file it leads to, and keep the link.
-    if (FollowLink(path, t.path, why) == LINK_BROKEN)
+    if (FollowLink(path, t.path, why) == SYMLINK_BROKEN)
         return Failed(error, cannot + "a symbolic link that leads to no file (" + why + ")");
     if (!LookUpPath(t.path, t.status, why))
         return Failed(error, cannot + why);

@@ -11,6 +11,7 @@
 // output behind and changes no file.
 #include "zavitune.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "chart.h"
 #include "host.h"
 #include "outputs.h"
+#include "profiles.h"
 #include "run.h"
 #include "trace.h"
 #include "version.h"
@@ -30,14 +32,17 @@
 
 namespace {
 
-const char USAGE[] =
-    "usage: zavitune --profile A|B [--ini FILE] [--dosbox-changed] [--csv FILE]\n"
+// The usage, around the profiles' names and rows (profiles.h).
+const char USAGE_START[] = "usage: zavitune --profile ";
+const char USAGE_LINES[] =
+    " [--ini FILE] [--dosbox-changed] [--csv FILE]\n"
     "                [--block FILE] [--svg FILE] TRACE\n"
     "\n"
     "Replays tracker readings through the bridge's own translation and shows\n"
     "what the game would receive: one request (command 1) per trace line.\n"
     "\n"
-    "  --profile A|B      A: as ZAVIFENN (fenn.exe); B: as HASKZAVI (hask.exe)\n"
+    "  --profile ";
+const char USAGE_REST[] =
     "  --ini FILE         read this INI file over the defaults, as the bridge does;\n"
     "                     its lines go to standard output and standard error, and\n"
     "                     \"pause\" takes its key from standard input\n"
@@ -55,12 +60,31 @@ const char USAGE[] =
     "link counts as the file it leads to); none may be the trace or the INI file.\n"
     "\n"
     "TRACE: one poll per line, six integers separated by blanks, tabs or commas:\n"
-    "head yaw, head pitch, head roll, puck pitch, puck roll (-32768..32767) and\n"
-    "puck buttons (0..255; bit 0 button 1, bit 1 button 2, bit 2 button 3).\n"
+    "head yaw, head pitch, head roll, puck pitch, puck roll (%d..%d) and\n"
+    "puck buttons (%d..%d; bit 0 button 1, bit 1 button 2, bit 2 button 3).\n"
     "Blank lines and lines starting with # are skipped; a Ctrl-Z ends the trace.\n"
     "\n"
     "CSV: poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n"
     "Exit status: 0 on success, 2 on any error.\n";
+
+std::string Usage()
+{
+    // "--profile A|B" and what each profile is, in the column the other
+    // options' descriptions start in.
+    const size_t descriptionColumn = 21;
+    std::string names = ListProfiles("", "|", "|");
+    std::string text = USAGE_START + names + USAGE_LINES + names;
+    text.append(std::max<size_t>(1, descriptionColumn - strlen("  --profile ") - names.size()), ' ');
+    for (unsigned i = 0; i < gameRowCount; i++) {
+        const GAMEROW& row = gameRows[i];
+        text += std::string(i ? "; " : "") + row.name + ": as " + row.program + " (" + row.profile->application + ")";
+    }
+    // The trace's limits (trace.h) in the rest.
+    char rest[sizeof USAGE_REST + 32];
+    snprintf(rest, sizeof rest, USAGE_REST, TRACE_READING_LOW, TRACE_READING_HIGH, TRACE_BUTTONS_LOW,
+             TRACE_BUTTONS_HIGH);
+    return text + "\n" + rest;
+}
 
 const char CSV_HEADER[] = "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n";
 
@@ -150,11 +174,11 @@ bool ParseArguments(int argc, const char* const* argv, OPTIONS& o, std::string& 
     }
 
     if (!haveProfile) {
-        error = "--profile A or --profile B is required";
+        error = ListProfiles("--profile ", ", ", " or ") + " is required";
         return false;
     }
-    if (profileText != "A" && profileText != "B") {
-        error = "bad profile '" + profileText + "' (expected A or B)";
+    if (profileText.size() != 1 || !FindGameRow(profileText[0])) {
+        error = "bad profile '" + profileText + "' (expected " + ListProfiles("", ", ", " or ") + ")";
         return false;
     }
     o.profile = profileText[0];
@@ -269,7 +293,7 @@ int ZaviTune(int argc, const char* const* argv, std::ostream& out, std::ostream&
         return STATUS_ERROR;
     }
     if (o.help || o.version) {
-        if (WriteStandardOutput(out, o.help ? USAGE : "zavitune " ZAVI_VERSION "\n"))
+        if (WriteStandardOutput(out, o.help ? Usage() : "zavitune " ZAVI_VERSION "\n"))
             return STATUS_OK;
         err << "zavitune: " << NO_STANDARD_OUTPUT << "\n";
         return STATUS_ERROR;

@@ -384,15 +384,15 @@ bool LookUpPath(const std::string& path, FILESTATUS& status, std::string& error)
     return true;
 }
 
-LINKSTATE FollowLink(const std::string& path, std::string& target, std::string& error)
+SYMLINKSTATE FollowLink(const std::string& path, std::string& target, std::string& error)
 {
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return LINK_NONE;
+        return SYMLINK_NONE;
     HANDLE file = OpenToAsk(path);
     if (file == INVALID_HANDLE_VALUE) {
         Failed(error);
-        return LINK_BROKEN;
+        return SYMLINK_BROKEN;
     }
     std::string final(MAX_PATH, '\0');
     DWORD n = GetFinalPathNameByHandleA(file, &final[0], (DWORD)final.size(), FILE_NAME_NORMALIZED);
@@ -404,11 +404,11 @@ LINKSTATE FollowLink(const std::string& path, std::string& target, std::string& 
     CloseHandle(file);
     if (n == 0 || n >= final.size()) {
         error = ErrorText(code);
-        return LINK_BROKEN;
+        return SYMLINK_BROKEN;
     }
     final.resize(n);
     target = final;
-    return LINK_FOLLOWED;
+    return SYMLINK_FOLLOWED;
 }
 
 // ---- replacing files -------------------------------------------------------

@@ -150,12 +150,12 @@ struct FILESTATUS {
 // when that cannot be told; nothing there at all is FILE_NONE and true.
 bool LookUpPath(const std::string& path, FILESTATUS& status, std::string& error);
 
-enum LINKSTATE { LINK_NONE, LINK_FOLLOWED, LINK_BROKEN };
+enum SYMLINKSTATE { SYMLINK_NONE, SYMLINK_FOLLOWED, SYMLINK_BROKEN };
 
 // When path itself is a symbolic link: the path of the file it leads to
-// in target (LINK_FOLLOWED), or the reason it leads to none in error
-// (LINK_BROKEN). Anything else is LINK_NONE.
-LINKSTATE FollowLink(const std::string& path, std::string& target, std::string& error);
+// in target (SYMLINK_FOLLOWED), or the reason it leads to none in error
+// (SYMLINK_BROKEN). Anything else is SYMLINK_NONE.
+SYMLINKSTATE FollowLink(const std::string& path, std::string& target, std::string& error);
 
 // ---- replacing files -------------------------------------------------------
 // Writes data to a new file named base plus a tail that makes the name

@@ -6,6 +6,7 @@
 #define ZAVI_BRIDGE_RUN_H
 
 #include <stdint.h>
+#include <string>
 #include "host.h"
 
 // What the game reads back after one request.
@@ -20,13 +21,18 @@ enum {
     BRIDGE_RUN_INI_CUT,   // a read error ended the INI file early
 };
 
-// Profile 'A' or 'B', DefaultConfig, the INI file when ini is not null
-// ("pause" takes its key from standard input), a driver that answers
-// (changing AX for code 0x91 when dosboxChanged), SenseStatus,
-// ClearControl and SetupControl. No vector is chosen, so control.intnum
-// stays 0. Returns one of the BRIDGE_RUN values; after BRIDGE_RUN_NO_INI
-// nothing else has been done.
+// The profile named profile (HostStartProfile), DefaultConfig, the INI
+// file when ini is not null ("pause" takes its key from standard input),
+// a driver that answers (changing AX for code 0x91 when dosboxChanged),
+// SenseStatus, ClearControl and SetupControl. No vector is chosen, so
+// control.intnum stays 0. Returns one of the BRIDGE_RUN values; after
+// BRIDGE_RUN_NO_INI nothing else has been done.
 int StartBridgeRun(char profile, const char* ini, int dosboxChanged);
+
+// The game profiles' names (profiles.h) as the host tools list them:
+// each after before, separator between them and lastSeparator before the
+// last ("A|B"; "A or B", "A, B or C"; "--profile A or --profile B").
+std::string ListProfiles(const char* before, const char* separator, const char* lastSeparator);
 
 // One request with command 1, the driver answering with this reading for
 // head and puck alike. The stand-in's record of calls is emptied after

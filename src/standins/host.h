@@ -82,8 +82,9 @@ extern int hostWriteFailed;
 
 // Puts every stand-in back to its start state.
 void HostReset();
-// HostReset, then a run's start as the deliverable of profile 'A' or 'B'
-// begins it: its profile, the default settings, no earlier head readings.
+// HostReset, then a run's start as the program of the profile named which
+// (profiles.h; the first for a name that is none) begins it: its profile,
+// the default settings, no earlier head readings.
 void HostStartProfile(char which);
 
 #endif

@@ -190,18 +190,18 @@ bool LookUpPath(const std::string& path, FILESTATUS& status, std::string& error)
     return true;
 }
 
-LINKSTATE FollowLink(const std::string& path, std::string& target, std::string& error)
+SYMLINKSTATE FollowLink(const std::string& path, std::string& target, std::string& error)
 {
     struct stat s;
     if (lstat(path.c_str(), &s) != 0 || !S_ISLNK(s.st_mode))
-        return LINK_NONE;
+        return SYMLINK_NONE;
     char resolved[PATH_MAX];
     if (!realpath(path.c_str(), resolved)) {
         error = std::strerror(errno);
-        return LINK_BROKEN;
+        return SYMLINK_BROKEN;
     }
     target = resolved;
-    return LINK_FOLLOWED;
+    return SYMLINK_FOLLOWED;
 }
 
 // ---- replacing files -------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "bridge_run.h"
 #include "bridge.h"
 #include "parseini.h"
+#include "profiles.h"
 #include "zaviregs.h"
 
 int StartBridgeRun(char profile, const char* ini, int dosboxChanged)
@@ -28,6 +29,18 @@ int StartBridgeRun(char profile, const char* ini, int dosboxChanged)
     ClearControl();
     SetupControl();
     return status;
+}
+
+std::string ListProfiles(const char* before, const char* separator, const char* lastSeparator)
+{
+    std::string list;
+    for (unsigned i = 0; i < gameRowCount; i++) {
+        if (i > 0)
+            list += i + 1 == gameRowCount ? lastSeparator : separator;
+        list += before;
+        list += gameRows[i].name;
+    }
+    return list;
 }
 
 POLLRESULT ServeReading(const HOSTREADING& reading)

@@ -2,6 +2,7 @@
 // as the game, raising the control interrupt for each scripted request.
 #include "bridge.h"
 #include "host.h"
+#include "profiles.h"
 
 HOSTCHILD hostChild;
 
@@ -60,7 +61,8 @@ void HostReset()
 void HostStartProfile(char which)
 {
     HostReset();
-    profile = which == 'A' ? profileA : profileB;
+    const GAMEROW* row = FindGameRow(which);
+    profile = row ? *row->profile : *gameRows[0].profile;
     DefaultConfig();
     ResetDeviceInput();
 }
