@@ -115,10 +115,9 @@ constexpr char usage[] =
     "  /CHANGE91  code 91h changes AX: turns the puck's tilt round\n"
     "  /ECHO      each served frame's number goes back, for latency figures\n"
     "  /NOFIFO    the UART's FIFO stays off\n"
-    "Exit status: 0 done, 1 already resident, 2 bad command line, 3 no serial\n"
-    "port, 4 no frames, 5 not resident, 6 cannot be removed, 7 memory not given\n"
-    "back, 8 frames but no poses, 9 poses all 0, 10 the line changes bytes, 11\n"
-    "frames of another version.\n"
+    "Exit status: 0 done, 1 already resident, 2 bad command line, 3 no serial port,\n"
+    "4 no frames, 5 not resident, 6 cannot be removed, 7 memory not given back,\n"
+    "8 no poses, 9 poses all 0, 10 the line changes bytes, 11 another version.\n"
     "ZAVISER " ZAVI_VERSION "\n";
 // It names the limits and defaults the switches are read with.
 static_assert(NamesNumbers(usage, 10, DEFAULT_WAIT, LOWEST_COM, HIGHEST_COM, DEFAULT_COM, LOWEST_IRQ, HIGHEST_IRQ) &&

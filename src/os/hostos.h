@@ -81,7 +81,8 @@ bool HasConsoleToItself();
 void WaitForKeyToClose();
 
 // What the help shows as examples, as the system names them: a serial
-// port, and a folder where a player keeps DOSBox's files.
+// port, and a folder where a player keeps DOSBox's files, with the
+// separator a file's name follows.
 const char* SerialPortExample();
 const char* DosFolderExample();
 

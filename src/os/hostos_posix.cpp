@@ -110,7 +110,7 @@ const char* SerialPortExample()
 
 const char* DosFolderExample()
 {
-    return "~/dosbox";
+    return "~/dosbox/";
 }
 
 // ---- timers ------------------------------------------------------------------

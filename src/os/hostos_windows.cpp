@@ -236,7 +236,7 @@ const char* SerialPortExample()
 
 const char* DosFolderExample()
 {
-    return "C:\\Games\\DOSBox";
+    return "C:\\Games\\DOSBox\\";
 }
 
 // ---- timers ------------------------------------------------------------------

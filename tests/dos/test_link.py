@@ -114,11 +114,13 @@ class Program(unittest.TestCase):
                      (["--serial", "COM1", "--dosbox", "127.0.0.1:7333"],
                       "zavilink: --dosbox and --serial exclude each other\n"),
                      (["--listen", "127.0.0.1:%d" % port],
-                      "zavilink: cannot listen for poses on UDP 127.0.0.1:%d: " % port)]
+                      "zavilink: UDP port %d is in use (another zavilink, or opentrack listening on it?)\n"
+                      % port)]
             for args, line in cases:
                 with self.subTest(args=args):
                     result = self.run_link(*args)
-                    self.assertEqual(result.returncode, 2)
+                    # A port in use has a status of its own.
+                    self.assertEqual(result.returncode, 3 if "in use" in line else 2)
                     self.assertEqual(result.stdout, "")
                     self.assertTrue(result.stderr.startswith(line), result.stderr)
                     self.assertEqual(result.stderr.count("\n"), 1, result.stderr)

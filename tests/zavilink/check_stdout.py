@@ -7,6 +7,8 @@ link ran. Started with descriptors 0-2 closed, it must have them on the
 null device, so that the status text goes nowhere else. Into a pipe that
 is full and nobody reads (a console frozen by a selection), the poses
 must still go out as frames, and the totals come once it is read again.
+/? must be the help, and with a console of its own zavilink must wait
+for a key before it ends.
 
 usage: check_stdout.py [--emulator PROGRAM] ZAVILINK
 
@@ -173,6 +175,33 @@ def frames_into_a_stalled_pipe(tool, stop, seconds=3):
     return sent, came, status, out.decode("latin-1")
 
 
+def windows_habits(tool):
+    """/? is the help; started with a console of its own (a double-click in
+    Explorer, faked by ZAVI_OWN_CONSOLE), the window stays until a key is
+    pressed, whatever zavilink said last. Returns the problems found."""
+    problems = []
+    helps = [subprocess.run(tool + [option], stdin=subprocess.DEVNULL, capture_output=True).stdout
+             for option in ("--help", "/?")]
+    if helps[0] != helps[1] or not helps[0].startswith(b"usage: zavilink"):
+        problems.append("/? is not the help: %r" % helps[1][:60])
+    environment = dict(os.environ, ZAVI_OWN_CONSOLE="1")
+    for args, status in ((["--help"], 0), (["--nonsense"], 2)):
+        proc = subprocess.Popen(tool + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=environment)
+        time.sleep(1)
+        waited = proc.poll() is None
+        try:
+            out, _ = proc.communicate(b"x", timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            out, _ = proc.communicate()
+        out = out.replace(b"\r\n", b"\n")
+        if not waited or proc.returncode != status or not out.endswith(b"Press a key to close this window.\n"):
+            problems.append("%s with a console of its own: waited %s, status %s, %r"
+                            % (args, waited, proc.returncode, out[-60:]))
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--emulator")
@@ -198,6 +227,7 @@ def main():
             err = err.replace("\r\n", "\n")
         if status != 2 or err != said:
             problems.append("%s into %s: status %s, %r" % (what, stdout, status, err))
+    problems += windows_habits(tool)
     sent, came, status, out = frames_into_a_stalled_pipe(tool, stop)
     if not sent or came < sent // 2 or status != 0 or "zavilink: %d poses in" % sent not in out:
         problems.append("into a full pipe nobody reads: %d poses sent, %d frames came; then status %s, "

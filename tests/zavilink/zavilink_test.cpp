@@ -609,12 +609,11 @@ TEST(Link, UdpPortTakenIsRefused)
     options.listen = {"127.0.0.1", taken.local_endpoint().port()};
     std::string problem;
     EXPECT_FALSE(OpenLink(&link, options, nullptr, &problem));
-    std::string expected = "cannot listen for poses on UDP 127.0.0.1:" + std::to_string(options.listen.port) + ": ";
-    EXPECT_EQ(problem.compare(0, expected.size(), expected), 0) << problem;
-    // Most often a second zavilink holds it.
-    std::string hint = " (is another zavilink running?)";
-    ASSERT_GT(problem.size(), hint.size());
-    EXPECT_EQ(problem.substr(problem.size() - hint.size()), hint) << problem;
+    // One plain line: a second zavilink, or opentrack's own receiver,
+    // holds it most often.
+    EXPECT_EQ(problem, "UDP port " + std::to_string(options.listen.port) +
+                           " is in use (another zavilink, or opentrack listening on it?)");
+    EXPECT_TRUE(link.listenTaken);
 }
 
 TEST(Link, AWaitForDosboxBringsTheLineToCheck)

@@ -492,10 +492,13 @@ bool OpenLinkOn(LINK* link, const LINKOPTIONS& options, LINE line, std::ostream*
     if (error) {
         asio::error_code ignored;
         link->udp.close(ignored);
-        *problem = "cannot listen for poses on UDP " + FormatHostPort(options.listen.host, options.listen.port) +
-                   ": " + error.message();
-        if (error == asio::error::address_in_use)
-            *problem += " (is another zavilink running?)";
+        link->listenTaken = error == asio::error::address_in_use;
+        if (link->listenTaken)
+            *problem = "UDP port " + std::to_string(options.listen.port) +
+                       " is in use (another zavilink, or opentrack listening on it?)";
+        else
+            *problem = "cannot listen for poses on UDP " + FormatHostPort(options.listen.host, options.listen.port) +
+                       ": " + error.message();
         return false;
     }
     ResetFrameDecoder(&link->decoder);

@@ -92,6 +92,7 @@ struct LINK {
     // open) and when the reason changes; none if null.
     std::ostream* problems = &std::cerr;
     LINKTOTALS totals;
+    bool listenTaken = false;  // OpenLink failed: the UDP port is in use
 
     asio::ip::udp::socket udp{io};
     asio::ip::udp::endpoint sender;  // of the datagram just received

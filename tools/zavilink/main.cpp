@@ -71,12 +71,11 @@ int OutputLost()
     return 2;
 }
 
-} // namespace
+// Exit status 3: the UDP port poses come in on is taken.
+const int EXIT_PORT_IN_USE = 3;
 
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
-    if (!OpenMissingStandardStreams())
-        return 2;
     // A closed pipe on standard output is a failed write, seen and
     // reported, not the end of the process without its totals.
     IgnoreClosedPipes();
@@ -108,6 +107,9 @@ int main(int argc, char** argv)
                      "(Windows 10 or later)\n";
         return 2;
     }
+    // A click in the console, which would select text and hold every
+    // write, holds none while zavilink runs.
+    KeepConsoleFromFreezing(&console);
     // Before any thread starts (SDL's, with the gamepad, and the writer's).
     CatchStopRequests(TakeStopRequest);
     // From here on standard output and standard error are written on a
@@ -123,7 +125,7 @@ int main(int argc, char** argv)
         *link.problems << "zavilink: " << problem << std::endl;
         FinishOutput(output, outputPatience);
         RestoreConsole(console);
-        return 2;
+        return link.listenTaken ? EXIT_PORT_IN_USE : 2;
     }
     SHOWVIEW view;
     if (options.show.on)
@@ -153,4 +155,18 @@ int main(int argc, char** argv)
     OutputLost();
     std::cerr << FormatTotals(&link) << std::endl;
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!OpenMissingStandardStreams())
+        return 2;
+    int status = Run(argc, argv);
+    // Started by a double-click, its window would close at once with
+    // whatever it said last: it stays until a key is pressed.
+    if (HasConsoleToItself())
+        WaitForKeyToClose();
+    return status;
 }
