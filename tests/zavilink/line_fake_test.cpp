@@ -156,6 +156,18 @@ struct FAKELINK {
         Turn();
     }
 
+    // Opens the line and sends poses (yaw counting up from *yaw) until the
+    // window is full, nothing acknowledged.
+    bool OpenAndFill(double* yaw)
+    {
+        if (!Open())
+            return false;
+        Turn();
+        while (fake->written.size() < fakeWindow)
+            Pose(++*yaw);
+        return true;
+    }
+
     // The driver's report acknowledging frame seq (with FRAME_LOADED, that
     // it has just been loaded).
     void Report(uint16_t seq, uint8_t flags = FRAME_REPORT)
@@ -233,11 +245,8 @@ TEST(FakeLine, AStopOfAnyLengthGetsTheWindowAndAFewProbesThenTheNewestPose)
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.seconds);
         FAKELINK f;
-        ASSERT_TRUE(f.Open());
-        f.Turn();
         double yaw = 0;
-        while (f.fake->written.size() < fakeWindow)
-            f.Pose(++yaw);
+        ASSERT_TRUE(f.OpenAndFill(&yaw));
         const size_t full = f.fake->written.size();
         for (LINKCLOCK::time_point until = LINKCLOCK::now() + std::chrono::seconds(c.seconds);
              LINKCLOCK::now() < until;)
@@ -257,11 +266,8 @@ TEST(FakeLine, ADriverJustLoadedGetsTheNewestPoseAtOnceAndAWholeWindow)
     // The frames out were sent before the driver was there: its report at
     // loading acknowledges none of them, and the window starts again.
     FAKELINK f;
-    ASSERT_TRUE(f.Open());
-    f.Turn();
     double yaw = 0;
-    while (f.fake->written.size() < fakeWindow)
-        f.Pose(++yaw);
+    ASSERT_TRUE(f.OpenAndFill(&yaw));
     f.Pose(++yaw);
     const size_t full = f.fake->written.size();
     ASSERT_EQ(full, fakeWindow);
