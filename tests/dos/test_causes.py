@@ -92,11 +92,11 @@ class Causes(unittest.TestCase):
         batch += dosrun.status_lines("ZAVISER /WAIT:1 > W0.TXT")
         batch += dosrun.status_lines("ZAVISER /S > S0.TXT")
         # zavilink, no sender: only its keep-alives come.
-        batch += ["ECHO l> LINK.TXT", delay(18)]
+        batch += ["ECHO l> LINK.TXT", delay(36)]
         batch += dosrun.status_lines("ZAVISER /WAIT:2 > W1.TXT")
         # Poses of exact zeros, for more than the second after which
         # zavilink's frames say so.
-        batch += ["ECHO z> ZEROS.TXT", delay(36)]
+        batch += ["ECHO z> ZEROS.TXT", delay(45)]
         batch += dosrun.status_lines("ZAVISER /WAIT:2 > W2.TXT")
         batch += dosrun.status_lines("ZAVISER /S > S2.TXT")
         batch += ["ECHO m> MOVING.TXT", delay(9)]

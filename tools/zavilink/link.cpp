@@ -281,14 +281,11 @@ void TrySend(LINK* link)
 bool FromFollowedSender(LINK* link, LINKCLOCK::time_point now)
 {
     auto& others = link->others;
+    auto forget = [&others](auto gone) { others.erase(std::remove_if(others.begin(), others.end(), gone), others.end()); };
     if (!link->following || now - link->followedAt >= milliseconds(SENDER_SILENT_MS)) {
         link->followed = link->sender;
         link->following = true;
-        others.erase(std::remove_if(others.begin(), others.end(),
-                                    [link](const std::pair<asio::ip::udp::endpoint, LINKCLOCK::time_point>& other) {
-                                        return other.first == link->followed;
-                                    }),
-                     others.end());
+        forget([link](const auto& other) { return other.first == link->followed; });
     }
     if (link->sender == link->followed) {
         link->followedAt = now;
@@ -296,11 +293,7 @@ bool FromFollowedSender(LINK* link, LINKCLOCK::time_point now)
     }
     // The others heard within the last while, at most a few: a flood from
     // many ports keeps no more.
-    others.erase(std::remove_if(others.begin(), others.end(),
-                                [now](const std::pair<asio::ip::udp::endpoint, LINKCLOCK::time_point>& other) {
-                                    return now - other.second >= milliseconds(SENDER_SILENT_MS);
-                                }),
-                 others.end());
+    forget([now](const auto& other) { return now - other.second >= milliseconds(SENDER_SILENT_MS); });
     for (auto& other : others) {
         if (other.first == link->sender) {
             other.second = now;
@@ -311,6 +304,24 @@ bool FromFollowedSender(LINK* link, LINKCLOCK::time_point now)
         others.erase(others.begin());
     others.emplace_back(link->sender, now);
     return false;
+}
+
+// How many senders were heard in the last SENDER_SILENT_MS: the one
+// followed and the others; 0 before any.
+unsigned SendersHeard(const LINK* link)
+{
+    if (!link->following)
+        return 0;
+    LINKCLOCK::time_point now = LINKCLOCK::now();
+    unsigned heard = 1;
+    for (const auto& other : link->others)
+        heard += now - other.second < milliseconds(SENDER_SILENT_MS);
+    return heard;
+}
+
+std::string FollowedSender(const LINK* link)
+{
+    return FormatHostPort(link->followed.address().to_string(), link->followed.port());
 }
 
 void StartReceive(LINK* link)
@@ -367,11 +378,8 @@ std::string LinkHint(const LINK* link)
         return "ZAVISER answers in frames of another version: use zavilink and ZAVISER of one release";
     if (now - link->damagedAt < after && link->damagedCount)
         return link->line.description.damageHint;
-    for (const auto& other : link->others)
-        if (now - other.second < milliseconds(SENDER_SILENT_MS))
-            return "poses from more than one sender: following " +
-                   FormatHostPort(link->followed.address().to_string(), link->followed.port()) +
-                   ", ignoring the others";
+    if (SendersHeard(link) > 1)
+        return "poses from more than one sender: following " + FollowedSender(link) + ", ignoring the others";
     if (now - std::max(link->datagramAt, link->startedAt) >= after)
         return "no poses on UDP " + FormatHostPort(link->options.listen.host, ListenPort(link)) +
                ": opentrack's output must be UDP over network to it";
@@ -450,12 +458,9 @@ std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned frame
     status.zeros = link->havePose && IsZeroPose(link->pose) && now - link->zeroSince >= milliseconds(ZEROS_FLAG_MS);
     status.serialDevice = link->line.description.serialDevice;
     status.baud = link->line.description.baud;
-    if (link->following) {
-        status.senders = 1;
-        for (const auto& other : link->others)
-            status.senders += now - other.second < milliseconds(SENDER_SILENT_MS);
-        status.followed = FormatHostPort(link->followed.address().to_string(), link->followed.port());
-    }
+    status.senders = SendersHeard(link);
+    if (link->following)
+        status.followed = FollowedSender(link);
     status.part = link->riders.statusPart ? link->riders.statusPart() : "";
     return FormatStatus(status);
 }
