@@ -459,8 +459,10 @@ TEST(FormatStatus, AnglesAsTheFrameCarriesThemWithinTheWidth)
          "in 0/s  out 0/s  DOSBox waiting  yaw -180.0 pitch 180.0 roll 180.0"},
         {puck, "in 250/s  out 250/s  DOSBox connected  yaw 1.0 pitch 2.0 roll 3.0"},
         {widest, "DOSBox version mismatch  yaw -180.0 pitch -180.0 roll -180.0  33 senders"},
+        // Cut at 79 columns wherever that falls: LONG_MIN is shorter where
+        // a long has 32 bits (Windows), and the senders' field then begins.
         {serial, "serial xx... " + std::to_string(LONG_MIN) + " version mismatch  yaw -180.0 pitch -180.0 roll "
-                 "-180.0"},
+                 "-180.0  33 senders"},
     };
     for (const CASE& c : cases) {
         std::string line = FormatStatus(c.status);
