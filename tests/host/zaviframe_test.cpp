@@ -344,7 +344,7 @@ TEST(FrameStream, ReceiverStateIsClearedByReset)
         status = FeedFrameDecoder(&decoder, wire[i], &frame);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(+frame.seq, 12);
-    EXPECT_EQ(decoder.noise, 0u);
+    EXPECT_EQ(+decoder.noise, 0u);
 }
 
 } // namespace
