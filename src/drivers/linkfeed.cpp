@@ -50,16 +50,20 @@ HEADSTATE GetHeadState(const LINKSTATE* state, uint32_t now)
     return state->newest.flags & FRAME_HEAD_LIVE ? HEAD_LIVE : HEAD_NO_POSE;
 }
 
-unsigned LostPercent(const LINKSTATE* state)
+uint32_t LostBytes(const LINKSTATE* state)
 {
     // The bytes of valid frames, and of the one on its way: those since
     // its opening delimiter, and that delimiter.
-    uint32_t bytes = state->bytes;
     uint32_t framed = state->accepted * FRAME_WIRE_SIZE + (state->decoder.count ? state->decoder.count + 1u : 0u);
-    if (framed >= bytes)
-        return 0;
+    return framed >= state->bytes ? 0 : state->bytes - framed;
+}
+
+unsigned LostPercent(const LINKSTATE* state)
+{
     // Per cent of up to 4 GB: both scaled down until the product fits.
-    uint32_t lost = bytes - framed;
+    uint32_t lost = LostBytes(state), bytes = state->bytes;
+    if (!lost)
+        return 0;
     while (lost > 0xFFFFFFFFu / 100) {
         lost >>= 1;
         bytes >>= 1;
@@ -69,11 +73,10 @@ unsigned LostPercent(const LINKSTATE* state)
 
 LINKCAUSE FindLinkCause(const LINKSTATE* state, uint32_t tick, int* judged)
 {
-    unsigned lost = LostPercent(state);
     *judged = state->bytes >= DAMAGE_SAMPLE_BYTES;
     if (state->decoder.otherVersion && !state->accepted)
         return CAUSE_OTHER_VERSION;
-    if ((*judged && lost >= DAMAGED_PERCENT) || (state->bytes >= HEAVY_DAMAGE_BYTES && lost >= HEAVY_DAMAGE_PERCENT))
+    if (LostBytes(state) > DAMAGE_LEAST_BYTES && LostPercent(state) >= DAMAGED_PERCENT)
         return CAUSE_DAMAGED;
     switch (GetHeadState(state, tick)) {
     case HEAD_NO_FRAME:

@@ -122,19 +122,18 @@ enum {
     // The line is judged clean once this many bytes have come since the
     // driver was loaded (256 frames' worth, a second at 250 poses a
     // second) with less than DAMAGED_PERCENT per cent of them in no valid
-    // frame, and damaged with that share or more; with HEAVY_DAMAGE_PERCENT
-    // or more it is damaged as soon as HEAVY_DAMAGE_BYTES (8 frames'
-    // worth) have come. A clean line loses none (a frame on its way when
-    // the count is taken is not counted as lost; the one the driver came
-    // into the middle of at loading is well under a fifth of 8 frames);
-    // DOSBox's nullmodem line without transparent:1 takes each 0xFF byte
-    // and the one after it for a signal of its own, which costs 2 to 3
-    // per cent of the bytes of frames that move, and all of those of a
-    // head held where an angle's high byte is FFh.
+    // frame. It is damaged as soon as DAMAGED_PERCENT per cent or more are
+    // in none and those are more than DAMAGE_LEAST_BYTES, a frame and a
+    // half: a clean line loses none but what the driver came into the
+    // middle of at loading, less than a frame (a frame on its way when
+    // the count is taken is not counted as lost). DOSBox's nullmodem line
+    // without transparent:1 takes each 0xFF byte and the one after it for
+    // a signal of its own, which costs 2 to 3 per cent of the bytes of
+    // frames that move, and all of those of a head held where an angle's
+    // high byte is FFh.
     DAMAGE_SAMPLE_BYTES = 256 * FRAME_WIRE_SIZE,
     DAMAGED_PERCENT = 1,
-    HEAVY_DAMAGE_BYTES = 8 * FRAME_WIRE_SIZE,
-    HEAVY_DAMAGE_PERCENT = 20,
+    DAMAGE_LEAST_BYTES = 3 * FRAME_WIRE_SIZE / 2,
 };
 
 // The cause, from what came since the driver was loaded and the head
@@ -142,8 +141,9 @@ enum {
 // tell a clean line (CAUSE_LIVE then means live poses on a clean line).
 LINKCAUSE FindLinkCause(const LINKSTATE* state, uint32_t tick, int* judged);
 
-// The share of the bytes received since the driver was loaded that are in
-// no valid frame, in per cent (0 to 100).
+// The bytes received since the driver was loaded that are in no valid
+// frame, and their share of all it received in per cent (0 to 100).
+uint32_t LostBytes(const LINKSTATE* state);
 unsigned LostPercent(const LINKSTATE* state);
 
 #endif

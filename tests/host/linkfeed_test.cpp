@@ -289,10 +289,12 @@ INSTANTIATE_TEST_SUITE_P(
         // that ends it): under 1% is a clean line, 1% a damaged one.
         CAUSECASE{"little_damage", Fed(300, live, 65), 101, CAUSE_LIVE, 1, 0},
         CAUSECASE{"damage", Fed(300, live, 67), 101, CAUSE_DAMAGED, 1, 1},
-        // Before the line can be judged clean: a fifth in no valid frame is
-        // damage (51 of 227 bytes), less is not yet (31 of 207).
-        CAUSECASE{"heavy_damage_early", Fed(8, live, 50), 101, CAUSE_DAMAGED, 0, 22},
-        CAUSECASE{"some_damage_early", Fed(8, live, 30), 101, CAUSE_LIVE, 0, 14},
+        // Before the line can be judged clean: more than a frame and a
+        // half in no valid frame is damage (34 bytes of 210, or of 3,334),
+        // less may be the frame the driver came into the middle of (32).
+        CAUSECASE{"damage_early", Fed(8, live, 33), 101, CAUSE_DAMAGED, 0, 16},
+        CAUSECASE{"some_damage_later", Fed(150, live, 33), 101, CAUSE_DAMAGED, 0, 1},
+        CAUSECASE{"a_frame_cut_at_loading", Fed(8, live, 31), 101, CAUSE_LIVE, 0, 15},
         CAUSECASE{"nothing_but_damage", Fed(0, live, DAMAGE_SAMPLE_BYTES), 101, CAUSE_DAMAGED, 1, 100},
         CAUSECASE{"another_version", Fed(0, live, 0, 12), 101, CAUSE_OTHER_VERSION, 0, 100},
         CAUSECASE{"another_version_beside_ours", Fed(300, live, 0, 1), 101, CAUSE_LIVE, 1, 0}),

@@ -118,6 +118,8 @@ std::string FormatStatus(const LINKSTATUS& status)
     std::string line = Joined(fields);
     if (line.size() > STATUS_WIDTH_MAX)
         line.resize(STATUS_WIDTH_MAX);
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
     return line;
 }
 
