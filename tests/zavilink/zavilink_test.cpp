@@ -460,13 +460,16 @@ TEST(FormatStatus, AnglesAsTheFrameCarriesThemWithinTheWidth)
         {puck, "in 250/s  out 250/s  DOSBox connected  yaw 1.0 pitch 2.0 roll 3.0"},
         {widest, "DOSBox version mismatch  yaw -180.0 pitch -180.0 roll -180.0  33 senders"},
         // Cut at 79 columns wherever that falls: LONG_MIN is shorter where
-        // a long has 32 bits (Windows), and the senders' field then begins.
+        // a long has 32 bits (Windows), and the cut falls between fields.
         {serial, "serial xx... " + std::to_string(LONG_MIN) + " version mismatch  yaw -180.0 pitch -180.0 roll "
                  "-180.0  33 senders"},
     };
     for (const CASE& c : cases) {
         std::string line = FormatStatus(c.status);
-        EXPECT_EQ(line, c.line.substr(0, STATUS_WIDTH_MAX));
+        // No blank is left at the end where the cut falls between fields.
+        std::string cut = c.line.substr(0, STATUS_WIDTH_MAX);
+        cut.erase(cut.find_last_not_of(' ') + 1);
+        EXPECT_EQ(line, cut);
         EXPECT_LE(line.size(), (size_t)STATUS_WIDTH_MAX) << line;
     }
 }
