@@ -14,7 +14,7 @@ set(DOS_CXXFLAGS
   # Data aligned as the ABI asks, without padding large arrays to 32 bytes.
   -malign-data=abi
   # Size before speed beyond -Os (GCC 12): smaller code in both halves.
-  -Oz
+  -Oz -fomit-frame-pointer
   -Wall -Wextra -DZAVI_DOS)
 set(DOS_ASFLAGS -m16 -march=i386 -c)
 set(DOS_LDSCRIPT ${CMAKE_SOURCE_DIR}/src/dos/com.ld)

@@ -73,7 +73,8 @@ class DistTest(unittest.TestCase):
                                      os.path.join(work, "NOD.TRC")],
                                     check=True, capture_output=True, stdin=subprocess.DEVNULL)
         expected = replay.stdout.decode().splitlines(keepends=True)[:21]   # header, 20 polls
-        self.assertEqual(dosrun.text(out["GAME.CSV"]), "".join(expected))
+        # The same bytes, CR LF and all, as the stand-in game writes.
+        self.assertEqual(out["GAME.CSV"].decode(), "".join(expected))
         self.assertIn("-launch GAMESIM.COM /N:20", dosrun.text(files["README.TXT"]))
         self.assertEqual(dosrun.text(out["GAME.REG"]).split()[-1], "ok")
 
