@@ -269,8 +269,9 @@ class RealPortLine:
         # or, a delimiter, joins the frame to its neighbour's run.
         test.assertLessEqual(rejected, 2 * counts[2], status)
         test.assertLessEqual(noise, 2 * WIRE * counts[2], status)
-        test.assertLessEqual(rejected + noise // ENCODED, accepted // 100, status)
-        test.assertEqual(other, 0, status)
+        # A frame short of three bytes looks like one of the first version.
+        test.assertLessEqual(other, counts[2], status)
+        test.assertLessEqual(rejected + noise // ENCODED + other, accepted // 100, status)
         test.assertEqual(counts[3:], (0, 0, 0), status)
 
 
