@@ -25,12 +25,13 @@ list(APPEND DOS_CXXFLAGS -I${CMAKE_SOURCE_DIR}/src/link -I${CMAKE_SOURCE_DIR}/sr
 list(APPEND DOS_CXXFLAGS -I${ZAVI_VERSION_DIR})
 
 # The runtime every DOS program of the project links: start-up, console,
-# files, keys, heap, vectors, the INT 33h call, and the portable console
+# files, keys, heap, vectors, Ctrl-C and critical errors, the INT 33h call, and the portable console
 # and text-file code.
 set(DOS_RUNTIME_SOURCES
   src/core/console.cpp
   src/core/textfile.cpp
   src/dos/crt0.S
+  src/dos/dos_break.S
   src/dos/int33.S
   src/dos/exec.S
   src/dos/dos_heap.cpp

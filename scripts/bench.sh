@@ -20,6 +20,9 @@ echo
 echo "== Both programs"
 python3 scripts/bench.py "$BUILD_DIR" 36 "$BUILD_DIR/bench/translate.txt"
 echo
+echo "== Memory for the game, per DOS"
+python3 scripts/bench-memory.py "$BUILD_DIR"
+echo
 echo "== The serial link"
 python3 scripts/bench-link.py "$BUILD_DIR"
 echo

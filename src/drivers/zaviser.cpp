@@ -143,20 +143,6 @@ uint8_t MaskBit(uint8_t irq)
     return (uint8_t)(1u << (irq & 7));
 }
 
-// Interrupts off; returns the flags to give back to RestoreFlags, so that
-// a caller that had them off keeps them off.
-uint32_t DisableInterrupts()
-{
-    uint32_t flags;
-    __asm__ volatile("pushfl\n\tpopl %0\n\tcli" : "=r"(flags) : : "memory");
-    return flags;
-}
-
-void RestoreFlags(uint32_t flags)
-{
-    __asm__ volatile("pushl %0\n\tpopfl" : : "r"(flags) : "memory", "cc");
-}
-
 // The far address of one of our entry points in the copy at segment.
 uint32_t FarAddress(uint16_t segment, void (*entry)())
 {
@@ -197,12 +183,7 @@ uint16_t FindResident()
         found = CopyOnVector(IrqVector(irq), &LinkIrq);
     if (found)
         return found;
-    uint16_t listSegment, listOffset;
-    __asm__ volatile("pushw %%es\n\tmov $0x52, %%ah\n\tint $0x21\n\tmov %%es, %0\n\tpopw %%es"
-                     : "=r"(listSegment), "=b"(listOffset)
-                     :
-                     : "ax", "memory", "cc");
-    uint16_t block = PeekFarWord(listSegment, (uint16_t)(listOffset - 2));
+    uint16_t block = FirstMemoryBlock();
     uint16_t own = CodeSegment();
     // A broken chain ends the walk; so does a count no real chain reaches.
     for (unsigned count = 0; count < 4096; count++) {
@@ -327,51 +308,40 @@ int ReadRequest(int argc, char** argv, REQUEST* r)
     return 1;
 }
 
-int Install(int argc, char** argv)
+// The UART the request names, detected with interrupts off; UART_NONE
+// after saying that there is none.
+UARTKIND FindUart(const REQUEST* r, uint16_t base)
 {
-    REQUEST r;
-    if (!ReadRequest(argc, argv, &r))
-        return EXIT_USAGE;
-    if ((uintptr_t)&linkState - IRQ_STACK_SAVED - IRQ_STACK_BOTTOM < IRQ_STACK_NEEDED) {
-        PrintOut("ZAVISER: this build leaves too little room for its interrupt stack.\n");
-        return EXIT_USAGE;
-    }
-    uint16_t resident = FindResident();
-    if (resident) {
-        LINKSTATE state;
-        ReadResidentState(resident, &state);
-        PrintOut("ZAVISER is already resident on ");
-        Describe(&state);
-        PrintOut(": nothing changed.\n");
-        return EXIT_RESIDENT;
-    }
-    uint16_t base = r.port ? (uint16_t)r.port : ComPort(r.com);
     uint32_t flags = DisableInterrupts();
     UARTKIND kind = DetectUart(base);
     RestoreFlags(flags);
     if (kind == UART_NONE) {
-        if (r.port)
+        if (r->port)
             PrintOut("ZAVISER: no serial port at %xh.\n", base);
         else
-            PrintOut("ZAVISER: no serial port at COM%u (%xh).\n", (unsigned)r.com, base);
-        return EXIT_NO_PORT;
+            PrintOut("ZAVISER: no serial port at COM%u (%xh).\n", (unsigned)r->com, base);
     }
+    return kind;
+}
 
-    LINKSTATE* state = &linkState;
+// The resident state for the request: the port, its IRQ and the PIC's
+// end-of-interrupt codes, the line's settings, an empty receiver.
+void PrepareState(LINKSTATE* state, const REQUEST* r, uint16_t base, UARTKIND kind)
+{
     // Until now the start-up stub's code was here.
     for (unsigned i = 0; i < sizeof *state; i++)
         ((uint8_t*)state)[i] = 0;
-    state->id = (uint8_t)r.id;
-    state->change91 = (uint8_t)r.change91;
-    state->echo = (uint8_t)r.echo;
-    state->com = (uint8_t)(r.port ? 0 : r.com);
+    state->id = (uint8_t)r->id;
+    state->change91 = (uint8_t)r->change91;
+    state->echo = (uint8_t)r->echo;
+    state->com = (uint8_t)(r->port ? 0 : r->com);
     state->port = base;
-    uint8_t irq = (uint8_t)(r.port ? (r.irq == CASCADE_IRQ ? (uint32_t)AT_IRQ2 : r.irq) : comIrqs[r.com - 1]);
+    uint8_t irq = (uint8_t)(r->port ? (r->irq == CASCADE_IRQ ? (uint32_t)AT_IRQ2 : r->irq) : comIrqs[r->com - 1]);
     state->irq = irq;
     state->irqVector = IrqVector(irq);
     state->uart = (uint8_t)kind;
-    state->divisor = (uint8_t)(BAUD_BASE / r.baud);
-    state->txBurst = kind == UART_16550A && !r.noFifo ? TX_FIFO : 1;
+    state->divisor = (uint8_t)(BAUD_BASE / r->baud);
+    state->txBurst = kind == UART_16550A && !r->noFifo ? TX_FIFO : 1;
     if (irq < 8) {
         state->eoiMaster = (uint8_t)(SPECIFIC_EOI | irq);
     } else {
@@ -384,10 +354,14 @@ int Install(int argc, char** argv)
     // reading has its window closed, and learns without delay that the
     // driver is there.
     state->sinceReport = REPORT_EVERY - 1;
+}
+
+// What the vectors, the UART and the PICs were, to be put back on removal.
+void SaveWhatWasThere(LINKSTATE* state)
+{
+    uint16_t base = state->port;
     state->oldDriver = GetVector(DRIVER_VECTOR);
     state->oldIrq = GetVector(state->irqVector);
-
-    // What the UART and the PICs were, to be put back on removal.
     state->oldIer = InPort((uint16_t)(base + UART_IER));
     state->oldMcr = InPort((uint16_t)(base + UART_MCR));
     state->oldLcr = InPort((uint16_t)(base + UART_LCR));
@@ -396,22 +370,34 @@ int Install(int argc, char** argv)
     state->oldDlm = InPort((uint16_t)(base + UART_IER));
     OutPort((uint16_t)(base + UART_LCR), state->oldLcr);
     state->oldFifo = (uint8_t)(InPort((uint16_t)(base + UART_IIR)) & IIR_FIFO);
-    uint16_t maskPort = MaskPort(irq);
-    uint8_t bit = MaskBit(irq);
-    int masked = (InPort(maskPort) & bit) != 0;
-    int cascadeMasked = irq >= 8 && (InPort(PIC1_MASK) & MaskBit(CASCADE_IRQ));
+    uint16_t maskPort = MaskPort(state->irq);
+    int masked = (InPort(maskPort) & MaskBit(state->irq)) != 0;
+    int cascadeMasked = state->irq >= 8 && (InPort(PIC1_MASK) & MaskBit(CASCADE_IRQ));
     state->oldMasked = (uint8_t)(masked | (cascadeMasked ? 2 : 0));
+}
 
-    if (!masked)
+// What may keep the line from being read: an IRQ another card may raise,
+// a rate too fast for a UART without a FIFO.
+void WarnAboutLine(const LINKSTATE* state, uint32_t baud)
+{
+    if (!(state->oldMasked & 1))
         PrintOut("ZAVISER: warning: IRQ %u is in use already (unmasked at the PIC); if another card "
-                 "raises it, the line will not be read.\n", irq);
-    if (state->txBurst == 1 && r.baud > NO_FIFO_SAFE_BAUD)
+                 "raises it, the line will not be read.\n", state->irq);
+    if (state->txBurst == 1 && baud > NO_FIFO_SAFE_BAUD)
         PrintOut("ZAVISER: warning: without a FIFO every byte must be read within %lu us at %lu baud; on "
-                 "a slow PC use /BAUD:19200 or less.\n", (unsigned long)((10000000 + r.baud / 2) / r.baud),
-                 (unsigned long)r.baud);
+                 "a slow PC use /BAUD:19200 or less.\n", (unsigned long)((10000000 + baud / 2) / baud),
+                 (unsigned long)baud);
+}
 
+// Hooks the IRQ, sets the UART going and unmasks the IRQ at the PICs,
+// then takes INT 33h: from here on the line is read.
+void StartLine(LINKSTATE* state)
+{
+    uint16_t base = state->port;
+    uint16_t maskPort = MaskPort(state->irq);
+    uint8_t bit = MaskBit(state->irq);
     SetVectorAtStartup(state->irqVector, FarAddress(CodeSegment(), &LinkIrq));
-    flags = DisableInterrupts();
+    uint32_t flags = DisableInterrupts();
     OutPort((uint16_t)(base + UART_IER), 0);
     SetDivisor(base, state->divisor, 0, LCR_8N1);
     // With the FIFO, an interrupt at 8 bytes, or 4 byte times after the
@@ -433,11 +419,44 @@ int Install(int argc, char** argv)
     state->txNext = 0;
     OutPort((uint16_t)(base + UART_IER), IER_RECEIVE_TRANSMIT);
     OutPort(maskPort, (uint8_t)(InPort(maskPort) & ~bit));
-    if (irq >= 8)
+    if (state->irq >= 8)
         OutPort(PIC1_MASK, (uint8_t)(InPort(PIC1_MASK) & ~MaskBit(CASCADE_IRQ)));
     RestoreFlags(flags);
     SetVectorAtStartup(DRIVER_VECTOR, FarAddress(CodeSegment(), &LinkDriver));
+}
 
+int Install(int argc, char** argv)
+{
+    REQUEST r;
+    if (!ReadRequest(argc, argv, &r))
+        return EXIT_USAGE;
+    if ((uintptr_t)&linkState - IRQ_STACK_SAVED - IRQ_STACK_BOTTOM < IRQ_STACK_NEEDED) {
+        PrintOut("ZAVISER: this build leaves too little room for its interrupt stack.\n");
+        return EXIT_USAGE;
+    }
+    uint16_t resident = FindResident();
+    if (resident) {
+        LINKSTATE state;
+        ReadResidentState(resident, &state);
+        PrintOut("ZAVISER is already resident on ");
+        Describe(&state);
+        PrintOut(": nothing changed.\n");
+        return EXIT_RESIDENT;
+    }
+    uint16_t base = r.port ? (uint16_t)r.port : ComPort(r.com);
+    UARTKIND kind = FindUart(&r, base);
+    if (kind == UART_NONE)
+        return EXIT_NO_PORT;
+
+    // From before the IRQ is hooked until the driver is resident, and
+    // the UART and the PIC are set, nothing may end the program: a break
+    // goes on, a disk error fails the write it came from.
+    TakeBreakAndErrorsAtStartup();
+    LINKSTATE* state = &linkState;
+    PrepareState(state, &r, base, kind);
+    SaveWhatWasThere(state);
+    WarnAboutLine(state, r.baud);
+    StartLine(state);
     uint16_t paragraphs = (uint16_t)(((uintptr_t)__resbss_end + 15) >> 4);
     PrintOut("ZAVISER installed on ");
     Describe(state);
@@ -474,6 +493,9 @@ uint16_t OpenResident(LINKSTATE* state)
 
 int Remove()
 {
+    // A removal runs to its end once begun, so that it leaves the driver
+    // either in place or gone, never half of each.
+    TakeBreakAndErrorsAtStartup();
     LINKSTATE state;
     uint16_t segment = OpenResident(&state);
     if (!segment)
