@@ -14,7 +14,7 @@ set(DOS_CXXFLAGS
   # Data aligned as the ABI asks, without padding large arrays to 32 bytes.
   -malign-data=abi
   # Size before speed beyond -Os (GCC 12): smaller code in both halves.
-  -Oz
+  -Oz -fomit-frame-pointer
   -Wall -Wextra -DZAVI_DOS)
 set(DOS_ASFLAGS -m16 -march=i386 -c)
 set(DOS_LDSCRIPT ${CMAKE_SOURCE_DIR}/src/dos/com.ld)
@@ -25,12 +25,13 @@ list(APPEND DOS_CXXFLAGS -I${CMAKE_SOURCE_DIR}/src/link -I${CMAKE_SOURCE_DIR}/sr
 list(APPEND DOS_CXXFLAGS -I${ZAVI_VERSION_DIR})
 
 # The runtime every DOS program of the project links: start-up, console,
-# files, keys, heap, vectors, the INT 33h call, and the portable console
+# files, keys, heap, vectors, Ctrl-C and critical errors, the INT 33h call, and the portable console
 # and text-file code.
 set(DOS_RUNTIME_SOURCES
   src/core/console.cpp
   src/core/textfile.cpp
   src/dos/crt0.S
+  src/dos/dos_break.S
   src/dos/int33.S
   src/dos/exec.S
   src/dos/dos_heap.cpp

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += length;
 
         POSE pose;
-        if (ParseDatagram(link.datagram.data(), count, &pose)) {
+        if (ParseDatagram(link.datagram.data(), count, &pose) == DATAGRAM_POSE) {
             TakePose(&link, pose);
         } else {
             link.totals.ignored++;

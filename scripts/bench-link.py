@@ -11,9 +11,11 @@ usage: bench-link.py BUILD_DIR
 
   one-way latency at 250 poses a second, at cycles=max and on an emulated
     slow 386; frames lost; zavilink's own echo latency beside it
-  DOSBox stopped for 10 s and going on: the new pose's delay
+  DOSBox stopped for 10, 60 and 300 s and going on: the new pose's delay
+    and the old poses handed out first
   --rate 1000 with a sender of 1000 poses a second for 20 s
-  ZAVISER's resident size
+  ZAVISER's resident size, and what a frame received costs its IRQ
+    handler on an emulated slow 386
 """
 import os
 import re
@@ -78,8 +80,10 @@ def one_way(build, cpu=None, seconds=10):
             "kept": (free[0] - free[1]) * 16 if len(free) == 2 else None}
 
 
-def stopped(build, stop_seconds=10):
-    """DOSBox stopped for stop_seconds while 250 poses a second keep coming."""
+def stopped(build, stop_seconds=10, moving_seconds=10):
+    """DOSBox stopped for stop_seconds while 250 poses a second keep coming,
+    the head moving for the first moving_seconds of them (a step every
+    50 ms, which stays within a half turn) and still after."""
     batch = ["ZAVISER > NUL", "ECHO go> GO.TXT", "YAWWATCH 6A 3000 > NUL", "ZAVISER /U > NUL"]
     files = programs(build, "ZAVISER.COM", "YAWWATCH.COM")
     moments = {}
@@ -88,7 +92,9 @@ def stopped(build, stop_seconds=10):
         time.sleep(2)
         session.pause()
         moments["stopped"] = time.monotonic()
-        time.sleep(stop_seconds)
+        time.sleep(min(stop_seconds, moving_seconds))
+        steps.hold(steps.current())
+        time.sleep(max(0, stop_seconds - moving_seconds))
         steps.hold(FINAL_STEP)
         time.sleep(0.1)
         session.resume()
@@ -96,12 +102,12 @@ def stopped(build, stop_seconds=10):
         moments["final"] = posefeed.wait_for_step(watcher, FINAL_STEP, 30)
 
     _, steps, watcher, _, _ = posefeed.watch(posefeed.zavilink_program(build), files, batch,
-                                             posefeed.RATE, [], script)
+                                             posefeed.RATE, [], script, timeout=stop_seconds + 120)
     replayed = [k for k in steps.first if k not in (FINAL_STEP, posefeed.END_STEP) and
                 moments["resumed"] <= (watcher.when(posefeed.step_file(k)) or -1) < (moments["final"] or 1e18)]
     return {"seconds": stop_seconds,
             "delay": moments["final"] - moments["resumed"] if moments["final"] else None,
-            "replayed": len(replayed), "stepsStopped": int(stop_seconds / steps.period)}
+            "replayed": len(replayed), "stepsStopped": int(min(stop_seconds, moving_seconds) / steps.period)}
 
 
 def overload(build, seconds=20):
@@ -128,12 +134,12 @@ def overload(build, seconds=20):
 
 def at_rate(build, baud, cycles, fifo, seconds=4):
     """Poses at 1000 a second through zavilink, capped at 80% of what the
-    rate carries (an 18-byte frame is 180 bits), to ZAVISER at that rate
+    rate carries (a 22-byte frame is 220 bits), to ZAVISER at that rate
     on an emulated slow 386 (cycles fixed at `cycles`), with its FIFO or
     without; DOSBox hands the guest the bytes at the guest's rate
     (rxdelay:1, which also keeps DOSBox from holding bytes back on a slow
     guest). Frames lost, and the one-way latency of a step every 50 ms."""
-    rate = min(500, baud * 8 // 10 // 180)  # the sender offers more: zavilink sends at this rate
+    rate = min(500, baud * 8 // 10 // 220)  # the sender offers more: zavilink sends at this rate
     batch = ["ZAVISER /BAUD:%d%s > LOAD.TXT" % (baud, "" if fifo else " /NOFIFO"), "ECHO go> GO.TXT",
              "YAWWATCH 6A 2000 > NUL", "LINKCHK WAIT 36 6A70 0401 FFFF > NUL", "ZAVISER /S > S.TXT",
              "ZAVISER /U > NUL"]
@@ -151,6 +157,42 @@ def at_rate(build, baud, cycles, fifo, seconds=4):
     return {"rate": rate, "frames": frames, "lost": frames - int(accepted.group(1)) if frames and accepted
             else None, "overruns": int(overruns.group(1)) if overruns else None,
             "p50": posefeed.percentile(late, 0.5), "p99": posefeed.percentile(late, 0.99)}
+
+
+def irq_cost(build, fifo, seconds=2, period=0.004):
+    """The processor time ZAVISER's IRQ handler takes for each frame it
+    receives on an emulated slow 386: LINKCHK SPIN's rounds in `seconds`
+    with no frame coming, against the same while frames come every
+    `period` seconds, over the frames sent meanwhile. Returns (us per
+    frame, frames a second)."""
+    from test_zaviser import Feeder
+    ticks = int(seconds * 18.2)
+    batch = ["ZAVISER%s > NUL" % ("" if fifo else " /NOFIFO"), "LINKCHK SPIN %d > IDLE.TXT" % ticks,
+             "ECHO go> GO.TXT", "LINKCHK WAIT 9 6A70 0401 FFFF > NUL", "ECHO b> B0.TXT",
+             "LINKCHK SPIN %d > BUSY.TXT" % ticks, "ECHO e> B1.TXT", "ZAVISER /U > NUL"]
+    port = dosrun.free_port()
+    files = programs(build, "ZAVISER.COM", "LINKCHK.COM")
+    with dosrun.start(files, batch, timeout=120, cpu=SLOW_386, serial2=dosrun.nullmodem(port)) as session:
+        feeder = Feeder(session, port, period)
+        feeder.start()
+        sent = []
+        try:
+            for name in ("GO.TXT", "B0.TXT", "B1.TXT"):
+                if not dosrun.wait_for_file(session, name, 60):
+                    break
+                if name == "GO.TXT":
+                    feeder.pose = (100, 200, 300)
+                sent.append((feeder.seq, time.monotonic()))
+        finally:
+            out = session.wait()
+            feeder.done.set()
+            feeder.join(5)
+    spins = [re.search(r"spin (\d+)", dosrun.text(out.get(name, b""))) for name in ("IDLE.TXT", "BUSY.TXT")]
+    if len(sent) < 3 or not all(spins):
+        return None, None
+    idle, busy = (int(m.group(1)) for m in spins)
+    frames, elapsed = sent[2][0] - sent[1][0], sent[2][1] - sent[1][1]
+    return 1e6 * (1 - busy / idle) * elapsed / frames, frames / elapsed
 
 
 def rates(build):
@@ -185,10 +227,13 @@ def main():
                  "-" if m["echo99"] is None else "%.2f ms" % m["echo99"], m["served"]))
         if cpu is None:
             resident = m
-    s = stopped(build)
-    print("  DOSBox stopped for %d s, poses coming on: the new pose in DOS %s after DOSBox went on "
-          "(goal at most 150 ms); %d of the stop's %d steps handed out before it"
-          % (s["seconds"], ms(s["delay"]), s["replayed"], s["stepsStopped"]))
+    print("  DOSBox stopped, poses coming on (the head moving for the first 10 s): the new pose in DOS "
+          "after DOSBox went on (goal at most 150 ms), and the old poses handed out before it (goal at "
+          "most 16, the window):")
+    for seconds in (10, 60, 300):
+        s = stopped(build, seconds)
+        print("    %3d s: %s, %d of the stop's %d steps" % (s["seconds"], ms(s["delay"]), s["replayed"],
+                                                           s["stepsStopped"]), flush=True)
     o = overload(build)
     print("  --rate 1000 and 1000 poses/s for %d s (%s poses, %s frames out): over the last %d s a "
           "new pose in DOS after p50 %s, p99 %s, at most %s (goal at most 50 ms); %s behind at the end"
@@ -196,6 +241,12 @@ def main():
              ms(o["max"]), ms(o["behind"])))
     print("  ZAVISER resident: %s bytes by its own count, %s bytes less free memory after loading "
           "(goal at most %d)" % (resident["resident"], resident["kept"], RESIDENT_GOAL))
+    for fifo in (True, False):
+        cost, rate = irq_cost(build, fifo)
+        if cost is not None:
+            print("  ZAVISER's IRQ handler on an emulated slow 386 (386_slow, cycles=fixed 3000), FIFO %s: "
+                  "%.0f us of the processor per frame received (%.0f frames/s came, %.1f%% of the "
+                  "processor)" % ("on" if fifo else "off", cost, rate, cost * rate / 1e4))
     if "--rates" in sys.argv[2:] or "--all" in sys.argv[2:] or len(sys.argv) <= 2:
         rates(build)
     return 0

@@ -29,7 +29,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
 import dosrun  # noqa: E402
 import posefeed  # noqa: E402
-from test_zaviser import REPORT, frame  # noqa: E402
+from test_zaviser import PROBE, REPORT, frame  # noqa: E402
 
 RATES = (115200, 57600, 38400, 19200, 9600)
 REPORT_EVERY = 4   # src/link/zaviframe.h
@@ -68,8 +68,8 @@ class Responder(threading.Thread):
                 self.came.append((now, got[2]))
                 if self.answering:
                     # The first frame after a silence is acknowledged at
-                    # once, then every REPORT_EVERY-th.
-                    if self.accepted % REPORT_EVERY == 0:
+                    # once, then every REPORT_EVERY-th, and a probe at once.
+                    if self.accepted % REPORT_EVERY == 0 or got[1] & PROBE:
                         os.write(self.master, frame(got[0], flags=REPORT))
                     self.accepted += 1
 
@@ -101,7 +101,7 @@ def on_the_pty(program, baud):
         with posefeed.Zavilink(program, None, "--quiet", "--serial", responder.device,
                                "--baud", str(baud)) as link:
             # Nothing acknowledged: frames until the window is full, then
-            # none until the keep-alive (a quarter second after the last).
+            # none until the probe (half a second after the last).
             sender = posefeed.Sender(link.port, stepped, 1000)
             sender.start()
             count, changed = 0, time.monotonic()
@@ -116,7 +116,9 @@ def on_the_pty(program, baud):
             time.sleep(2.5)
             most = len(frames_after(responder.came, began)) / 2.0
             sender.stop()
-            # opentrack's 250 a second, for 3 s: each pose's latency.
+            # opentrack's 250 a second, for 3 s: each pose's latency. A new
+            # sender is followed once the last has been silent for a second.
+            time.sleep(1.0)
             sender = posefeed.Sender(link.port, stepped, posefeed.RATE)
             began = time.monotonic() + 0.3
             sender.start()
@@ -173,6 +175,14 @@ def main():
     build = os.path.abspath(sys.argv[1])
     program = posefeed.zavilink_program(build)
     dosbox = "--no-dosbox" not in sys.argv and dosrun.have_dosbox()
+    # What each rate carries of the 22-byte frame (a start and a stop bit
+    # to each byte), and the most zavilink sends: 80% of it.
+    from test_zaviser import WIRE
+    print("line capacity, a %d-byte frame being %d bit times:" % (WIRE, 10 * WIRE))
+    print("  %-7s %10s %9s %9s" % ("baud", "frames/s", "80%", "a frame"))
+    for baud in RATES:
+        print("  %-7d %10.1f %9d %6.2f ms" % (baud, baud / (10 * WIRE), baud * 8 // 10 // (10 * WIRE),
+                                             1000.0 * 10 * WIRE / baud))
     print("%-7s %6s %7s %9s %22s" % ("baud", "window", "most/s", "poses/s", "pose to frame p50/p99")
           + ("  %-9s %5s %9s %20s" % ("ZAVISER/s", "lost", "line full", "echo p50/p99") if dosbox else ""))
     for baud in RATES:

@@ -3,7 +3,8 @@
 # (size, memory kept under the game, cost per request) and the
 # translation on the host (time and instructions per poll). Then the
 # serial link (latency into DOS, through a stop and an overload),
-# zavilink on a serial port (window, frame rate, latency at each rate), the
+# zavilink on a serial port (the line's capacity, window, frame rate,
+# latency at each rate), the frame check on a noisy line, the
 # replay tool on a long trace (time, memory, chart size), and zavilink
 # built for Windows under Wine beside the Linux build (pose to frame, the
 # programs' sizes), and the browser page (its size, load to live view,
@@ -20,11 +21,17 @@ echo
 echo "== Both programs"
 python3 scripts/bench.py "$BUILD_DIR" 36 "$BUILD_DIR/bench/translate.txt"
 echo
+echo "== Memory for the game, per DOS"
+python3 scripts/bench-memory.py "$BUILD_DIR"
+echo
 echo "== The serial link"
 python3 scripts/bench-link.py "$BUILD_DIR"
 echo
 echo "== zavilink on a serial port"
 python3 scripts/bench-serial.py "$BUILD_DIR"
+echo
+echo "== The frame check on a noisy line"
+"$BUILD_DIR/tests/frame_noise" --table 1000000
 echo
 echo "== The replay tool on a long trace"
 python3 scripts/bench-zavitune.py "$BUILD_DIR"

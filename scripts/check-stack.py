@@ -102,6 +102,23 @@ def push_size(mnemonic, operand):
     return 4 if operand.startswith("%e") else 2
 
 
+REGISTER_PARTS = {"%edi": ("%edi", "%di"), "%esi": ("%esi", "%si"), "%ebx": ("%ebx", "%bx", "%bl", "%bh")}
+
+
+def written_register(mnemonic, operand):
+    """Which of EDI, ESI and EBX (as a 32-bit name) the instruction writes,
+    or None: the last operand of one that writes it, a pop into it, either
+    side of an exchange."""
+    if mnemonic.startswith(("cmp", "test", "push", "call", "j", "loop", "ret", "int")):
+        return None
+    parts = operand.split(",")
+    targets = parts if mnemonic.startswith("xchg") else parts[-1:]
+    for name, names in REGISTER_PARTS.items():
+        if any(t.strip() in names for t in targets):
+            return name
+    return None
+
+
 def constructors(elf, values):
     """The addresses in the constructor table, which the stub calls one by one."""
     start, end = values.get("__init_array_start", 0), values.get("__init_array_end", 0)
@@ -199,6 +216,11 @@ class Walk:
             elif mnemonic == "mov" and re.match(r"^%e?sp,", operand) and "%" not in operand[5:].replace("%cs:", ""):
                 slot = operand.split(",", 1)[1]
                 nxt = [(after, depth, ebp, tuple(sorted(dict(kept, **{slot: depth}).items())), home)]
+            elif mnemonic == "mov" and re.match(r"^%esp,%e(di|si|bx)$", operand):
+                # A copy of ESP in a register the callees keep, which ESP
+                # is loaded back from to drop the arguments of calls.
+                slot = operand.split(",", 1)[1]
+                nxt = [(after, depth, ebp, tuple(sorted(dict(kept, **{slot: depth}).items())), home)]
             elif mnemonic.startswith("mov") and re.search(r",%e?sp$", operand):
                 source = operand.rsplit(",", 1)[0]
                 if m_imm:
@@ -247,6 +269,10 @@ class Walk:
                         deepest = max(deepest, depth + callee)
                 taken = [(target, depth, ebp, kept, home)] if inside else []
                 nxt = taken + ([] if mnemonic in ("jmp", "jmpw", "jmpl") else nxt)
+            written = written_register(mnemonic, operand)
+            if written and any(slot == written for slot, _ in kept) and not (
+                    mnemonic == "mov" and operand.startswith("%esp,")):
+                nxt = [(s[0], s[1], s[2], tuple((k, v) for k, v in s[3] if k != written), s[4]) for s in nxt]
             for state in nxt:
                 if state[0] is not None and low <= state[0] < high:
                     todo.append(state)

@@ -93,6 +93,8 @@ DIZ_LINES, DIZ_WIDTH = 10, 45
 # Disk images in the tree (the tests' FreeDOS floppy) are GPL software of
 # others: only with their license and README beside them.
 DISK_IMAGE = re.compile(r"\.(img|ima|vfd|flp|dsk)$", re.IGNORECASE)
+# What the tests boot (FreeDOS, GPL-2) is never in an archive.
+TESTS_ONLY = os.path.join(ROOT, "tests")
 
 
 def is_83(name):
@@ -132,6 +134,8 @@ def archive_contents(build, contents, version):
             continue
         path = os.path.join(build, source[1:]) if source.startswith("@") else \
             os.path.join(ROOT, source)
+        if os.path.realpath(path).startswith(TESTS_ONLY + os.sep):
+            raise release.Refused("%s is the tests' own, never in an archive" % path)
         if not os.path.exists(path):
             missing.append(path)
             continue

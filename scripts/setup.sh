@@ -18,11 +18,13 @@ packages+=(libsdl2-dev)
 release=(git dpkg-dev lintian scdoc g++-mingw-w64-x86-64-posix)
 for what in "$@"; do
     case "$what" in
-        # man reads the package's manual pages in its test.
-        test) packages+=(clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 "${release[@]}" man-db) ;;
+        # man reads the package's manual pages in its test; FreeDOS in qemu,
+        # the third DOS of the emulator tests, and mtools for its disks.
+        test) packages+=(clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 "${release[@]}" man-db
+                         qemu-system-x86 mtools) ;;
         windows) packages+=(g++-mingw-w64-x86-64-posix) ;;
         dist) packages+=("${release[@]}") ;;
-        bench) packages+=(libbenchmark-dev valgrind g++-mingw-w64-x86-64-posix wine64) ;;
+        bench) packages+=(libbenchmark-dev valgrind g++-mingw-w64-x86-64-posix wine64 qemu-system-x86 mtools) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
     esac
 done

@@ -148,6 +148,10 @@ int Configure(int argc, char** argv)
 // the game is to be served, else the exit status.
 STARTUP int PrepareRun(int argc, char** argv)
 {
+    // Before the INI file is read (a disk error there fails the read) and
+    // before anything is hooked: from here on no break or critical error
+    // ends the bridge while the control vector points into it.
+    TakeBreakAndErrors();
     int status = Configure(argc, argv);
     if (status != PREPARED)
         return status;

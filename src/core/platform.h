@@ -116,6 +116,14 @@ void SetVector(uint8_t vector, uint32_t handler);  // DOS set-vector
 void SetVectorAtStartup(uint8_t vector, uint32_t handler);
 extern "C" uint32_t ControlHandlerAddress(); // far address of CONTROL_ISR
 
+// Takes Ctrl-C and Ctrl-Break (INT 23h) and critical errors (INT 24h) for
+// the rest of the run, so that no DOS call can end the program while it
+// has a vector hooked: a break goes on as a key (ReadKeyCode hands out a
+// Ctrl-C the kernel took out of the buffer), a critical error makes the
+// DOS call fail. While a program started by RunProgram runs, its breaks
+// go where they went before. DOS puts both vectors back at the exit.
+extern "C" void TakeBreakAndErrors();
+
 // ---- memory addresses ----------------------------------------------------
 uint16_t DataSegment();
 // Linear address of an object of the program: data segment * 16 + offset.

@@ -149,5 +149,5 @@ RESIDENT int RunProgram(const char* program, const char* tail)
     line[2 + n] = '\r';
     uint16_t segment = CodeSegment();
     EXECBLOCK block = {0, (uint16_t)(uintptr_t)line, segment, 0x5C, segment, 0x6C, segment};
-    return DosExec(program, &block) == 0 ? 0 : -1;
+    return DosExec(program, &block);
 }

@@ -1,4 +1,5 @@
-// The DOS programs' far memory, command tail and resident exit; see dosprog.h.
+// The DOS programs' far memory, DOS's memory chain, command tail and resident
+// exit; see dosprog.h.
 #include "dos.h"
 #include "dosprog.h"
 #include "console.h"
@@ -36,6 +37,16 @@ unsigned TailLength()
 const char* TailText()
 {
     return (const char*)(uintptr_t)0x81;
+}
+
+uint16_t FirstMemoryBlock()
+{
+    uint16_t listSegment, listOffset;
+    __asm__ volatile("pushw %%es\n\tmov $0x52, %%ah\n\tint $0x21\n\tmov %%es, %0\n\tpopw %%es"
+                     : "=r"(listSegment), "=b"(listOffset)
+                     :
+                     : "ax", "memory", "cc");
+    return PeekFarWord(listSegment, (uint16_t)(listOffset - 2));
 }
 
 int FreeSegment(uint16_t segment)

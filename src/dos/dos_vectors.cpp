@@ -1,4 +1,4 @@
-// The real-mode interrupt vector table: direct reads and the DOS get- and
+// The real-mode interrupt vector table: direct reads, the DOS get- and
 // set-vector services.
 #include "platform.h"
 #include "dos.h"

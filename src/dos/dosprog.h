@@ -1,7 +1,8 @@
 // What the DOS programs beside the bridge (the drivers, the stand-ins, the
-// recorder and the test helpers) use of DOS and the PC: files, far memory,
-// I/O ports, the timer, staying resident. One file per family:
-// dos_files.cpp, dos_memory.cpp, dos_timer.cpp.
+// recorder and the test helpers) use of DOS and the PC: files, far memory
+// and DOS's memory chain, interrupts, I/O ports, the timer, staying
+// resident. One file per family: dos_files.cpp, dos_memory.cpp,
+// dos_timer.cpp.
 #ifndef ZAVI_DOSPROG_H
 #define ZAVI_DOSPROG_H
 
@@ -38,6 +39,32 @@ int FreeSegment(uint16_t segment);
 // The command tail as DOS gave it: PSP:80h (length), PSP:81h (text).
 unsigned TailLength();
 const char* TailText();
+// The segment of the first memory control block of DOS's chain (the word
+// before the list of lists, INT 21h AH=52h).
+uint16_t FirstMemoryBlock();
+
+// ---- Ctrl-C, Ctrl-Break and critical errors -----------------------------
+// Takes INT 23h and INT 24h for the rest of the run (DOS puts both back at
+// the exit, resident or not), for a program that hooks vectors: a break
+// sets breakSeen and the DOS call goes on, a critical error makes the DOS
+// call fail. Its handlers are in the start-up half (dos_break.S).
+extern "C" void TakeBreakAndErrorsAtStartup();
+extern "C" volatile uint8_t breakSeen;
+
+// ---- interrupts ----------------------------------------------------------
+// Interrupts off; returns the flags to give back to RestoreFlags, so that
+// a caller that had them off keeps them off.
+static inline uint32_t DisableInterrupts()
+{
+    uint32_t flags;
+    __asm__ volatile("pushfl\n\tpopl %0\n\tcli" : "=r"(flags) : : "memory");
+    return flags;
+}
+
+static inline void RestoreFlags(uint32_t flags)
+{
+    __asm__ volatile("pushl %0\n\tpopfl" : : "r"(flags) : "memory", "cc");
+}
 
 // ---- I/O ports -----------------------------------------------------------
 static inline uint8_t InPort(uint16_t port)

@@ -5,17 +5,19 @@
 
 RESIDENT void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick)
 {
-    int result = TakeFrameByte(&state->decoder, byte);
-    if (result < 0)
-        state->rejected++;
-    if (result <= 0)
+    if (!TakeFrameByte(&state->decoder, byte))
         return;
     LINKFRAME* frame = DecodedFrame(&state->decoder);
+    // A report, or a flag no pose frame has, is no frame for us.
+    if (frame->flags & ~FRAME_POSE_FLAGS) {
+        state->rejected++;
+        return;
+    }
     state->accepted++;
     state->frameTick = tick;
     state->haveFrame = 1;
     state->report.seq = frame->seq;
-    if ((++state->sinceReport & (REPORT_EVERY - 1)) == 0)
+    if ((++state->sinceReport & (REPORT_EVERY - 1)) == 0 || (frame->flags & FRAME_PROBE))
         state->reportPending = 1;
     if (frame->flags & FRAME_HEAD_LIVE) {
         if (state->zero == ZERO_PENDING) {
@@ -46,4 +48,44 @@ HEADSTATE GetHeadState(const LINKSTATE* state, uint32_t now)
     if (TicksSince(state->frameTick, now) >= STALE_TICKS)
         return HEAD_STALE;
     return state->newest.flags & FRAME_HEAD_LIVE ? HEAD_LIVE : HEAD_NO_POSE;
+}
+
+uint32_t LostBytes(const LINKSTATE* state)
+{
+    // The bytes of valid frames, and of the one on its way: those since
+    // its opening delimiter, and that delimiter.
+    uint32_t framed = state->accepted * FRAME_WIRE_SIZE + (state->decoder.count ? state->decoder.count + 1u : 0u);
+    return framed >= state->bytes ? 0 : state->bytes - framed;
+}
+
+unsigned LostPercent(const LINKSTATE* state)
+{
+    // Per cent of up to 4 GB: both scaled down until the product fits.
+    uint32_t lost = LostBytes(state), bytes = state->bytes;
+    if (!lost)
+        return 0;
+    while (lost > 0xFFFFFFFFu / 100) {
+        lost >>= 1;
+        bytes >>= 1;
+    }
+    return (unsigned)(lost * 100 / bytes);
+}
+
+LINKCAUSE FindLinkCause(const LINKSTATE* state, uint32_t tick, int* judged)
+{
+    *judged = state->bytes >= DAMAGE_SAMPLE_BYTES;
+    if (state->decoder.otherVersion && !state->accepted)
+        return CAUSE_OTHER_VERSION;
+    if (LostBytes(state) > DAMAGE_LEAST_BYTES && LostPercent(state) >= DAMAGED_PERCENT)
+        return CAUSE_DAMAGED;
+    switch (GetHeadState(state, tick)) {
+    case HEAD_NO_FRAME:
+    case HEAD_STALE:
+        return CAUSE_NO_FRAMES;
+    case HEAD_NO_POSE:
+        return CAUSE_NO_POSES;
+    case HEAD_LIVE:
+        break;
+    }
+    return state->newest.flags & FRAME_ZEROS ? CAUSE_ZEROS : CAUSE_LIVE;
 }

@@ -23,7 +23,7 @@ struct LINKSTATE {
     uint8_t irq;             // 6  its IRQ line
     uint8_t irqVector;       // 7  and that line's interrupt vector
     uint32_t accepted;       // 8  valid frames received
-    uint32_t rejected;       // 12 bad frames received
+    uint32_t rejected;       // 12 valid frames that are no pose frame (a report, an unknown flag)
     uint32_t oldDriver;      // 16 the INT 33h handler before ours
     uint32_t oldIrq;         // 20 the IRQ vector before ours
     uint32_t frameTick;      // 24 BIOS tick count when the newest frame came
@@ -40,19 +40,19 @@ struct LINKSTATE {
     uint8_t oldMasked;       // 67 before: bit 0 the IRQ masked at its PIC, bit 1 the cascade
     uint8_t oldIer, oldMcr, oldLcr, oldDll, oldDlm, oldFifo;  // 68 the UART before
     uint8_t txBuffer[FRAME_WIRE_SIZE];  // 74 the report being sent
-    FRAMEDECODER decoder;               // 92
-    uint8_t zero;            // 111 ZERO_NONE, ZERO_PENDING or ZERO_LIVE
-    uint8_t uart;            // 112 the UARTKIND found
-    uint8_t divisor;         // 113 of 115200 baud
-    uint8_t txBurst;         // 114 bytes the transmitter takes at once: 16 with the FIFO on, else 1
-    uint8_t eoiSlave;        // 115 the specific end of interrupt for the second PIC, 0 for none
-    uint8_t eoiMaster;       // 116 and for the first PIC (the IRQ's, or the cascade's)
-    uint16_t calls;          // 117 INT 33h calls under our identifier
-    uint32_t interrupts;     // 119 IRQ handler entries
-    uint32_t bytes;          // 123 bytes received
-    // 127 the UART's line errors (LSR bits 1-4), counting up to 65535.
+    uint8_t zero;            // 96 ZERO_NONE, ZERO_PENDING or ZERO_LIVE
+    uint8_t uart;            // 97 the UARTKIND found
+    uint8_t divisor;         // 98 of 115200 baud
+    uint8_t txBurst;         // 99 bytes the transmitter takes at once: 16 with the FIFO on, else 1
+    uint8_t eoiSlave;        // 100 the specific end of interrupt for the second PIC, 0 for none
+    uint8_t eoiMaster;       // 101 and for the first PIC (the IRQ's, or the cascade's)
+    uint16_t calls;          // 102 INT 33h calls under our identifier
+    uint32_t interrupts;     // 104 IRQ handler entries
+    uint32_t bytes;          // 108 bytes received
+    // 112 the UART's line errors (LSR bits 1-4), counting up to 65535.
     uint16_t overruns, parityErrors, framingErrors, breaks;
-    uint8_t spare;           // 135 (an even size)
+    FRAMEDECODER decoder;    // 120 with the damaged frames, noise bytes and
+                             //     frames of another version it threw away
 };
 #pragma pack(pop)
 
@@ -63,12 +63,12 @@ static_assert(offsetof(LINKSTATE, haveFrame) == 28 && offsetof(LINKSTATE, newest
 static_assert(offsetof(LINKSTATE, reportPending) == 43 && offsetof(LINKSTATE, zeroYaw) == 44, "linkfeed_isr.S");
 static_assert(offsetof(LINKSTATE, report) == 50 && offsetof(LINKSTATE, txCount) == 65, "linkfeed_isr.S");
 static_assert(offsetof(LINKSTATE, txBuffer) == 74, "linkfeed_isr.S");
-static_assert(offsetof(LINKSTATE, zero) == 111, "linkfeed_isr.S");
-static_assert(offsetof(LINKSTATE, txBurst) == 114 && offsetof(LINKSTATE, eoiSlave) == 115 &&
-                  offsetof(LINKSTATE, calls) == 117 && offsetof(LINKSTATE, interrupts) == 119 &&
-                  offsetof(LINKSTATE, bytes) == 123 && offsetof(LINKSTATE, overruns) == 127,
+static_assert(offsetof(LINKSTATE, zero) == 96, "linkfeed_isr.S");
+static_assert(offsetof(LINKSTATE, txBurst) == 99 && offsetof(LINKSTATE, eoiSlave) == 100 &&
+                  offsetof(LINKSTATE, calls) == 102 && offsetof(LINKSTATE, interrupts) == 104 &&
+                  offsetof(LINKSTATE, bytes) == 108 && offsetof(LINKSTATE, overruns) == 112,
               "linkfeed_isr.S");
-static_assert(sizeof(LINKSTATE) == 136, "LINKSTATE_SIZE in linkfeed_isr.S");
+static_assert(sizeof(LINKSTATE) == 154, "LINKSTATE_SIZE in linkfeed_isr.S");
 
 // What a zero request can take: until the first live head pose there is
 // none, and a request waits for it.
@@ -97,7 +97,8 @@ enum HEADSTATE {
 // Takes one byte from the line at BIOS tick `tick`: a valid frame becomes
 // the newest (its head pose only when the sender flags it live; the first
 // live one is also the zero when a zero request waits for it) and is
-// acknowledged in the report, a bad one is counted. (A C name: the IRQ handler calls it, with the codec's
+// acknowledged in the report; a damaged one, one of another version and
+// the bytes of a run that is no frame are counted, each apart. (A C name: the IRQ handler calls it, with the codec's
 // register arguments.)
 extern "C" FRAMECALL void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick);
 
@@ -105,5 +106,44 @@ extern "C" FRAMECALL void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t 
 uint32_t TicksSince(uint32_t then, uint32_t now);
 
 HEADSTATE GetHeadState(const LINKSTATE* state, uint32_t now);
+
+// Why the route gives the game no live poses, if it does not: what /WAIT
+// and /S tell the player, each with its own exit status.
+enum LINKCAUSE {
+    CAUSE_LIVE,           // live poses
+    CAUSE_NO_FRAMES,      // no frame comes: no sender on the line
+    CAUSE_NO_POSES,       // frames come, but the sender gets no poses
+    CAUSE_ZEROS,          // live, but every pose is exactly 0: the tracker is not tracking
+    CAUSE_DAMAGED,        // the line changes or adds bytes
+    CAUSE_OTHER_VERSION,  // frames come from a sender of another version
+};
+
+enum {
+    // The line is judged clean once this many bytes have come since the
+    // driver was loaded (256 frames' worth, a second at 250 poses a
+    // second) with less than DAMAGED_PERCENT per cent of them in no valid
+    // frame. It is damaged as soon as DAMAGED_PERCENT per cent or more are
+    // in none and those are more than DAMAGE_LEAST_BYTES, a frame and a
+    // half: a clean line loses none but what the driver came into the
+    // middle of at loading, less than a frame (a frame on its way when
+    // the count is taken is not counted as lost). DOSBox's nullmodem line
+    // without transparent:1 takes each 0xFF byte and the one after it for
+    // a signal of its own, which costs 2 to 3 per cent of the bytes of
+    // frames that move, and all of those of a head held where an angle's
+    // high byte is FFh.
+    DAMAGE_SAMPLE_BYTES = 256 * FRAME_WIRE_SIZE,
+    DAMAGED_PERCENT = 1,
+    DAMAGE_LEAST_BYTES = 3 * FRAME_WIRE_SIZE / 2,
+};
+
+// The cause, from what came since the driver was loaded and the head
+// data's state at tick `tick`. *judged is set when enough bytes came to
+// tell a clean line (CAUSE_LIVE then means live poses on a clean line).
+LINKCAUSE FindLinkCause(const LINKSTATE* state, uint32_t tick, int* judged);
+
+// The bytes received since the driver was loaded that are in no valid
+// frame, and their share of all it received in per cent (0 to 100).
+uint32_t LostBytes(const LINKSTATE* state);
+unsigned LostPercent(const LINKSTATE* state);
 
 #endif

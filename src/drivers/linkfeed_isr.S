@@ -38,7 +38,7 @@
 #include "isr_frame.inc"
     .code16
 
-    .set LINKSTATE_SIZE, 136       /* sizeof(LINKSTATE) */
+    .set LINKSTATE_SIZE, 154       /* sizeof(LINKSTATE) */
     .set L_ECHO, 2
     .set L_PORT, 4
     .set L_HAVEFRAME, 28
@@ -59,14 +59,14 @@
     .set L_TXCOUNT, 65
     .set L_TXNEXT, 66
     .set L_TXBUFFER, 74
-    .set L_ZERO, 111
-    .set L_TXBURST, 114
-    .set L_EOISLAVE, 115
-    .set L_EOIMASTER, 116
-    .set L_CALLS, 117
-    .set L_INTERRUPTS, 119
-    .set L_BYTES, 123
-    .set L_ERRORS, 127              /* four words: overrun, parity, framing, break */
+    .set L_ZERO, 96
+    .set L_TXBURST, 99
+    .set L_EOISLAVE, 100
+    .set L_EOIMASTER, 101
+    .set L_CALLS, 102
+    .set L_INTERRUPTS, 104
+    .set L_BYTES, 108
+    .set L_ERRORS, 112              /* four words: overrun, parity, framing, break */
     .set ZERO_PENDING, 1
     .set ZERO_LIVE, 2
     .set FRAME_SERVED, 0x40
@@ -154,7 +154,7 @@
     .globl LinkHeader, LinkDriver, LinkIrq
 LinkHeader:
     .ascii "ZAVISER", "\0"
-    .word 4                         /* layout version */
+    .word 5                         /* layout version */
     .word linkState
 LinkDriver:
     DRIVER_ENTRY

@@ -13,17 +13,22 @@
 //       /ECHO sends back each frame's number the first time a head
 //       reading from it is served.
 //   ZAVISER /U   removes the resident copy, if both its vectors are its own.
-//   ZAVISER /S   shows the resident copy's state, the line's counts, and
-//                whether calls under its identifier still reach it.
+//   ZAVISER /S   shows the resident copy's state, the line's counts,
+//                whether calls under its identifier still reach it, and
+//                what keeps live poses from the game, if anything.
 //   ZAVISER /WAIT[:seconds]
 //                waits until the resident copy has live poses (default 10
-//                seconds), for a batch file to check before the bridge.
+//                seconds), for a batch file to check before the bridge;
+//                when none come, says why.
 //   ZAVISER /?   shows the usage.
 //
 // Exit status: 0 done; 1 a copy is resident already; 2 a bad command
-// line; 3 no serial port at the address; 4 no live poses in the time
-// /WAIT gave; 5 no copy is resident; 6 it cannot be removed (a vector
-// taken after it); 7 unhooked, but DOS did not take its memory back.
+// line; 3 no serial port at the address; 4 no frames come; 5 no copy is
+// resident; 6 it cannot be removed (a vector taken after it); 7 unhooked,
+// but DOS did not take its memory back; 8 frames come, but the sender gets
+// no poses; 9 the poses are all exactly 0; 10 the line changes bytes; 11
+// the frames are of another version. /WAIT and /S end with 0, or 4 or 8
+// to 11 when no live poses come, each with its own line.
 #include "console.h"
 #include "dos.h"
 #include "linkfeed.h"
@@ -52,10 +57,14 @@ enum {
     EXIT_RESIDENT = 1,
     EXIT_USAGE = 2,
     EXIT_NO_PORT = 3,
-    EXIT_NO_POSES = 4,
+    EXIT_NO_FRAMES = 4,
     EXIT_NOT_RESIDENT = 5,
     EXIT_HOOKED = 6,
     EXIT_NOT_FREED = 7,
+    EXIT_NO_POSES = 8,
+    EXIT_ZEROS = 9,
+    EXIT_DAMAGED = 10,
+    EXIT_OTHER_VERSION = 11,
     DRIVER_VECTOR = 0x33,
     LOWEST_COM = 1, HIGHEST_COM = 4, DEFAULT_COM = 2,
     DEFAULT_ID = 0x6A,
@@ -73,7 +82,7 @@ enum {
     NO_FIFO_SAFE_BAUD = 19200,
     LSR_DATA = 0x01, LSR_SENT = 0x40,  // received data; transmitter empty
     IIR_FIFO = 0xC0,
-    IER_RECEIVE = 0x01,
+    IER_RECEIVE = 0x01, IER_RECEIVE_TRANSMIT = 0x03,
     LCR_8N1 = 0x03, LCR_DLAB = 0x80,
     FCR_ON_CLEAR_TRIGGER8 = 0x87, FCR_ON = 0x01,
     MCR_DTR_RTS_OUT2 = 0x0B,
@@ -86,8 +95,8 @@ enum {
     // that keep the interrupted stack pointer down through the command
     // tail to the two file control blocks of the program segment prefix
     // (linkfeed_isr.S); its deepest use is measured by the tests
-    // (scripts/check-stack.py).
-    IRQ_STACK_BOTTOM = 0x5C, IRQ_STACK_SAVED = 8, IRQ_STACK_NEEDED = 140,
+    // (scripts/check-stack.py): 82 bytes, and half as much again to spare.
+    IRQ_STACK_BOTTOM = 0x5C, IRQ_STACK_SAVED = 8, IRQ_STACK_NEEDED = 124,
 };
 
 const uint16_t comPorts[HIGHEST_COM] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
@@ -96,7 +105,7 @@ const uint8_t comIrqs[HIGHEST_COM] = {4, 3, 4, 3};
 constexpr char usage[] =
     "usage: ZAVISER [/COM:n] [/PORT:hhh] [/IRQ:n] [/BAUD:n] [/ID:hh] [/CHANGE91]\n"
     "               [/ECHO] [/NOFIFO]      loads the driver\n"
-    "       ZAVISER /S                     shows its state\n"
+    "       ZAVISER /S                     shows its state, and why no poses come\n"
     "       ZAVISER /WAIT[:seconds]        waits for live poses, 10 s or as given\n"
     "       ZAVISER /U                     removes it\n"
     "  /COM:n     COM port 1 to 4, default 2 (its address from the BIOS)\n"
@@ -106,9 +115,9 @@ constexpr char usage[] =
     "  /CHANGE91  code 91h changes AX: turns the puck's tilt round\n"
     "  /ECHO      each served frame's number goes back, for latency figures\n"
     "  /NOFIFO    the UART's FIFO stays off\n"
-    "Exit status: 0 done, 1 already resident, 2 bad command line, 3 no serial\n"
-    "port, 4 no live poses in time, 5 not resident, 6 cannot be removed, 7 memory\n"
-    "not given back.\n"
+    "Exit status: 0 done, 1 already resident, 2 bad command line, 3 no serial port,\n"
+    "4 no frames, 5 not resident, 6 cannot be removed, 7 memory not given back,\n"
+    "8 no poses, 9 poses all 0, 10 the line changes bytes, 11 another version.\n"
     "ZAVISER " ZAVI_VERSION "\n";
 // It names the limits and defaults the switches are read with.
 static_assert(NamesNumbers(usage, 10, DEFAULT_WAIT, LOWEST_COM, HIGHEST_COM, DEFAULT_COM, LOWEST_IRQ, HIGHEST_IRQ) &&
@@ -132,20 +141,6 @@ uint16_t MaskPort(uint8_t irq)
 uint8_t MaskBit(uint8_t irq)
 {
     return (uint8_t)(1u << (irq & 7));
-}
-
-// Interrupts off; returns the flags to give back to RestoreFlags, so that
-// a caller that had them off keeps them off.
-uint32_t DisableInterrupts()
-{
-    uint32_t flags;
-    __asm__ volatile("pushfl\n\tpopl %0\n\tcli" : "=r"(flags) : : "memory");
-    return flags;
-}
-
-void RestoreFlags(uint32_t flags)
-{
-    __asm__ volatile("pushl %0\n\tpopfl" : : "r"(flags) : "memory", "cc");
 }
 
 // The far address of one of our entry points in the copy at segment.
@@ -188,12 +183,7 @@ uint16_t FindResident()
         found = CopyOnVector(IrqVector(irq), &LinkIrq);
     if (found)
         return found;
-    uint16_t listSegment, listOffset;
-    __asm__ volatile("pushw %%es\n\tmov $0x52, %%ah\n\tint $0x21\n\tmov %%es, %0\n\tpopw %%es"
-                     : "=r"(listSegment), "=b"(listOffset)
-                     :
-                     : "ax", "memory", "cc");
-    uint16_t block = PeekFarWord(listSegment, (uint16_t)(listOffset - 2));
+    uint16_t block = FirstMemoryBlock();
     uint16_t own = CodeSegment();
     // A broken chain ends the walk; so does a count no real chain reaches.
     for (unsigned count = 0; count < 4096; count++) {
@@ -318,6 +308,123 @@ int ReadRequest(int argc, char** argv, REQUEST* r)
     return 1;
 }
 
+// The UART the request names, detected with interrupts off; UART_NONE
+// after saying that there is none.
+UARTKIND FindUart(const REQUEST* r, uint16_t base)
+{
+    uint32_t flags = DisableInterrupts();
+    UARTKIND kind = DetectUart(base);
+    RestoreFlags(flags);
+    if (kind == UART_NONE) {
+        if (r->port)
+            PrintOut("ZAVISER: no serial port at %xh.\n", base);
+        else
+            PrintOut("ZAVISER: no serial port at COM%u (%xh).\n", (unsigned)r->com, base);
+    }
+    return kind;
+}
+
+// The resident state for the request: the port, its IRQ and the PIC's
+// end-of-interrupt codes, the line's settings, an empty receiver.
+void PrepareState(LINKSTATE* state, const REQUEST* r, uint16_t base, UARTKIND kind)
+{
+    // Until now the start-up stub's code was here.
+    for (unsigned i = 0; i < sizeof *state; i++)
+        ((uint8_t*)state)[i] = 0;
+    state->id = (uint8_t)r->id;
+    state->change91 = (uint8_t)r->change91;
+    state->echo = (uint8_t)r->echo;
+    state->com = (uint8_t)(r->port ? 0 : r->com);
+    state->port = base;
+    uint8_t irq = (uint8_t)(r->port ? (r->irq == CASCADE_IRQ ? (uint32_t)AT_IRQ2 : r->irq) : comIrqs[r->com - 1]);
+    state->irq = irq;
+    state->irqVector = IrqVector(irq);
+    state->uart = (uint8_t)kind;
+    state->divisor = (uint8_t)(BAUD_BASE / r->baud);
+    state->txBurst = kind == UART_16550A && !r->noFifo ? TX_FIFO : 1;
+    if (irq < 8) {
+        state->eoiMaster = (uint8_t)(SPECIFIC_EOI | irq);
+    } else {
+        state->eoiSlave = (uint8_t)(SPECIFIC_EOI | (irq - 8));
+        state->eoiMaster = SPECIFIC_EOI | CASCADE_IRQ;
+    }
+    ResetFrameDecoder(&state->decoder);
+    state->report.flags = FRAME_REPORT;
+    // The first frame is acknowledged at once: a sender that found nobody
+    // reading has its window closed, and learns without delay that the
+    // driver is there.
+    state->sinceReport = REPORT_EVERY - 1;
+}
+
+// What the vectors, the UART and the PICs were, to be put back on removal.
+void SaveWhatWasThere(LINKSTATE* state)
+{
+    uint16_t base = state->port;
+    state->oldDriver = GetVector(DRIVER_VECTOR);
+    state->oldIrq = GetVector(state->irqVector);
+    state->oldIer = InPort((uint16_t)(base + UART_IER));
+    state->oldMcr = InPort((uint16_t)(base + UART_MCR));
+    state->oldLcr = InPort((uint16_t)(base + UART_LCR));
+    OutPort((uint16_t)(base + UART_LCR), (uint8_t)(state->oldLcr | LCR_DLAB));
+    state->oldDll = InPort(base);
+    state->oldDlm = InPort((uint16_t)(base + UART_IER));
+    OutPort((uint16_t)(base + UART_LCR), state->oldLcr);
+    state->oldFifo = (uint8_t)(InPort((uint16_t)(base + UART_IIR)) & IIR_FIFO);
+    uint16_t maskPort = MaskPort(state->irq);
+    int masked = (InPort(maskPort) & MaskBit(state->irq)) != 0;
+    int cascadeMasked = state->irq >= 8 && (InPort(PIC1_MASK) & MaskBit(CASCADE_IRQ));
+    state->oldMasked = (uint8_t)(masked | (cascadeMasked ? 2 : 0));
+}
+
+// What may keep the line from being read: an IRQ another card may raise,
+// a rate too fast for a UART without a FIFO.
+void WarnAboutLine(const LINKSTATE* state, uint32_t baud)
+{
+    if (!(state->oldMasked & 1))
+        PrintOut("ZAVISER: warning: IRQ %u is in use already (unmasked at the PIC); if another card "
+                 "raises it, the line will not be read.\n", state->irq);
+    if (state->txBurst == 1 && baud > NO_FIFO_SAFE_BAUD)
+        PrintOut("ZAVISER: warning: without a FIFO every byte must be read within %lu us at %lu baud; on "
+                 "a slow PC use /BAUD:19200 or less.\n", (unsigned long)((10000000 + baud / 2) / baud),
+                 (unsigned long)baud);
+}
+
+// Hooks the IRQ, sets the UART going and unmasks the IRQ at the PICs,
+// then takes INT 33h: from here on the line is read.
+void StartLine(LINKSTATE* state)
+{
+    uint16_t base = state->port;
+    uint16_t maskPort = MaskPort(state->irq);
+    uint8_t bit = MaskBit(state->irq);
+    SetVectorAtStartup(state->irqVector, FarAddress(CodeSegment(), &LinkIrq));
+    uint32_t flags = DisableInterrupts();
+    OutPort((uint16_t)(base + UART_IER), 0);
+    SetDivisor(base, state->divisor, 0, LCR_8N1);
+    // With the FIFO, an interrupt at 8 bytes, or 4 byte times after the
+    // last: a frame (22 bytes) costs about three interrupts, and 8 bytes
+    // stay free for moments with interrupts off. Without, one a byte.
+    OutPort((uint16_t)(base + UART_FCR), state->txBurst > 1 ? FCR_ON_CLEAR_TRIGGER8 : 0);
+    OutPort((uint16_t)(base + UART_MCR), MCR_DTR_RTS_OUT2);
+    // Whatever the UART held or had to report from before goes.
+    for (unsigned n = 0; n < DRAIN_BYTES && (InPort((uint16_t)(base + UART_LSR)) & LSR_DATA); n++)
+        InPort(base);
+    InPort((uint16_t)(base + UART_MSR));
+    InPort((uint16_t)(base + UART_IIR));
+    // The first report goes out at once: the driver has just been loaded,
+    // so a sender whose frames went nowhere until now sends its newest
+    // pose without waiting for a probe. The transmitter's interrupt sends it.
+    LINKFRAME loaded = {};
+    loaded.flags = FRAME_REPORT | FRAME_LOADED;
+    state->txCount = (uint8_t)EncodeFrame(&loaded, state->txBuffer);
+    state->txNext = 0;
+    OutPort((uint16_t)(base + UART_IER), IER_RECEIVE_TRANSMIT);
+    OutPort(maskPort, (uint8_t)(InPort(maskPort) & ~bit));
+    if (state->irq >= 8)
+        OutPort(PIC1_MASK, (uint8_t)(InPort(PIC1_MASK) & ~MaskBit(CASCADE_IRQ)));
+    RestoreFlags(flags);
+    SetVectorAtStartup(DRIVER_VECTOR, FarAddress(CodeSegment(), &LinkDriver));
+}
+
 int Install(int argc, char** argv)
 {
     REQUEST r;
@@ -337,91 +444,19 @@ int Install(int argc, char** argv)
         return EXIT_RESIDENT;
     }
     uint16_t base = r.port ? (uint16_t)r.port : ComPort(r.com);
-    uint32_t flags = DisableInterrupts();
-    UARTKIND kind = DetectUart(base);
-    RestoreFlags(flags);
-    if (kind == UART_NONE) {
-        if (r.port)
-            PrintOut("ZAVISER: no serial port at %xh.\n", base);
-        else
-            PrintOut("ZAVISER: no serial port at COM%u (%xh).\n", (unsigned)r.com, base);
+    UARTKIND kind = FindUart(&r, base);
+    if (kind == UART_NONE)
         return EXIT_NO_PORT;
-    }
 
+    // From before the IRQ is hooked until the driver is resident, and
+    // the UART and the PIC are set, nothing may end the program: a break
+    // goes on, a disk error fails the write it came from.
+    TakeBreakAndErrorsAtStartup();
     LINKSTATE* state = &linkState;
-    // Until now the start-up stub's code was here.
-    for (unsigned i = 0; i < sizeof *state; i++)
-        ((uint8_t*)state)[i] = 0;
-    state->id = (uint8_t)r.id;
-    state->change91 = (uint8_t)r.change91;
-    state->echo = (uint8_t)r.echo;
-    state->com = (uint8_t)(r.port ? 0 : r.com);
-    state->port = base;
-    uint8_t irq = (uint8_t)(r.port ? (r.irq == CASCADE_IRQ ? (uint32_t)AT_IRQ2 : r.irq) : comIrqs[r.com - 1]);
-    state->irq = irq;
-    state->irqVector = IrqVector(irq);
-    state->uart = (uint8_t)kind;
-    state->divisor = (uint8_t)(BAUD_BASE / r.baud);
-    state->txBurst = kind == UART_16550A && !r.noFifo ? TX_FIFO : 1;
-    if (irq < 8) {
-        state->eoiMaster = (uint8_t)(SPECIFIC_EOI | irq);
-    } else {
-        state->eoiSlave = (uint8_t)(SPECIFIC_EOI | (irq - 8));
-        state->eoiMaster = SPECIFIC_EOI | CASCADE_IRQ;
-    }
-    ResetFrameDecoder(&state->decoder);
-    state->report.flags = FRAME_REPORT;
-    // The first frame is acknowledged at once: a sender that found nobody
-    // reading has its window closed, and learns without delay that the
-    // driver is there.
-    state->sinceReport = REPORT_EVERY - 1;
-    state->oldDriver = GetVector(DRIVER_VECTOR);
-    state->oldIrq = GetVector(state->irqVector);
-
-    // What the UART and the PICs were, to be put back on removal.
-    state->oldIer = InPort((uint16_t)(base + UART_IER));
-    state->oldMcr = InPort((uint16_t)(base + UART_MCR));
-    state->oldLcr = InPort((uint16_t)(base + UART_LCR));
-    OutPort((uint16_t)(base + UART_LCR), (uint8_t)(state->oldLcr | LCR_DLAB));
-    state->oldDll = InPort(base);
-    state->oldDlm = InPort((uint16_t)(base + UART_IER));
-    OutPort((uint16_t)(base + UART_LCR), state->oldLcr);
-    state->oldFifo = (uint8_t)(InPort((uint16_t)(base + UART_IIR)) & IIR_FIFO);
-    uint16_t maskPort = MaskPort(irq);
-    uint8_t bit = MaskBit(irq);
-    int masked = (InPort(maskPort) & bit) != 0;
-    int cascadeMasked = irq >= 8 && (InPort(PIC1_MASK) & MaskBit(CASCADE_IRQ));
-    state->oldMasked = (uint8_t)(masked | (cascadeMasked ? 2 : 0));
-
-    if (!masked)
-        PrintOut("ZAVISER: warning: IRQ %u is in use already (unmasked at the PIC); if another card "
-                 "raises it, the line will not be read.\n", irq);
-    if (state->txBurst == 1 && r.baud > NO_FIFO_SAFE_BAUD)
-        PrintOut("ZAVISER: warning: without a FIFO every byte must be read within %lu us at %lu baud; on "
-                 "a slow PC use /BAUD:19200 or less.\n", (unsigned long)((10000000 + r.baud / 2) / r.baud),
-                 (unsigned long)r.baud);
-
-    SetVectorAtStartup(state->irqVector, FarAddress(CodeSegment(), &LinkIrq));
-    flags = DisableInterrupts();
-    OutPort((uint16_t)(base + UART_IER), 0);
-    SetDivisor(base, state->divisor, 0, LCR_8N1);
-    // With the FIFO, an interrupt at 8 bytes, or 4 byte times after the
-    // last: a frame (18 bytes) costs about three interrupts, and 8 bytes
-    // stay free for moments with interrupts off. Without, one a byte.
-    OutPort((uint16_t)(base + UART_FCR), state->txBurst > 1 ? FCR_ON_CLEAR_TRIGGER8 : 0);
-    OutPort((uint16_t)(base + UART_MCR), MCR_DTR_RTS_OUT2);
-    // Whatever the UART held or had to report from before goes.
-    for (unsigned n = 0; n < DRAIN_BYTES && (InPort((uint16_t)(base + UART_LSR)) & LSR_DATA); n++)
-        InPort(base);
-    InPort((uint16_t)(base + UART_MSR));
-    InPort((uint16_t)(base + UART_IIR));
-    OutPort((uint16_t)(base + UART_IER), IER_RECEIVE);
-    OutPort(maskPort, (uint8_t)(InPort(maskPort) & ~bit));
-    if (irq >= 8)
-        OutPort(PIC1_MASK, (uint8_t)(InPort(PIC1_MASK) & ~MaskBit(CASCADE_IRQ)));
-    RestoreFlags(flags);
-    SetVectorAtStartup(DRIVER_VECTOR, FarAddress(CodeSegment(), &LinkDriver));
-
+    PrepareState(state, &r, base, kind);
+    SaveWhatWasThere(state);
+    WarnAboutLine(state, r.baud);
+    StartLine(state);
     uint16_t paragraphs = (uint16_t)(((uintptr_t)__resbss_end + 15) >> 4);
     PrintOut("ZAVISER installed on ");
     Describe(state);
@@ -458,6 +493,9 @@ uint16_t OpenResident(LINKSTATE* state)
 
 int Remove()
 {
+    // A removal runs to its end once begun, so that it leaves the driver
+    // either in place or gone, never half of each.
+    TakeBreakAndErrorsAtStartup();
     LINKSTATE state;
     uint16_t segment = OpenResident(&state);
     if (!segment)
@@ -530,7 +568,54 @@ uint32_t TickCount()
     return (uint32_t)low | (uint32_t)high << 16;
 }
 
-// Waits until the resident copy's head data is live, for seconds at most.
+// The exit status of each cause.
+const uint8_t causeStatus[] = {EXIT_OK, EXIT_NO_FRAMES, EXIT_NO_POSES, EXIT_ZEROS, EXIT_DAMAGED,
+                               EXIT_OTHER_VERSION};
+static_assert(sizeof causeStatus == CAUSE_OTHER_VERSION + 1, "a status for each cause");
+
+// Says what the cause means to the player and what to do, as the rest of
+// a line; /WAIT's says how long it waited for frames (seconds; 0 for /S).
+void SayCause(LINKCAUSE cause, const LINKSTATE* state, uint32_t seconds)
+{
+    switch (cause) {
+    case CAUSE_LIVE:
+        PrintOut("poses live.\n");
+        break;
+    case CAUSE_NO_FRAMES:
+        PrintOut("no frames");
+        if (seconds)
+            PrintOut(" in %lu s", (unsigned long)seconds);
+        PrintOut(": is zavilink running, and ");
+        if (state->com)
+            PrintOut("does DOSBox's configuration have serial%u=nullmodem port:7333 transparent:1 (or on a "
+                     "PC, the cable in COM%u)?\n", state->com, state->com);
+        else
+            PrintOut("are the cable, the address and the IRQ right?\n");
+        break;
+    case CAUSE_NO_POSES:
+        PrintOut("connected to zavilink, but zavilink gets no poses: start opentrack's output to UDP "
+                 "port 4242.\n");
+        break;
+    case CAUSE_ZEROS:
+        PrintOut("poses are all exactly zero: the tracker is not tracking (is opentrack's input "
+                 "started, the camera on?).\n");
+        break;
+    case CAUSE_DAMAGED:
+        PrintOut("the line changes bytes (%u%% of them are in no valid frame): ", LostPercent(state));
+        if (state->com)
+            PrintOut("add transparent:1 to DOSBox's serial%u= line (on a PC, check the cable and the "
+                     "rate).\n", state->com);
+        else
+            PrintOut("check the cable and the rate.\n");
+        break;
+    case CAUSE_OTHER_VERSION:
+        PrintOut("frames of another version: use the zavilink and ZAVISER.COM of one release.\n");
+        break;
+    }
+}
+
+// Waits until the resident copy's head data is live, for seconds at most;
+// ends sooner when the line turns out damaged or of another version.
 int WaitForPoses(const char* value)
 {
     uint32_t seconds = DEFAULT_WAIT;
@@ -549,12 +634,15 @@ int WaitForPoses(const char* value)
     // 18.2 ticks a second.
     uint32_t ticks = seconds * 182 / 10, passed = 0;
     uint16_t last = TickWord();
+    LINKCAUSE cause;
     for (;;) {
         ReadResidentState(segment, &state);
-        if (GetHeadState(&state, TickCount()) == HEAD_LIVE) {
-            PrintOut(" poses live.\n");
-            return EXIT_OK;
-        }
+        int judged;
+        cause = FindLinkCause(&state, TickCount(), &judged);
+        // Live poses once the line is judged clean; a damaged line, or one
+        // of another version, at once.
+        if ((cause == CAUSE_LIVE && judged) || cause == CAUSE_DAMAGED || cause == CAUSE_OTHER_VERSION)
+            break;
         if (passed >= ticks)
             break;
         WaitForInterrupt();
@@ -562,14 +650,9 @@ int WaitForPoses(const char* value)
         passed += TicksBetween(last, now);
         last = now;
     }
-    if (state.com)
-        PrintOut(" none in %lu s: is zavilink running, and does DOSBox's configuration have "
-                 "serial%u=nullmodem port:7333 transparent:1 (or on a PC, the cable in COM%u)?\n",
-                 (unsigned long)seconds, state.com, state.com);
-    else
-        PrintOut(" none in %lu s: is zavilink running, and are the cable, the address and the "
-                 "IRQ right?\n", (unsigned long)seconds);
-    return EXIT_NO_POSES;
+    PrintOut(" ");
+    SayCause(cause, &state, seconds);
+    return causeStatus[cause];
 }
 
 int ShowState()
@@ -581,8 +664,9 @@ int ShowState()
     uint32_t now = TickCount();
     PrintOut("ZAVISER on ");
     Describe(&state);
-    PrintOut(".\nFrames: %lu accepted, %lu rejected.\n", (unsigned long)state.accepted,
-             (unsigned long)state.rejected);
+    PrintOut(".\nFrames: %lu accepted, %lu rejected, %lu of another version; noise bytes: %lu.\n",
+             (unsigned long)state.accepted, (unsigned long)(state.decoder.damaged + state.rejected),
+             (unsigned long)state.decoder.otherVersion, (unsigned long)state.decoder.noise);
     PrintOut("Line: %lu interrupts, %lu bytes; errors: %u overrun, %u parity, %u framing, %u break.\n",
              (unsigned long)state.interrupts, (unsigned long)state.bytes, state.overruns, state.parityErrors,
              state.framingErrors, state.breaks);
@@ -600,7 +684,8 @@ int ShowState()
         PrintOut("Head data: none yet, every reading is 0.\n");
         break;
     case HEAD_LIVE:
-        PrintOut("Head data: live.\n");
+        PrintOut(state.newest.flags & FRAME_ZEROS ? "Head data: live, but every pose is exactly 0.\n"
+                                                  : "Head data: live.\n");
         break;
     case HEAD_STALE:
         PrintOut("Head data: stale, no frame for half a second; the last pose holds.\n");
@@ -615,7 +700,11 @@ int ShowState()
              (int16_t)(state.newest.yaw - state.zeroYaw), (int16_t)(state.newest.pitch - state.zeroPitch),
              (int16_t)(state.newest.roll - state.zeroRoll), state.newest.puckPitch, state.newest.puckRoll,
              state.newest.buttons);
-    return EXIT_OK;
+    int judged;
+    LINKCAUSE cause = FindLinkCause(&state, now, &judged);
+    PrintOut("Check: ");
+    SayCause(cause, &state, 0);
+    return causeStatus[cause];
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // The serial frame codec: payload packing, CRC, COBS and the byte-at-a-time
-// receiver. No tables and no library calls, so that on DOS all of it sits
-// in the resident half next to the driver's interrupt handlers.
+// receiver. No library calls and one small table, so that on DOS all of it
+// sits in the resident half next to the driver's interrupt handlers.
 #include "zaviframe.h"
 #include "platform.h"
 
-enum { CRC_OFFSET = 14 };
+enum {
+    VERSION_OFFSET = 14,
+    CRC_OFFSET = 15,
+    CRC_POLYNOMIAL = 0xEDB88320,  // 0x04C11DB7, bits reflected
+};
 
 // The byte helpers are copied into each caller: smaller than calls in
 // 16-bit code, and no copy of them can end up outside the resident part.
@@ -16,35 +20,26 @@ enum { CRC_OFFSET = 14 };
 
 namespace {
 
-INLINED void PutWord(uint8_t* at, uint16_t value)
-{
-    at[0] = (uint8_t)value;
-    at[1] = (uint8_t)(value >> 8);
-}
+// The CRC as the payload holds it: little-endian, at any address (every
+// target is little-endian and reads a long at any address).
+typedef uint32_t PAYLOADLONG __attribute__((aligned(1), may_alias));
 
-INLINED uint16_t GetWord(const uint8_t* at)
-{
-    return (uint16_t)(at[0] | (at[1] << 8));
-}
-
-// The frame's bytes are the payload's first CRC_OFFSET bytes.
+// The frame's bytes are the payload's first VERSION_OFFSET bytes.
 INLINED void CopyBytes(uint8_t* to, const uint8_t* from)
 {
-    for (unsigned i = 0; i < CRC_OFFSET; i++)
+    for (unsigned i = 0; i < VERSION_OFFSET; i++)
         to[i] = from[i];
 }
 
-// Undoes COBS in place on the count bytes received before a delimiter,
-// leaving the payload at their start. Returns 1 when they decode to
-// exactly one payload, else 0. A 16-byte payload always encodes to 17
-// bytes, none of them a full group (0xFF), so each code byte just says
-// how far on the next one is, and stands for a zero unless it is the
-// first; the codes must land exactly on the end. Each byte is read before
-// the one below it is written.
-INLINED int DecodePayload(uint8_t* bytes, unsigned count)
+// Undoes COBS in place on the FRAME_ENCODED_SIZE bytes received before a
+// delimiter, leaving the payload at their start. Returns 1 when they
+// decode to exactly one payload, else 0. A 19-byte payload always
+// encodes to 20 bytes, none of them a full group (0xFF), so each code
+// byte just says how far on the next one is, and stands for a zero unless
+// it is the first; the codes must land exactly on the end. Each byte is
+// read before the one below it is written.
+INLINED int DecodePayload(uint8_t* bytes)
 {
-    if (count != FRAME_ENCODED_SIZE)
-        return 0;
     unsigned next = bytes[0];
     for (unsigned i = 1; i < FRAME_ENCODED_SIZE; i++) {
         if (i == next) {
@@ -59,77 +54,94 @@ INLINED int DecodePayload(uint8_t* bytes, unsigned count)
 
 } // namespace
 
-RESIDENT uint16_t ComputeFrameCrc(const uint8_t* bytes, size_t count)
+// A nibble at a time, through the CRCs of the 16 nibbles: a quarter of
+// the steps of a bit at a time, for 64 bytes.
+RESIDENT_DATA const uint32_t nibbleCrc[16] = {
+    0x00000000, 0x1DB71064, 0x3B6E20C8, 0x26D930AC, 0x76DC4190, 0x6B6B51F4, 0x4DB26158, 0x5005713C,
+    0xEDB88320, 0xF00F9344, 0xD6D6A3E8, 0xCB61B38C, 0x9B64C2B0, 0x86D3D2D4, 0xA00AE278, 0xBDBDF21C,
+};
+
+RESIDENT uint32_t ComputeFrameCrc(const uint8_t* bytes, size_t count)
 {
-    uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < count; i++) {
-        crc = (uint16_t)(crc ^ (bytes[i] << 8));
-        for (uint8_t bit = 0; bit < 8; bit++)
-            crc = (uint16_t)(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-    return crc;
+    // Every caller has bytes to check: the loop tests at its end.
+    uint32_t crc = 0xFFFFFFFF;
+    unsigned nibbles = (unsigned)count * 2;
+    do {
+        if (!(nibbles & 1))
+            crc ^= *bytes++;
+        crc = (crc >> 4) ^ nibbleCrc[crc & 15];
+    } while (--nibbles);
+    return ~crc;
 }
 
 RESIDENT size_t EncodeFrame(const LINKFRAME* frame, uint8_t* wire)
 {
-    uint8_t payload[FRAME_PAYLOAD_SIZE];
+    // The payload is put together at wire + 2 and encoded where it lies:
+    // COBS writes each byte where it read it, or (a zero) notes there
+    // where the next code goes, so nothing is overwritten before it is
+    // read, and no copy of the payload is needed.
+    uint8_t* payload = wire + 2;
     CopyBytes(payload, (const uint8_t*)frame);
-    PutWord(payload + CRC_OFFSET, ComputeFrameCrc(payload, CRC_OFFSET));
-    // COBS: each zero byte becomes the length of the group it ends; a
-    // 16-byte payload never fills a group of 254, so no extra codes occur.
-    unsigned code = 0, out = 1;
+    payload[VERSION_OFFSET] = FRAME_VERSION;
+    *(PAYLOADLONG*)(payload + CRC_OFFSET) = ComputeFrameCrc(payload, CRC_OFFSET);
+    // Each zero byte becomes the length of the group it ends; a 19-byte
+    // payload never fills a group of 254, so no extra codes occur.
+    wire[0] = 0;
+    unsigned code = 1;
     uint8_t run = 1;
-    for (unsigned i = 0; i < FRAME_PAYLOAD_SIZE; i++) {
-        if (payload[i] == 0) {
+    for (unsigned at = 2; at < 2 + FRAME_PAYLOAD_SIZE; at++) {
+        if (wire[at] == 0) {
             wire[code] = run;
-            code = out++;
+            code = at;
             run = 1;
         } else {
-            wire[out++] = payload[i];
             run++;
         }
     }
     wire[code] = run;
-    wire[out++] = 0;
-    return out;
+    wire[FRAME_WIRE_SIZE - 1] = 0;
+    return FRAME_WIRE_SIZE;
 }
 
-// Only the start-up half calls this: the receiver resets itself inline.
 void ResetFrameDecoder(FRAMEDECODER* decoder)
 {
     decoder->count = 0;
-    decoder->overflow = 0;
+    decoder->damaged = decoder->noise = decoder->otherVersion = 0;
 }
 
 RESIDENT int TakeFrameByte(FRAMEDECODER* decoder, uint8_t byte)
 {
+    unsigned count = decoder->count;
     if (byte != 0) {
-        if (decoder->count < FRAME_ENCODED_SIZE)
-            decoder->buffer[decoder->count++] = byte;
-        else
-            decoder->overflow = 1;
+        if (count < FRAME_ENCODED_SIZE)
+            decoder->buffer[count] = byte;
+        decoder->count = (uint16_t)(count + 1);
         return 0;
     }
-    // A delimiter ends the frame being received.
-    unsigned count = decoder->count;
-    int tooLong = decoder->overflow;
+    // A delimiter ends the run being received.
     decoder->count = 0;
-    decoder->overflow = 0;
-    if (tooLong)
-        return -1;
-    if (count == 0)
-        return 0;
-    uint8_t* payload = decoder->buffer;
-    if (!DecodePayload(payload, count) ||
-        ComputeFrameCrc(payload, CRC_OFFSET) != GetWord(payload + CRC_OFFSET))
-        return -1;
-    return 1;
+    if (count == FRAME_ENCODED_SIZE) {
+        uint8_t* payload = decoder->buffer;
+        if (!DecodePayload(payload) ||
+            ComputeFrameCrc(payload, CRC_OFFSET) != *(const PAYLOADLONG*)(payload + CRC_OFFSET)) {
+            decoder->damaged++;
+            return 0;
+        }
+        if (payload[VERSION_OFFSET] == FRAME_VERSION)
+            return 1;
+        decoder->otherVersion++;
+    } else if (count == FRAME_V1_ENCODED_SIZE) {
+        decoder->otherVersion++;
+    } else {
+        decoder->noise += count;
+    }
+    return 0;
 }
 
 int FeedFrameDecoder(FRAMEDECODER* decoder, uint8_t byte, LINKFRAME* frame)
 {
     int result = TakeFrameByte(decoder, byte);
-    if (result == 1)
+    if (result)
         CopyBytes((uint8_t*)frame, decoder->buffer);
     return result;
 }

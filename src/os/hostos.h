@@ -43,10 +43,13 @@ bool OpenMissingStandardStreams();
 void IgnoreClosedPipes();
 
 // ---- the console -------------------------------------------------------------
-// What EnableEscapeSequences changed, for RestoreConsole to give back.
+// What EnableEscapeSequences and KeepConsoleFromFreezing changed, for
+// RestoreConsole to give back.
 struct CONSOLEMODE {
     bool changed = false;
-    uint32_t mode = 0;  // the console's mode before
+    uint32_t mode = 0;  // the console's output mode before
+    bool inputChanged = false;
+    uint32_t inputMode = 0;  // and its input mode
 };
 
 // Makes the console take the escape sequences that move the cursor up and
@@ -57,8 +60,31 @@ struct CONSOLEMODE {
 // (a file, a pipe) gets the bytes as they are: true.
 bool EnableEscapeSequences(CONSOLEMODE* before);
 
-// Gives the console back the mode it had before EnableEscapeSequences.
+// Keeps a click in the console window from freezing the program's output:
+// Windows' console, in its QuickEdit mode, holds every write while text
+// is selected; the mode goes off while the program runs. A POSIX terminal
+// does no such thing.
+void KeepConsoleFromFreezing(CONSOLEMODE* before);
+
+// Gives the console back the modes it had before EnableEscapeSequences and
+// KeepConsoleFromFreezing.
 void RestoreConsole(const CONSOLEMODE& before);
+
+// Whether the program has its console to itself: started from Explorer by
+// a double-click, its console window closes when it ends, whatever it
+// said last. Also when the environment variable ZAVI_OWN_CONSOLE is 1,
+// which the tests set.
+bool HasConsoleToItself();
+
+// Says "Press a key to close this window." and waits for a key, on the
+// console (standard input for the tests' console).
+void WaitForKeyToClose();
+
+// What the help shows as examples, as the system names them: a serial
+// port, and a folder where a player keeps DOSBox's files, with the
+// separator a file's name follows.
+const char* SerialPortExample();
+const char* DosFolderExample();
 
 // ---- timers ------------------------------------------------------------------
 // Asks for timers that wake a program within a millisecond, while a paced

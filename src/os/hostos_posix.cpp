@@ -79,8 +79,38 @@ bool EnableEscapeSequences(CONSOLEMODE* before)
     return true;
 }
 
+void KeepConsoleFromFreezing(CONSOLEMODE*)
+{
+}
+
 void RestoreConsole(const CONSOLEMODE&)
 {
+}
+
+bool HasConsoleToItself()
+{
+    // A terminal outlives the program; only the tests ask for the wait.
+    const char* own = getenv("ZAVI_OWN_CONSOLE");
+    return own && !strcmp(own, "1");
+}
+
+void WaitForKeyToClose()
+{
+    fputs("Press a key to close this window.\n", stdout);
+    fflush(stdout);
+    char key;
+    while (read(0, &key, 1) < 0 && errno == EINTR) {
+    }
+}
+
+const char* SerialPortExample()
+{
+    return "/dev/ttyUSB0";
+}
+
+const char* DosFolderExample()
+{
+    return "~/dosbox/";
 }
 
 // ---- timers ------------------------------------------------------------------

@@ -20,6 +20,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 namespace {
 
@@ -173,10 +175,68 @@ bool EnableEscapeSequences(CONSOLEMODE* before)
     return true;
 }
 
+void KeepConsoleFromFreezing(CONSOLEMODE* before)
+{
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode;
+    if (!GetConsoleMode(input, &mode) || !(mode & ENABLE_QUICK_EDIT_MODE))
+        return;
+    // The extended flags make the console take the QuickEdit bit.
+    if (SetConsoleMode(input, (mode | ENABLE_EXTENDED_FLAGS) & ~ENABLE_QUICK_EDIT_MODE)) {
+        before->inputChanged = true;
+        before->inputMode = mode;
+    }
+}
+
 void RestoreConsole(const CONSOLEMODE& before)
 {
     if (before.changed)
         SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), before.mode);
+    if (before.inputChanged)
+        SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), before.inputMode | ENABLE_EXTENDED_FLAGS);
+}
+
+bool HasConsoleToItself()
+{
+    const char* own = getenv("ZAVI_OWN_CONSOLE");
+    if (own && !strcmp(own, "1"))
+        return true;
+    // The program, and no shell, is attached to it.
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void WaitForKeyToClose()
+{
+    fputs("Press a key to close this window.\n", stdout);
+    fflush(stdout);
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode;
+    if (!GetConsoleMode(input, &mode)) {  // the tests' console: standard input
+        char key;
+        DWORD read;
+        ReadFile(input, &key, 1, &read, nullptr);
+        return;
+    }
+    FlushConsoleInputBuffer(input);
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD read;
+        if (!ReadConsoleInputW(input, &record, 1, &read) || read == 0)
+            return;
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
+            return;
+    }
+}
+
+const char* SerialPortExample()
+{
+    return "COM3";
+}
+
+const char* DosFolderExample()
+{
+    return "C:\\Games\\DOSBox\\";
 }
 
 // ---- timers ------------------------------------------------------------------

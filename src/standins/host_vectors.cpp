@@ -46,3 +46,8 @@ int HostRaiseInterrupt(uint8_t vector)
     ServeControlRequest();
     return 1;
 }
+
+// The host has no INT 23h or INT 24h to take: a break there is a signal.
+void TakeBreakAndErrors()
+{
+}

@@ -15,16 +15,37 @@ import tempfile
 import time
 import unittest
 
+import dosrunq
 import dosrunx
 
 DOSBOX = shutil.which("dosbox") or "/usr/bin/dosbox"
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The DOS the runs go to: "dosbox" (DOSBox 0.74) or "dosboxx" (DOSBox-X,
-# see dosrunx.py).
+# The DOS the runs go to: "dosbox" (DOSBox 0.74), "dosboxx" (DOSBox-X, see
+# dosrunx.py) or "freedos" (FreeDOS in qemu, see dosrunq.py).
 BACKEND_VARIABLE = "ZAVI_DOS_BACKEND"
+BACKENDS = ("dosbox", "dosboxx", "freedos")
 BACKEND = os.environ.get(BACKEND_VARIABLE, "dosbox")
-if BACKEND not in ("dosbox", "dosboxx"):
-    raise ValueError("%s must be dosbox or dosboxx, not %r" % (BACKEND_VARIABLE, BACKEND))
+if BACKEND not in BACKENDS:
+    raise ValueError("%s must be one of %s, not %r" % (BACKEND_VARIABLE, ", ".join(BACKENDS),
+                                                        BACKEND))
+
+# Where the DOS itself differs, one table per DOS; the tests read their
+# expectation from it, never skipping the case.
+#   blank_before_redirect: the interpreter keeps the blank before ">" in the
+#     command tail of the program whose output it redirects;
+#   missing_program: where the interpreter says that a program it is asked
+#     to run does not exist ("stdout" or "stderr");
+#   loads_ffff_exe: an EXE whose header asks for FFFFh paragraphs at least
+#     is loaded (taking what there is) rather than refused.
+DOS = {
+    "dosbox": {"blank_before_redirect": False, "missing_program": "stdout",
+               "loads_ffff_exe": False},
+    "dosboxx": {"blank_before_redirect": False, "missing_program": "stdout",
+                "loads_ffff_exe": False},
+    "freedos": {"blank_before_redirect": True, "missing_program": "stderr",
+                "loads_ffff_exe": True},
+}
+THIS_DOS = DOS[BACKEND]
 
 CONFIG = """\
 [sdl]
@@ -74,6 +95,8 @@ class DosRunError(Exception):
 
 def status_lines(command, name="STATUS.TXT"):
     """Batch lines that run command and append 'rc=N' (0..255) to name."""
+    if BACKEND == "freedos":
+        return dosrunq.status_lines(command, name)
     lines = [command]
     # From high to low: the first true test wins; the rest are skipped by
     # an ERRORLEVEL ladder that writes exactly one line.
@@ -92,8 +115,23 @@ def run(files, batch, timeout=60, keep=None, cpu=None, **serial):
     if BACKEND == "dosboxx":
         if serial:
             raise DosRunError("serial lines are only set up on DOSBox 0.74")
-        return dosrunx.run(files, batch, timeout, keep, DosRunError, CONFIG)
+        return kept(dosrunx.run(files, batch, timeout, DosRunError, CONFIG), keep)
+    if BACKEND == "freedos":
+        if serial or cpu:
+            raise DosRunError("serial lines and CPU settings are DOSBox's (see dosrunq.Machine)")
+        return kept(dosrunq.run(files, batch, timeout, DosRunError), keep)
     return start(files, batch, timeout=timeout, keep=keep, cpu=cpu, **serial).wait()
+
+
+def kept(out, keep):
+    """C:'s files, a copy of them written into the folder keep first (none
+    when keep is None)."""
+    for name, data in (out.items() if keep else ()):
+        target = os.path.join(keep, name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(data)
+    return out
 
 
 class Session:
@@ -112,8 +150,9 @@ class Session:
             env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=self.work)
             with open(self.console, "wb") as log:
                 self.process = subprocess.Popen(
-                    ["timeout", str(timeout), DOSBOX, "-conf", os.path.join(self.work, "dosbox.conf"),
-                     os.path.join(self.drive, "RUN.BAT"), "-exit"],
+                    dosrunq.under_timeout(timeout, [DOSBOX, "-conf",
+                                                    os.path.join(self.work, "dosbox.conf"),
+                                                    os.path.join(self.drive, "RUN.BAT"), "-exit"]),
                     cwd=self.work, env=env, stdin=subprocess.DEVNULL, stdout=log,
                     stderr=subprocess.STDOUT)
         except BaseException:
@@ -170,8 +209,7 @@ class Session:
             try:
                 self.process.wait(timeout=self.timeout + 10)
             except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+                dosrunq.end(self.process)
                 raise DosRunError("DOSBox did not finish")
             out = {}
             for root, _, names in os.walk(self.drive):
@@ -192,9 +230,8 @@ class Session:
         return self
 
     def __exit__(self, *exc):
-        if self.process and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        if self.process:
+            dosrunq.end(self.process)
         shutil.rmtree(self.work, ignore_errors=True)
         return False
 
@@ -283,6 +320,8 @@ DOS_DIR_VARIABLE = "ZAVI_DOS_DIR"
 
 def have_dosbox():
     """The emulator of the chosen back end is there."""
+    if BACKEND == "freedos":
+        return dosrunq.available()
     return dosrunx.available() if BACKEND == "dosboxx" else os.path.exists(DOSBOX)
 
 

@@ -52,7 +52,7 @@ def available():
     return os.path.exists(NODE) and os.path.isfile(PACKAGE)
 
 
-def run(files, batch, timeout, keep, error, config):
+def run(files, batch, timeout, error, config):
     """dosrun.run() on DOSBox-X: files {name: bytes or path}, batch lines;
     returns {UPPERCASE_NAME: bytes} of C: after the run. error: the
     exception class to raise; config: dosrun's DOSBox configuration, up to
@@ -84,12 +84,5 @@ def run(files, batch, timeout, keep, error, config):
             counts["retried"] += 1
             continue
         raise error("DOSBox-X run failed (status %d): %s" % (result.returncode, message.strip()))
-    out = {name.upper().replace("/", os.sep): base64.b64decode(data)
-           for name, data in json.loads(result.stdout).items()}
-    if keep:
-        for name, data in out.items():
-            target = os.path.join(keep, name)
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            with open(target, "wb") as f:
-                f.write(data)
-    return out
+    return {name.upper().replace("/", os.sep): base64.b64decode(data)
+            for name, data in json.loads(result.stdout).items()}

@@ -13,9 +13,10 @@ import re
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 # What users run: the bridge and its runtime, the serial driver, the
-# recorder and the stand-ins, and zavilink on the PC.
+# recorder and the stand-ins, and zavilink on the PC with the system
+# layer under it (which says what a window of its own waits for).
 SOURCES = ["src/core/*.cpp", "src/dos/*.cpp", "src/dos/*.S", "src/drivers/*.cpp", "tools/dos/*.cpp",
-           "tools/zavilink/*.cpp"]
+           "tools/zavilink/*.cpp", "src/os/*.cpp"]
 PLACEHOLDER = re.compile(r"%[-0]?\d*(?:\.\d+)?l?[sdiuxcgf]")
 
 

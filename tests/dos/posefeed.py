@@ -119,12 +119,12 @@ class Zavilink:
 def totals(output):
     """The figures of zavilink's closing line as a dict; "line" is where
     the frames went, DOSBox or the serial port's name."""
-    found = re.search(r"^zavilink: (\d+) poses in, (\d+) ignored, (\d+) frames out, "
+    found = re.search(r"^zavilink: (\d+) poses in, (\d+) ignored, (\d+) bad, (\d+) frames out, "
                       r"(\d+) connection\(s\) to (.+?)(?:, (\d+) served, latency p50 ([0-9.]+) ms "
                       r"p99 ([0-9.]+) ms)?$", output, re.M)
     if not found:
         return None
-    keys = ("poses", "ignored", "frames", "connections", "line", "served", "p50", "p99")
+    keys = ("poses", "ignored", "bad", "frames", "connections", "line", "served", "p50", "p99")
     kinds = {"p50": float, "p99": float, "line": str}
     return {k: kinds.get(k, int)(v) for k, v in zip(keys, found.groups()) if v is not None}
 

@@ -36,6 +36,10 @@ class DistTest(unittest.TestCase):
             with zipfile.ZipFile(os.path.join(work, archives[0])) as z:
                 files = {name: z.read(name) for name in z.namelist()}
         self.assertEqual(set(files), CONTENTS)
+        # The FreeDOS floppy the tests boot is GPL-2 software, never shipped.
+        with open(os.path.join(dosrun.HERE, "freedos", "FDBOOT.IMG"), "rb") as f:
+            floppy = f.read()
+        self.assertFalse([name for name, data in files.items() if data == floppy])
         for name in TEXTS:
             self.assertNotIn(b"\n", files[name].replace(b"\r\n", b""), name + " has CR LF")
             self.assertTrue(all(32 <= b < 127 for b in files[name].replace(b"\r\n", b"")),
@@ -69,7 +73,8 @@ class DistTest(unittest.TestCase):
                                      os.path.join(work, "NOD.TRC")],
                                     check=True, capture_output=True, stdin=subprocess.DEVNULL)
         expected = replay.stdout.decode().splitlines(keepends=True)[:21]   # header, 20 polls
-        self.assertEqual(dosrun.text(out["GAME.CSV"]), "".join(expected))
+        # The same bytes, CR LF and all, as the stand-in game writes.
+        self.assertEqual(out["GAME.CSV"].decode(), "".join(expected))
         self.assertIn("-launch GAMESIM.COM /N:20", dosrun.text(files["README.TXT"]))
         self.assertEqual(dosrun.text(out["GAME.REG"]).split()[-1], "ok")
 

@@ -25,8 +25,8 @@ class RetryTest(unittest.TestCase):
                     mock.patch.object(dosrunx, "NODE", sys.executable), \
                     mock.patch.object(dosrunx, "RUNNER", FAKE):
                 try:
-                    result = dosrunx.run({"A.TXT": b"a"}, ["ECHO x"], 5, None,
-                                         dosrun.DosRunError, dosrun.CONFIG)
+                    result = dosrunx.run({"A.TXT": b"a"}, ["ECHO x"], 5, dosrun.DosRunError,
+                                         dosrun.CONFIG)
                 except dosrun.DosRunError as e:
                     result = e
             with open(state) as f:

@@ -115,7 +115,8 @@ class StandIns(unittest.TestCase):
         self.assertEqual(dosrun.statuses(files), [3])
         self.assertTrue(output(files, "OUT.TXT").startswith("GAMESIM: bad signature"))
         report = dosrun.lines(files["SIG.TXT"])
-        self.assertEqual(report[0], "[ -control 1024  a   b /OUT:SIG]")
+        blank = " " if dosrun.THIS_DOS["blank_before_redirect"] else ""
+        self.assertEqual(report[0], "[ -control 1024  a   b /OUT:SIG%s]" % blank)
         self.assertEqual(report[1:6], ["arg=-control", "arg=1024", "arg=a", "arg=b", "arg=/OUT:SIG"])
         self.assertTrue(report[-1].startswith("bad signature"))
         self.assertEqual(len(files["SIG.BLK"]), 116)

@@ -75,6 +75,8 @@ class FaultTest(unittest.TestCase):
         # The file opens, so the start-up check lets it pass, but its header
         # asks for more memory than DOS has: the EXEC fails once the
         # start-up half has been given back, and the launch still says so.
+        # A DOS that loads it anyway (with what memory there is) runs it as
+        # the interpreter, which ends at once: no game, nothing to say.
         code = b"\xb8\x00\x4c\xcd\x21"          # mov ax, 4C00h; int 21h
         size = 32 + len(code)
         header = struct.pack("<2s13H", b"MZ", size % 512, (size + 511) // 512, 0, 2,
@@ -82,9 +84,12 @@ class FaultTest(unittest.TestCase):
         exe = header.ljust(32, b"\0") + code
         out = run_bridge("ZAVIFENN.COM", "ZAVIFENN.INI", GAME, "X",
                          before=["SET COMSPEC=C:\\HUGE.EXE"], extra_files={"HUGE.EXE": exe})
-        self.assertEqual(status(out), [2])
-        self.assertEqual(dosrun.text(out["OUT.TXT"]),
-                         FACING + "Cannot start COMSPEC=C:\\HUGE.EXE; the game is not started.\n")
+        if dosrun.THIS_DOS["loads_ffff_exe"]:
+            self.assertEqual((status(out), dosrun.text(out["OUT.TXT"])), ([0], FACING))
+        else:
+            self.assertEqual(status(out), [2])
+            self.assertEqual(dosrun.text(out["OUT.TXT"]),
+                             FACING + "Cannot start COMSPEC=C:\\HUGE.EXE; the game is not started.\n")
         self.assertNotIn("GAME.TXT", out)
         self.check_given_back(out)
 

@@ -22,6 +22,7 @@ BUILD = os.path.abspath(os.path.join(dosrun.dos_dir(), ".."))
 LINK = posefeed.zavilink_command(BUILD)
 TIMEOUT = 90
 FINAL_STEP = 600        # a step the motion never reaches by itself
+WINDOW_FRAMES = 16      # zavilink's frames out unacknowledged at most on DOSBox's line
 
 
 def watch(sender_rate, zavilink_args, script):
@@ -48,33 +49,34 @@ class Fresh(unittest.TestCase):
         self.assertEqual(dosrun.text(files.get("U.TXT", b"")), "ZAVISER removed.\n")
 
     def test_a_stopped_dosbox_gets_the_newest_pose_not_the_backlog(self):
-        stop_seconds = 3.0
-        moments = {}
+        # However long the stop, what the driver hands out after DOSBox
+        # goes on and before the new pose is at most the window's poses
+        # (the probes of the stop carry none): not every step of the stop,
+        # which a backlog in the sockets would replay.
+        for stop_seconds in (3.0, 8.0):
+            with self.subTest(stop=stop_seconds):
+                moments = {}
 
-        def script(session, steps, watcher, link):
-            time.sleep(1.5)
-            session.pause()
-            time.sleep(stop_seconds)     # the head goes on moving meanwhile
-            steps.hold(FINAL_STEP)
-            time.sleep(0.1)
-            session.resume()
-            moments["resumed"] = time.monotonic()
-            posefeed.wait_for_step(watcher, FINAL_STEP, 20)
+                def script(session, steps, watcher, link):
+                    time.sleep(1.5)
+                    session.pause()
+                    time.sleep(stop_seconds)     # the head goes on moving meanwhile
+                    steps.hold(FINAL_STEP)
+                    time.sleep(0.1)
+                    session.resume()
+                    moments["resumed"] = time.monotonic()
+                    posefeed.wait_for_step(watcher, FINAL_STEP, 20)
 
-        files, steps, watcher, status, said = watch(posefeed.RATE, [], script)
-        self.finish(files, status, said)
-        final = watcher.when(posefeed.step_file(FINAL_STEP))
-        self.assertIsNotNone(final, "the pose after the stop never reached the driver")
-        # What the driver handed out after DOSBox went on and before the
-        # new pose: a window of frames and the keep-alives of the stop, a
-        # few steps; not every step of the stop (60), which a backlog in
-        # the sockets would replay.
-        replayed = seen_steps(steps, watcher, moments["resumed"], final)
-        stopped_steps = int(stop_seconds / steps.period)
-        print("stop of %.1f s: the new pose in DOS %.0f ms after DOSBox went on, %d old steps "
-              "of %d replayed before it" % (stop_seconds, 1000 * (final - moments["resumed"]),
-                                            len(replayed), stopped_steps))
-        self.assertLess(len(replayed), stopped_steps // 2, replayed)
+                files, steps, watcher, status, said = watch(posefeed.RATE, [], script)
+                self.finish(files, status, said)
+                final = watcher.when(posefeed.step_file(FINAL_STEP))
+                self.assertIsNotNone(final, "the pose after the stop never reached the driver")
+                replayed = seen_steps(steps, watcher, moments["resumed"], final)
+                stopped_steps = int(stop_seconds / steps.period)
+                print("stop of %.1f s: the new pose in DOS %.0f ms after DOSBox went on, %d old steps "
+                      "of %d replayed before it" % (stop_seconds, 1000 * (final - moments["resumed"]),
+                                                    len(replayed), stopped_steps))
+                self.assertLessEqual(len(replayed), WINDOW_FRAMES, replayed)
 
     def test_more_poses_than_the_line_carries_do_not_pile_up(self):
         seconds = 8.0
@@ -86,8 +88,8 @@ class Fresh(unittest.TestCase):
             newest = max([k for k in steps.first if watcher.when(posefeed.step_file(k))] or [0])
             lag["steps"] = now - newest
 
-        # 1000 poses a second, each 18 bytes on a line that carries about
-        # 640 frames a second.
+        # 1000 poses a second, each 22 bytes on a line that carries about
+        # 520 frames a second.
         files, steps, watcher, status, said = watch(1000, ["--rate", "1000"], script)
         self.finish(files, status, said)
         late = posefeed.step_latencies(steps, watcher, first=int(seconds / steps.period / 2))

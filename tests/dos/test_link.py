@@ -114,11 +114,13 @@ class Program(unittest.TestCase):
                      (["--serial", "COM1", "--dosbox", "127.0.0.1:7333"],
                       "zavilink: --dosbox and --serial exclude each other\n"),
                      (["--listen", "127.0.0.1:%d" % port],
-                      "zavilink: cannot listen for poses on UDP 127.0.0.1:%d: " % port)]
+                      "zavilink: UDP port %d is in use (another zavilink, or opentrack listening on it?)\n"
+                      % port)]
             for args, line in cases:
                 with self.subTest(args=args):
                     result = self.run_link(*args)
-                    self.assertEqual(result.returncode, 2)
+                    # A port in use has a status of its own.
+                    self.assertEqual(result.returncode, 3 if "in use" in line else 2)
                     self.assertEqual(result.stdout, "")
                     self.assertTrue(result.stderr.startswith(line), result.stderr)
                     self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
@@ -156,7 +158,7 @@ class Program(unittest.TestCase):
                          r"Ctrl-C ends\n$" % re.escape(device))
         # The rate lowered before the link starts; the port not there said
         # once, however often it was tried.
-        self.assertEqual(err, "zavilink: --rate 100 lowered to 42, the most frames a second at 9600 baud\n"
+        self.assertEqual(err, "zavilink: --rate 100 lowered to 34, the most frames a second at 9600 baud\n"
                          "zavilink: cannot open %s: No such file or directory (trying again every half second)\n"
                          % device)
         self.assertRegex(out, r"serial \S+ 9600 waiting  no pose yet")
@@ -188,7 +190,7 @@ class NullModemLine:
     def check_frames(test, status):
         """What ZAVISER /S says of the frames: DOSBox's nullmodem line
         loses none."""
-        test.assertRegex(status, r"Frames: \d+ accepted, 0 rejected\.")
+        test.assertRegex(status, r"Frames: \d+ accepted, 0 rejected, 0 of another version; noise bytes: 0\.")
 
 
 class ScriptedMotion:

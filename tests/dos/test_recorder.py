@@ -144,8 +144,9 @@ class Recorder(unittest.TestCase):
         batch = ["TRACKSIM /ID:60 /TRACE:T.TRC > TSR.TXT", "KEYFEED A"]
         batch += dosrun.status_lines("ZAVIREC K1.TRC /N:50 > K1.TXT")
         batch += dosrun.status_lines("ZAVIREC K2.TRC /N:3 > K2.TXT")
-        batch += ["KEYFEED CTRLC"]
-        batch += dosrun.status_lines("ZAVIREC K3.TRC /N:50 > K3.TXT")
+        # KEYFEED starts it: a Ctrl-C between two lines of the batch would
+        # be FreeCOM's.
+        batch += dosrun.status_lines("KEYFEED CTRLC /RUN ZAVIREC.COM K3.TRC /N:50 > K3.TXT")
         files = run(batch, {"T.TRC": dosrun.trace(POLLS)})
         self.assertEqual(dosrun.statuses(files), [0, 0, 0])
         self.check_file(files["K1.TRC"], POLLS[:1])

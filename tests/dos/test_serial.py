@@ -22,7 +22,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
 import posefeed  # noqa: E402
 import test_link  # noqa: E402
-from test_zaviser import Feeder, frame, hexword, output, unframe, wait, LIVE, REPORT  # noqa: E402
+from test_zaviser import Feeder, frame, frame_counts, hexword, output, unframe, wait, ENCODED, LIVE, \
+    LOADED, REPORT, WIRE  # noqa: E402
 
 TIMEOUT = 90
 RATES = {115200: termios.B115200, 57600: termios.B57600, 38400: termios.B38400,
@@ -56,15 +57,15 @@ class RealPort(unittest.TestCase):
                     self.assertTrue(dosrun.wait_for_file(session, "G%d.TXT" % rate, TIMEOUT))
                     speeds[rate] = termios.tcgetattr(master)[4:6]
                     # Half a second of frames at 80% of what the rate
-                    # carries (an 18-byte frame is 180 bits), as zavilink
+                    # carries (a 22-byte frame is 220 bits), as zavilink
                     # paces them, then the final pose.
-                    count = rate * 8 // 10 // 180 // 2
+                    count = rate * 8 // 10 // (10 * WIRE) // 2
                     began = time.monotonic()
                     for n in range(count + 1):
                         pose = (1, 2, 3) if n < count else (rate % 1000, 2, 3)
                         os.write(master, frame(n, *pose))
                         received += self.drain(master)
-                        pause = began + (n + 1) * 180 / (rate * 0.8) - time.monotonic()
+                        pause = began + (n + 1) * 10 * WIRE / (rate * 0.8) - time.monotonic()
                         if pause > 0:
                             time.sleep(pause)
                     sent[rate] = count + 1
@@ -84,12 +85,11 @@ class RealPort(unittest.TestCase):
                 self.assertEqual(dosrun.lines(files["W%d.TXT" % rate]),
                                  ["0000 %s 0002 0003" % hexword(rate % 1000)])
                 status = output(files, "S%d.TXT" % rate)
-                accepted, rejected = (int(v) for v in re.search(
-                    r"Frames: (\d+) accepted, (\d+) rejected\.", status).groups())
+                accepted, rejected, other, noise = frame_counts(status)
                 counts = line_counts(status)
                 if rate <= 57600:
-                    self.assertEqual((accepted, rejected), (sent[rate], 0))
-                    self.assertEqual(counts[1:], (18 * sent[rate], 0, 0, 0, 0))
+                    self.assertEqual((accepted, rejected, other, noise), (sent[rate], 0, 0, 0))
+                    self.assertEqual(counts[1:], (WIRE * sent[rate], 0, 0, 0, 0))
                 else:
                     # DOSBox's directserial drops bytes now and then at
                     # 115200 (also with an interrupt a byte, and more
@@ -101,10 +101,11 @@ class RealPort(unittest.TestCase):
                     self.assertGreater(accepted, sent[rate] // 2)
                     self.assertEqual(counts[3:], (0, 0, 0))
                 self.assertEqual(output(files, "U%d.TXT" % rate), "ZAVISER removed.\n")
-        # The reports came back over the same port.
+        # The reports came back over the same port (the first at each
+        # loading, then those acknowledging frames).
         reports = unframe(bytes(received))
         self.assertTrue(reports)
-        self.assertEqual({r[1] for r in reports}, {REPORT})
+        self.assertEqual({r[1] for r in reports} - {REPORT | LOADED}, {REPORT})
 
     @staticmethod
     def drain(fd):
@@ -262,11 +263,15 @@ class RealPortLine:
         start (a few in a thousand frames, measured); every frame lost went
         with an overrun the driver counted, and nothing else went wrong on
         the line."""
-        accepted, rejected = (int(v) for v in re.search(r"Frames: (\d+) accepted, (\d+) rejected\.",
-                                                         status).groups())
+        accepted, rejected, other, noise = frame_counts(status)
         counts = line_counts(status)
+        # An overrun costs a byte, which leaves its frame a byte short (noise)
+        # or, a delimiter, joins the frame to its neighbour's run.
         test.assertLessEqual(rejected, 2 * counts[2], status)
-        test.assertLessEqual(rejected, accepted // 100, status)
+        test.assertLessEqual(noise, 2 * WIRE * counts[2], status)
+        # A frame short of three bytes looks like one of the first version.
+        test.assertLessEqual(other, counts[2], status)
+        test.assertLessEqual(rejected + noise // ENCODED + other, accepted // 100, status)
         test.assertEqual(counts[3:], (0, 0, 0), status)
 
 
@@ -279,8 +284,8 @@ class Zavilink(test_link.ScriptedMotion, unittest.TestCase):
         seconds = time.monotonic() - began
         self.assertEqual(figures["line"], line.notes.device)
         # Reports came back and kept the window open: with the window
-        # closed, no more than its 6 frames and the keep-alives (4 a
-        # second) would have gone out, a fortieth of the 170 a second
+        # closed, no more than its 8 frames and the keep-alives (4 a
+        # second) would have gone out, a small share of the 139 a second
         # zavilink sends at 38400 baud.
         self.assertGreater(line.notes.reports, 0)
         self.assertGreater(figures["frames"], 4 * (6 + 4 * seconds))

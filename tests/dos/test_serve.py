@@ -81,9 +81,13 @@ def run_bridge(program, ini_name, ini, keys, args="", trace=TRACE, before=(), dr
         files["GAMESIM.COM"] = tool("GAMESIM.COM")
     batch = ["TRACKSIM %s /TRACE:T.TRC" % driver] + list(before)
     batch += ["PROBE BEFORE.TXT"]
+    # KEYFEED starts the bridge itself once the keys are in: a Ctrl-C left
+    # in the buffer between two lines of the batch is FreeCOM's, which
+    # stops the batch at "Terminate batch job?".
+    command = "ERRTO.COM ERR.TXT %s %s" % (program, args)
     if keys:
-        batch.append("KEYFEED " + keys)
-    batch += dosrun.status_lines("ERRTO ERR.TXT %s %s > OUT.TXT" % (program, args))
+        command = "KEYFEED %s /RUN %s" % (keys, command)
+    batch += dosrun.status_lines("%s > OUT.TXT" % command)
     batch += ["PROBE AFTER.TXT"]
     return dosrun.run(files, batch, timeout=30)
 
@@ -134,10 +138,15 @@ class ServeTest(unittest.TestCase):
                 self.assertTrue(console.startswith(FACING), console)
                 self.assertEqual(status(out), [2 if name == "no interpreter" else 0])
                 if name == "missing":
-                    # The interpreter says so; the bridge itself adds nothing.
+                    # The interpreter says so, on the stream this DOS's
+                    # interpreter uses; the bridge itself adds nothing.
                     said = dosrun.text(out["MISSING.TXT"])
-                    self.assertIn("nosuch.com", said.lower())
-                    self.assertEqual(console[len(FACING):], said)
+                    if dosrun.THIS_DOS["missing_program"] == "stdout":
+                        self.assertIn("nosuch.com", said.lower())
+                        self.assertEqual(console[len(FACING):], said)
+                    else:
+                        self.assertEqual((console, said), (FACING, ""))
+                        self.assertIn("nosuch.com", dosrun.text(out["ERR.TXT"]).lower())
                 elif name == "no interpreter":
                     self.assertEqual(console[len(FACING):],
                                      "COMSPEC is not set; the game is not started.\n")

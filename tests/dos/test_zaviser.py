@@ -1,7 +1,8 @@
 """Emulator tests of ZAVISER, the serial-fed tracker driver: a feeder
-thread here encodes frames itself (COBS with a 0x00 delimiter, CRC-16 over
-the payload) and sends them through DOSBox's nullmodem line to the driver
-on COM2; TRACKSIM /CALL and LINKCHK read what a caller gets.
+thread here encodes frames itself (COBS between two 0x00 delimiters, a
+version byte and a CRC-32 over the payload) and sends them through DOSBox's
+nullmodem line to the driver on COM2; TRACKSIM /CALL and LINKCHK read what
+a caller gets.
 
 Run by CTest with ZAVI_DOS_DIR pointing at the build's dos/ folder."""
 import os
@@ -11,23 +12,24 @@ import sys
 import threading
 import time
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
 
 TIMEOUT = 60
 TOOLS = ("ZAVISER.COM", "TRACKSIM.COM", "LINKCHK.COM")
-LIVE, PUCK, REPORT, SERVED = 0x01, 0x02, 0x80, 0x40
+LIVE, PUCK, ZEROS, PROBE, REPORT, SERVED, LOADED = 0x01, 0x02, 0x04, 0x08, 0x80, 0x40, 0x20
+POSE_FLAGS = LIVE | PUCK | ZEROS | PROBE
+VERSION = 2
+ENCODED, WIRE = 20, 22     # a frame's encoding, and with its two delimiters
+V1_ENCODED = 17            # the first version's frames: no version byte, a CRC-16
 
 
-def crc16(data):
-    crc = 0xFFFF
-    for byte in data:
-        crc ^= byte << 8
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x1021) if crc & 0x8000 else crc << 1
-            crc &= 0xFFFF
-    return crc
+def crc32(data):
+    """The frame check, CRC-32 as zip computes it (zlib's, independent of
+    the codec's)."""
+    return zlib.crc32(data) & 0xFFFFFFFF
 
 
 def cobs(data):
@@ -41,10 +43,27 @@ def cobs(data):
     return bytes(out + bytes([len(block) + 1]) + block)
 
 
-def frame(seq, yaw=0, pitch=0, roll=0, puck=(0, 0, 0), flags=LIVE):
-    body = struct.pack("<HBhhhhhB", seq & 0xFFFF, flags, yaw, pitch, roll, puck[0], puck[1], puck[2])
-    payload = body + struct.pack("<H", crc16(body))
-    return cobs(payload) + b"\x00"
+def frame(seq, yaw=0, pitch=0, roll=0, puck=(0, 0, 0), flags=LIVE, version=VERSION):
+    body = struct.pack("<HBhhhhhBB", seq & 0xFFFF, flags, yaw, pitch, roll, puck[0], puck[1], puck[2],
+                       version)
+    payload = body + struct.pack("<I", crc32(body))
+    return b"\x00" + cobs(payload) + b"\x00"
+
+
+def checked(chunk):
+    """The 19-byte payload a run between two delimiters encodes, when it
+    is a frame's length, decodes and passes the CRC; else None."""
+    out = uncobs(chunk) if len(chunk) == ENCODED else None
+    if out is None or len(out) != 19 or crc32(out[:15]) != struct.unpack("<I", out[15:])[0]:
+        return None
+    return out
+
+
+def payload_of(chunk):
+    """The fields of the frame a run between two delimiters holds, or None
+    when it is no valid frame of this version."""
+    out = checked(chunk)
+    return struct.unpack("<HBhhhhhB", out[:14]) if out is not None and out[14] == VERSION else None
 
 
 def uncobs(chunk):
@@ -65,31 +84,55 @@ def uncobs(chunk):
 
 def unframe(wire):
     """The payloads of the valid frames in wire bytes (the driver's reports)."""
-    frames = []
-    for chunk in wire.split(b"\x00"):
-        if len(chunk) != 17:
-            continue
-        out = uncobs(chunk)
-        if out is not None and len(out) == 16 and crc16(out[:14]) == struct.unpack("<H", out[14:])[0]:
-            frames.append(struct.unpack("<HBhhhhhB", out[:14]))
-    return frames
+    return [p for p in (payload_of(chunk) for chunk in wire.split(b"\x00")) if p is not None]
+
+
+def after_loading(reports):
+    """The reports after the one the driver sends when it is loaded (which
+    reaches a line only when something was connected to it then): that
+    one, if there, is the first, acknowledging nothing."""
+    if reports and reports[0][1] & LOADED:
+        assert reports[0] == (0, REPORT | LOADED, 0, 0, 0, 0, 0, 0), reports[0]
+        reports = reports[1:]
+    assert not any(r[1] & LOADED for r in reports), reports
+    return reports
 
 
 def count_frames(stream):
-    """(accepted, rejected) of a receiver that follows the frame rules, and
-    the last valid payload: the oracle for the driver's counts."""
-    accepted = rejected = 0
-    last = None
+    """What a receiver that follows the frame rules makes of a stream of
+    pose frames, the oracle for the driver's counts: a dict of accepted,
+    rejected (a frame's length, but damaged, or not a pose frame), other
+    (frames of another version), noise (bytes in runs of no frame's
+    length), and last, the last valid payload."""
+    counts = {"accepted": 0, "rejected": 0, "other": 0, "noise": 0, "last": None}
     for chunk in stream.split(b"\x00")[:-1]:
         if not chunk:
             continue
-        payloads = unframe(chunk + b"\x00")
-        if payloads:
-            accepted += 1
-            last = payloads[0]
+        if len(chunk) == V1_ENCODED:
+            counts["other"] += 1
+        elif len(chunk) != ENCODED:
+            counts["noise"] += len(chunk)
+        elif checked(chunk) is not None and checked(chunk)[14] != VERSION:
+            counts["other"] += 1
+        elif payload_of(chunk) is None or payload_of(chunk)[1] & ~POSE_FLAGS:
+            counts["rejected"] += 1
         else:
-            rejected += 1
-    return accepted, rejected, last
+            counts["accepted"] += 1
+            counts["last"] = payload_of(chunk)
+    return counts
+
+
+def frame_counts(status):
+    """accepted, rejected, of another version and noise bytes, as ZAVISER
+    /S says them."""
+    return tuple(int(v) for v in re.search(r"Frames: (\d+) accepted, (\d+) rejected, (\d+) of another "
+                                           r"version; noise bytes: (\d+)\.", status).groups())
+
+
+def frames_line(counts):
+    """The line of ZAVISER /S that gives these counts."""
+    return "Frames: %d accepted, %d rejected, %d of another version; noise bytes: %d." % (
+        counts["accepted"], counts["rejected"], counts["other"], counts["noise"])
 
 
 def hexword(v):
@@ -255,7 +298,8 @@ class Readings(unittest.TestCase):
         # (DOSBox drops bytes while the shell between two programs runs
         # with interrupts off: the counts are checked where only one
         # program runs, in Faults.)
-        self.assertRegex(s1, r"Frames: [1-9]\d* accepted, \d+ rejected\.")
+        self.assertRegex(s1, r"Frames: [1-9]\d* accepted, \d+ rejected, \d+ of another version; noise "
+                             r"bytes: \d+\.")
         self.assertEqual(dosrun.lines(files["ZERO.TXT"]), ["0008 0301 0000 0000", "0000 0000 0000 0000"])
         s2 = output(files, "S2.TXT")
         self.assertIn("Head data: stale, no frame for half a second; the last pose holds.", s2)
@@ -269,7 +313,8 @@ class Readings(unittest.TestCase):
         # first frame, then every fourth.
         accepted = int(re.search(r"Frames: (\d+) accepted", s2).group(1))
         reports = unframe(bytes(feeder.received))
-        self.assertEqual(len(feeder.received), 18 * len(reports))
+        self.assertEqual(len(feeder.received), WIRE * len(reports))
+        reports = after_loading(reports)
         self.assertEqual({r[1:] for r in reports}, {(REPORT, 0, 0, 0, 0, 0, 0)})
         acked = [r[0] for r in reports]
         self.assertEqual(acked, sorted(acked))
@@ -356,12 +401,23 @@ class Readings(unittest.TestCase):
         self.assertEqual(dosrun.statuses(files), [5, 4, 0, 2])
         self.assertEqual(output(files, "W0.TXT"), "ZAVISER is not resident.\n")
         self.assertEqual(output(files, "W1.TXT"),
-                         "ZAVISER: waiting for poses on COM2... none in 1 s: is zavilink running, and "
+                         "ZAVISER: waiting for poses on COM2... no frames in 1 s: is zavilink running, and "
                          "does DOSBox's configuration have serial2=nullmodem port:7333 transparent:1 (or "
                          "on a PC, the cable in COM2)?\n")
         self.assertEqual(output(files, "W2.TXT"), "ZAVISER: waiting for poses on COM2... poses live.\n")
         self.assertEqual(output(files, "W3.TXT"), "ZAVISER: bad time 0 (1 to 3600 seconds)\n")
         self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
+
+    def test_a_report_when_loaded(self):
+        # A sender whose frames went nowhere before (a PC's cable, a driver
+        # reloaded) learns at once that the driver is there: one report,
+        # acknowledging nothing, and nothing more while no frame comes.
+        batch = ["LINKCHK WAIT 18 6A70 0401 FFFF > NUL", "ZAVISER > LOAD.TXT",
+                 "LINKCHK WAIT 9 6A70 0401 FFFF > NUL", "ZAVISER /U > U.TXT"]
+        files, feeder = feed(batch, lambda session, f: None)
+        self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
+        self.assertEqual(unframe(bytes(feeder.received)), [(0, REPORT | LOADED, 0, 0, 0, 0, 0, 0)])
+        self.assertEqual(len(feeder.received), WIRE)
 
     def test_echo_once_per_served_frame(self):
         batch = ["ZAVISER /ECHO > LOAD.TXT", "TRACKSIM /CALL 6A70 0301 > A.TXT", "ECHO go> GO.TXT",
@@ -388,10 +444,11 @@ class Readings(unittest.TestCase):
         # nothing for the reading before the first frame, nothing else. The
         # last one went out on the transmitter's own interrupts, with
         # nothing more coming in.
-        self.assertEqual(unframe(bytes(feeder.received)),
+        reports = unframe(bytes(feeder.received))
+        self.assertEqual(len(feeder.received), len(reports) * WIRE)
+        self.assertEqual(after_loading(reports),
                          [(77, REPORT, 0, 0, 0, 0, 0, 0), (77, REPORT | SERVED, 77, 0, 0, 0, 0, 0),
                           (78, REPORT | SERVED, 78, 0, 0, 0, 0, 0)])
-        self.assertEqual(len(feeder.received), 3 * 18)
 
 
 def faulty_stream(final):
@@ -400,19 +457,29 @@ def faulty_stream(final):
     stream = bytearray()
     for seq in range(40):
         wire = bytearray(frame(seq, seq * 100, -seq, seq))
-        kind = seq % 8
+        kind = seq % 10
         if kind == 1:
             del wire[5]                        # a byte lost
         elif kind == 3:
             wire[7] ^= 0x10 if wire[7] != 0x10 else 0x01   # a bit flipped (never into 0)
         elif kind == 4:
-            stream += b"\x55\xaa\x13\x00"      # garbage between frames
+            stream += b"\x55\xaa\x13"          # stray bytes between frames
         elif kind == 5:
             stream += b"\x00" * 5                # empty frames
         elif kind == 6:
             stream += b"\x42" * 40 + b"\x00"     # far too long
-        elif kind == 7 and seq == 15:
-            del wire[-1]                       # a delimiter lost: two frames run together
+        elif kind == 7 and seq == 17:
+            del wire[-1]                       # a delimiter lost: the next frame's own ends it
+        elif kind == 7:
+            del wire[-1]
+            wire += frame(seq)[1:]             # both lost: two frames run together
+        elif kind == 8 and seq < 30:
+            # Not a pose frame (a report, a flag no version knows), or of
+            # another version.
+            wire = bytearray(frame(seq, flags=REPORT if seq == 8 else LIVE | 0x10 if seq == 18 else LIVE,
+                                   version=VERSION + 1 if seq == 28 else VERSION))
+        elif kind == 9:
+            stream += b"\x11" * V1_ENCODED + b"\x00"   # a first-version frame's length
         stream += wire
     stream += frame(40, *final)
     return bytes(stream)
@@ -430,6 +497,15 @@ def lax_unframe(chunk):
     return bytes(out)
 
 
+def code_bytes(wire):
+    """Where the COBS code bytes of a frame's wire bytes are."""
+    codes, i = [], 1
+    while i < 1 + ENCODED:
+        codes.append(i)
+        i += wire[i]
+    return codes
+
+
 def damaged_corpus(seed, count):
     """count frames, each damaged one way or not at all, chosen by a seeded
     random generator: a bit flipped, a byte lost, doubled or added, a code
@@ -442,7 +518,7 @@ def damaged_corpus(seed, count):
     for seq in range(count):
         wire = bytearray(frame(1000 + seq, rng.randint(-32768, 32767), rng.randint(-32768, 32767), seq))
         kind = rng.randrange(7)
-        at = rng.randrange(17)
+        at = rng.randrange(1, 1 + ENCODED)
         if kind == 1:
             wire[at] ^= 1 << rng.randrange(8)
         elif kind == 2:
@@ -453,14 +529,10 @@ def damaged_corpus(seed, count):
             wire.insert(at, rng.randrange(1, 256))
         elif kind == 5:
             # The last code byte: it points past the end by 1 to 30.
-            codes, i = [], 0
-            while i < 17:
-                codes.append(i)
-                i += wire[i]
-            last = codes[-1]
+            last = code_bytes(wire)[-1]
             wire[last] = min(255, wire[last] + rng.randint(1, 30))
-            out = lax_unframe(bytes(wire[:17]))
-            if len(out) == 16 and crc16(out[:14]) == struct.unpack("<H", out[14:])[0]:
+            out = lax_unframe(bytes(wire[1:1 + ENCODED]))
+            if len(out) == 19 and crc32(out[:15]) == struct.unpack("<I", out[15:])[0]:
                 past_end += 1
         elif kind == 6:
             del wire[at:-1]
@@ -475,15 +547,12 @@ class Faults(unittest.TestCase):
         self.assertEqual(len(unframe(good)), 1)
         # The last code byte one further: the payload a lax decoder gets is
         # the true one, CRC and all, but the frame is bad.
-        codes, i = [], 0
-        while i < 17:
-            codes.append(i)
-            i += good[i]
         bad = bytearray(good)
-        bad[codes[-1]] += 1
-        self.assertEqual(lax_unframe(bytes(bad[:17])), uncobs(good[:17]))
+        bad[code_bytes(good)[-1]] += 1
+        self.assertEqual(lax_unframe(bytes(bad[1:1 + ENCODED])), uncobs(good[1:1 + ENCODED]))
         self.assertEqual(unframe(bytes(bad)), [])
-        self.assertEqual(count_frames(bytes(bad)), (0, 1, None))
+        self.assertEqual(count_frames(bytes(bad)), {"accepted": 0, "rejected": 1, "other": 0, "noise": 0,
+                                                    "last": None})
 
     def test_damaged_frames_cost_only_themselves(self):
         # The checker here and the driver count a corpus of damaged frames
@@ -492,8 +561,9 @@ class Faults(unittest.TestCase):
         corpus, past_end = damaged_corpus(18, 300)
         self.assertGreater(past_end, 20)
         stream = corpus + faulty_stream(final)
-        accepted, rejected, last = count_frames(stream)
-        self.assertEqual(last[2:5], final)
+        counts = count_frames(stream)
+        self.assertEqual(counts["last"][2:5], final)
+        self.assertGreater(min(counts["rejected"], counts["other"], counts["noise"]), 0)
         batch = ["ZAVISER > LOAD.TXT", "ECHO go> GO.TXT"]
         batch += dosrun.status_lines(wait(300, "6A70", "0301", *final), "W.TXT")
         batch += ["ZAVISER /S > S.TXT", "ZAVISER /U > U.TXT"]
@@ -508,7 +578,7 @@ class Faults(unittest.TestCase):
         files, feeder = feed(batch, script)
         self.assertEqual(dosrun.statuses(files, "W.TXT"), [0])
         status = output(files, "S.TXT")
-        self.assertIn("Frames: %d accepted, %d rejected." % (accepted, rejected), status)
+        self.assertIn(frames_line(counts), status)
         self.assertIn("Newest frame: number 40,", status)
         self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
 
@@ -621,7 +691,7 @@ class WithTheBridge(unittest.TestCase):
         self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
         # Echo: every frame number reported as served was sent, and comes
         # in order (a report repeats the last one until another is served).
-        reports = unframe(bytes(feeder.received))
+        reports = after_loading(unframe(bytes(feeder.received)))
         served = [r[2] & 0xFFFF for r in reports if r[1] & SERVED]
         self.assertTrue(served)
         self.assertEqual(served, sorted(served))

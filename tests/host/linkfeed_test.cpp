@@ -35,7 +35,7 @@ std::vector<uint8_t> Damaged(std::vector<uint8_t> wire, size_t at)
 struct FEEDCASE {
     const char* name;
     std::vector<uint8_t> bytes;
-    uint32_t accepted, rejected;
+    uint32_t accepted, damaged, noise;
     uint8_t haveFrame;
     uint16_t seq;
     int16_t yaw, pitch, roll, puckPitch, puckRoll;
@@ -54,8 +54,11 @@ TEST_P(LinkFeed, KeepsTheNewestValidFrame)
     uint32_t tick = 100;
     for (uint8_t byte : c.bytes)
         TakeLinkByte(&state, byte, tick++);
-    EXPECT_EQ(state.accepted, c.accepted);
-    EXPECT_EQ(state.rejected, c.rejected);
+    // LINKSTATE is packed: its fields are compared as values (+).
+    EXPECT_EQ(+state.accepted, c.accepted);
+    EXPECT_EQ(+state.decoder.damaged, c.damaged);
+    EXPECT_EQ(+state.decoder.noise, c.noise);
+    EXPECT_EQ(+state.rejected, 0u);
     EXPECT_EQ(state.haveFrame, c.haveFrame);
     // LINKFRAME is packed: its 16-bit fields are compared as values (+), as a
     // reference to one would be misaligned.
@@ -74,26 +77,26 @@ const uint8_t live = FRAME_HEAD_LIVE, puck = FRAME_PUCK_PRESENT;
 INSTANTIATE_TEST_SUITE_P(
     Frames, LinkFeed,
     ::testing::Values(
-        FEEDCASE{"nothing", {}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        FEEDCASE{"one", Wire(7, live | puck, 16384, -8192, 1, -5, 6, 3), 1, 0, 1, 7, 16384, -8192, 1,
-                 -5, 6, 3, 117},
+        FEEDCASE{"nothing", {}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        FEEDCASE{"one", Wire(7, live | puck, 16384, -8192, 1, -5, 6, 3), 1, 0, 0, 1, 7, 16384, -8192, 1,
+                 -5, 6, 3, 121},
         FEEDCASE{"the newer wins",
-                 Join({Wire(1, live, 10, 20, 30), Wire(2, live, -32768, 32767, -1)}), 2, 0, 1, 2,
-                 -32768, 32767, -1, 0, 0, 0, 135},
+                 Join({Wire(1, live, 10, 20, 30), Wire(2, live, -32768, 32767, -1)}), 2, 0, 0, 1, 2,
+                 -32768, 32767, -1, 0, 0, 0, 143},
         FEEDCASE{"no pose: the head holds, the rest follows",
-                 Join({Wire(1, live, 10, 20, 30), Wire(2, puck, 99, 99, 99, 4, 5, 1)}), 2, 0, 1, 2,
-                 10, 20, 30, 4, 5, 1, 135},
-        FEEDCASE{"a damaged frame changes nothing", Damaged(Wire(3, live, 10, 20, 30), 6), 0, 1, 0,
+                 Join({Wire(1, live, 10, 20, 30), Wire(2, puck, 99, 99, 99, 4, 5, 1)}), 2, 0, 0, 1, 2,
+                 10, 20, 30, 4, 5, 1, 143},
+        FEEDCASE{"a damaged frame changes nothing", Damaged(Wire(3, live, 10, 20, 30), 6), 0, 1, 0, 0,
                  0, 0, 0, 0, 0, 0, 0, 0},
         FEEDCASE{"a damaged frame costs itself only",
                  Join({Wire(1, live, 1, 2, 3), Damaged(Wire(2, live, 4, 5, 6), 9),
                        Wire(3, live, 7, 8, 9)}),
-                 2, 1, 1, 3, 7, 8, 9, 0, 0, 0, 153},
+                 2, 1, 0, 1, 3, 7, 8, 9, 0, 0, 0, 165},
         FEEDCASE{"empty frames are ignored",
-                 Join({{0, 0, 0}, Wire(4, live, 1, 1, 1), {0, 0}}), 1, 0, 1, 4, 1, 1, 1, 0, 0, 0, 120},
+                 Join({{0, 0, 0}, Wire(4, live, 1, 1, 1), {0, 0}}), 1, 0, 0, 1, 4, 1, 1, 1, 0, 0, 0, 124},
         FEEDCASE{"garbage, then a frame",
-                 Join({std::vector<uint8_t>(40, 0x42), Wire(5, live, 2, 2, 2)}), 0, 1, 0, 0, 0, 0,
-                 0, 0, 0, 0, 0}),
+                 Join({std::vector<uint8_t>(40, 0x42), Wire(5, live, 2, 2, 2)}), 1, 0, 40, 1, 5, 2, 2,
+                 2, 0, 0, 0, 161}),
     [](const ::testing::TestParamInfo<FEEDCASE>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
@@ -127,6 +130,21 @@ TEST(LinkFeed, EveryFourthFrameQueuesAReportOfTheNewest)
         EXPECT_EQ(state.reportPending, 0);
     }
     EXPECT_EQ(queuedAfter, (std::vector<int>{43, 47}));
+}
+
+TEST(LinkFeed, AProbeIsAcknowledgedAtOnce)
+{
+    // The sender's window is full and nothing came back: its probe needs
+    // an answer now, not after three more frames.
+    LINKSTATE state;
+    std::memset(&state, 0, sizeof state);
+    ResetFrameDecoder(&state.decoder);
+    Feed(&state, Wire(1, live, 1, 2, 3));
+    EXPECT_EQ(state.reportPending, 0);
+    Feed(&state, Wire(2, FRAME_PROBE, 7, 7, 7));
+    EXPECT_EQ(state.reportPending, 1);
+    EXPECT_EQ(+state.report.seq, 2);
+    EXPECT_EQ(+state.newest.yaw, 1) << "a probe moves no head";
 }
 
 TEST(LinkFeed, AZeroRequestBeforeTheFirstLivePoseTakesThatPose)
@@ -197,5 +215,101 @@ INSTANTIATE_TEST_SUITE_P(
                       // Across midnight the count starts again at 0.
                       AGECASE{1, live, TICKS_PER_DAY - 3, 2, 5, HEAD_LIVE},
                       AGECASE{1, live, TICKS_PER_DAY - 3, 7, 10, HEAD_STALE}));
+
+TEST(LinkFeed, AFrameThatIsNoPoseFrameIsRejected)
+{
+    // A report (an echo of the driver's own, a second driver on the line)
+    // and a flag no version knows are refused like damage, and change
+    // nothing.
+    for (uint8_t flags : {(uint8_t)FRAME_REPORT, (uint8_t)(FRAME_REPORT | FRAME_SERVED), (uint8_t)(live | 0x10),
+                          (uint8_t)(live | FRAME_SERVED)}) {
+        LINKSTATE state;
+        std::memset(&state, 0, sizeof state);
+        ResetFrameDecoder(&state.decoder);
+        Feed(&state, Wire(9, flags, 100, 200, 300));
+        EXPECT_EQ(+state.rejected, 1u) << +flags;
+        EXPECT_EQ(+state.accepted, 0u) << +flags;
+        EXPECT_EQ(state.haveFrame, 0) << +flags;
+    }
+}
+
+// A driver's state after `frames` pose frames with flags, `bad` bytes of
+// damage and `other` frames of another version, all at tick 100.
+LINKSTATE Fed(unsigned frames, uint8_t flags, unsigned bad = 0, unsigned other = 0)
+{
+    LINKSTATE state;
+    std::memset(&state, 0, sizeof state);
+    ResetFrameDecoder(&state.decoder);
+    std::vector<uint8_t> bytes;
+    for (unsigned i = 0; i < frames; i++)
+        bytes = Join({bytes, Wire((uint16_t)i, flags, 5, 6, 7)});
+    if (bad)
+        bytes = Join({bytes, std::vector<uint8_t>(bad, 0x42), {0}});
+    for (unsigned i = 0; i < other; i++)  // a first-version frame: 17 bytes and a delimiter
+        bytes = Join({bytes, std::vector<uint8_t>(FRAME_V1_ENCODED_SIZE, 0x05), {0}});
+    for (uint8_t byte : bytes) {
+        state.bytes++;
+        TakeLinkByte(&state, byte, 100);
+    }
+    return state;
+}
+
+struct CAUSECASE {
+    const char* name;
+    LINKSTATE state;
+    uint32_t now;  // the tick asked about
+    LINKCAUSE cause;
+    int judged;
+    unsigned lost;  // per cent
+};
+
+class LinkCause : public ::testing::TestWithParam<CAUSECASE> {};
+
+TEST_P(LinkCause, TellsTheFourWaysApart)
+{
+    const CAUSECASE& c = GetParam();
+    int judged = -1;
+    EXPECT_EQ(FindLinkCause(&c.state, c.now, &judged), c.cause);
+    EXPECT_EQ(judged, c.judged);
+    EXPECT_EQ(LostPercent(&c.state), c.lost);
+}
+
+const uint8_t zeros = FRAME_HEAD_LIVE | FRAME_ZEROS;
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, LinkCause,
+    ::testing::Values(
+        CAUSECASE{"nothing", Fed(0, live), 100, CAUSE_NO_FRAMES, 0, 0},
+        CAUSECASE{"live", Fed(300, live), 101, CAUSE_LIVE, 1, 0},
+        CAUSECASE{"live_but_not_judged_yet", Fed(255, live), 101, CAUSE_LIVE, 0, 0},
+        CAUSECASE{"frames_that_stopped", Fed(300, live), 100 + STALE_TICKS, CAUSE_NO_FRAMES, 1, 0},
+        CAUSECASE{"frames_without_a_pose", Fed(300, puck), 101, CAUSE_NO_POSES, 1, 0},
+        CAUSECASE{"poses_of_zeros", Fed(300, zeros), 101, CAUSE_ZEROS, 1, 0},
+        // 6,600 bytes of frames and 66 or 68 of damage (with the delimiter
+        // that ends it): under 1% is a clean line, 1% a damaged one.
+        CAUSECASE{"little_damage", Fed(300, live, 65), 101, CAUSE_LIVE, 1, 0},
+        CAUSECASE{"damage", Fed(300, live, 67), 101, CAUSE_DAMAGED, 1, 1},
+        // Before the line can be judged clean: more than a frame and a
+        // half in no valid frame is damage (34 bytes of 210, or of 3,334),
+        // less may be the frame the driver came into the middle of (32).
+        CAUSECASE{"damage_early", Fed(8, live, 33), 101, CAUSE_DAMAGED, 0, 16},
+        CAUSECASE{"some_damage_later", Fed(150, live, 33), 101, CAUSE_DAMAGED, 0, 1},
+        CAUSECASE{"a_frame_cut_at_loading", Fed(8, live, 31), 101, CAUSE_LIVE, 0, 15},
+        CAUSECASE{"nothing_but_damage", Fed(0, live, DAMAGE_SAMPLE_BYTES), 101, CAUSE_DAMAGED, 1, 100},
+        CAUSECASE{"another_version", Fed(0, live, 0, 12), 101, CAUSE_OTHER_VERSION, 0, 100},
+        CAUSECASE{"another_version_beside_ours", Fed(300, live, 0, 1), 101, CAUSE_LIVE, 1, 0}),
+    [](const ::testing::TestParamInfo<CAUSECASE>& info) { return std::string(info.param.name); });
+
+TEST(LinkCause, AFrameOnItsWayIsNotLost)
+{
+    LINKSTATE state = Fed(300, live);
+    // The first 21 bytes of the next frame: nothing is lost yet.
+    std::vector<uint8_t> next = Wire(41, live, 1, 2, 3);
+    for (size_t i = 0; i + 1 < next.size(); i++) {
+        state.bytes++;
+        TakeLinkByte(&state, next[i], 100);
+    }
+    EXPECT_EQ(LostPercent(&state), 0u);
+}
 
 } // namespace

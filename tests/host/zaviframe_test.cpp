@@ -1,7 +1,7 @@
 // The serial frame codec: every frame survives the trip through the
-// encoder and the byte-at-a-time receiver, and damage on the line costs
-// the damaged frame only, with the receiver back in step at the next
-// delimiter.
+// encoder and the byte-at-a-time receiver, damage on the line costs the
+// damaged frame only, with the receiver back in step at the next
+// delimiter, and what is thrown away is counted by kind.
 #include "zaviframe.h"
 #include <gtest/gtest.h>
 #include <string.h>
@@ -27,7 +27,7 @@ BYTES Encode(const LINKFRAME& frame)
     return BYTES(wire, wire + n);
 }
 
-// Three frames one after the other, with seq 1, 2 and 3.
+// Frames one after the other, with seq 1, 2, 3...
 BYTES Stream(int frames = 3)
 {
     BYTES all;
@@ -38,91 +38,119 @@ BYTES Stream(int frames = 3)
     return all;
 }
 
+// What a receiver made of a stream: the valid frames and what it threw
+// away.
 struct RESULT {
     std::vector<uint16_t> seqs;  // of the valid frames, in order
-    int rejected;
+    uint32_t damaged, noise, otherVersion;
 };
 
 RESULT Decode(const BYTES& bytes)
 {
     FRAMEDECODER decoder;
     ResetFrameDecoder(&decoder);
-    RESULT result = {{}, 0};
+    RESULT result = {{}, 0, 0, 0};
     for (uint8_t byte : bytes) {
         LINKFRAME frame = MakeFrame(0xBEEF);
-        int status = FeedFrameDecoder(&decoder, byte, &frame);
-        if (status == 1)
+        if (FeedFrameDecoder(&decoder, byte, &frame))
             result.seqs.push_back(frame.seq);
-        else {
+        else
             // LINKFRAME is packed: its 16-bit fields are compared as values (+), as a
             // reference to one would be misaligned.
             EXPECT_EQ(+frame.seq, 0xBEEF) << "a frame that was not valid was stored";
-            if (status == -1)
-                result.rejected++;
-            else
-                EXPECT_EQ(status, 0);
+    }
+    result.damaged = decoder.damaged;
+    result.noise = decoder.noise;
+    result.otherVersion = decoder.otherVersion;
+    return result;
+}
+
+// COBS with the frame's delimiters, for payloads the encoder would not
+// make.
+BYTES Framed(const BYTES& payload)
+{
+    BYTES wire = {0};
+    size_t code = wire.size();
+    wire.push_back(1);
+    for (uint8_t b : payload) {
+        if (b == 0) {
+            code = wire.size();
+            wire.push_back(1);
+        } else {
+            wire.push_back(b);
+            wire[code]++;
         }
     }
-    return result;
+    wire.push_back(0);
+    return wire;
+}
+
+// The payload of a frame as the encoder makes it, with its CRC.
+BYTES Payload(const LINKFRAME& frame, uint8_t version = FRAME_VERSION)
+{
+    BYTES payload((const uint8_t*)&frame, (const uint8_t*)&frame + sizeof frame);
+    payload.push_back(version);
+    uint32_t crc = ComputeFrameCrc(payload.data(), payload.size());
+    for (int i = 0; i < 4; i++)
+        payload.push_back((uint8_t)(crc >> (8 * i)));
+    return payload;
 }
 
 TEST(FrameCrc, MatchesTheStandardCheckValue)
 {
     const char* check = "123456789";
-    EXPECT_EQ(ComputeFrameCrc((const uint8_t*)check, 9), 0x29B1);
-    EXPECT_EQ(ComputeFrameCrc((const uint8_t*)check, 0), 0xFFFF);
+    EXPECT_EQ(ComputeFrameCrc((const uint8_t*)check, 9), 0xCBF43926u);
+    EXPECT_EQ(ComputeFrameCrc((const uint8_t*)"a", 1), 0xE8B7BE43u);
 }
 
 TEST(FrameCodec, WireLayoutOfAKnownFrame)
 {
     // seq 0x0102, flags 1, yaw 16384 (90 degrees), pitch -1, roll 0: the
-    // payload is 02 01 01 00 40 FF FF 00 00 00 00 00 00 00 plus its CRC.
+    // payload is 02 01 01 00 40 FF FF 00 00 00 00 00 00 00, the version
+    // 02, then its CRC, between two delimiters.
     LINKFRAME frame = {0x0102, FRAME_HEAD_LIVE, 16384, -1, 0, 0, 0, 0};
-    uint8_t payload[14] = {0x02, 0x01, 0x01, 0x00, 0x40, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0};
-    uint16_t crc = ComputeFrameCrc(payload, 14);
-    BYTES expected = {0x04, 0x02, 0x01, 0x01, 0x04, 0x40, 0xFF, 0xFF,
+    uint8_t payload[15] = {0x02, 0x01, 0x01, 0x00, 0x40, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, FRAME_VERSION};
+    uint32_t crc = ComputeFrameCrc(payload, 15);
+    BYTES expected = {0x00, 0x04, 0x02, 0x01, 0x01, 0x04, 0x40, 0xFF, 0xFF,
                       0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
-    // The CRC's two bytes close the last group (a zero byte in it would
-    // open a new one; the test picks its frame so that there is none).
-    ASSERT_NE(crc & 0xFF, 0);
-    ASSERT_NE(crc >> 8, 0);
-    expected.push_back(0x03);
-    expected.push_back((uint8_t)crc);
-    expected.push_back((uint8_t)(crc >> 8));
+    // The version and the CRC's four bytes close the last group (a zero
+    // byte in the CRC would open a new one; the test's frame has none).
+    for (int i = 0; i < 4; i++)
+        ASSERT_NE((crc >> (8 * i)) & 0xFF, 0u);
+    expected.push_back(0x06);
+    expected.push_back(FRAME_VERSION);
+    for (int i = 0; i < 4; i++)
+        expected.push_back((uint8_t)(crc >> (8 * i)));
     expected.push_back(0x00);
     EXPECT_EQ(Encode(frame), expected);
+    EXPECT_EQ(Framed(Payload(frame)), expected);
 }
 
 TEST(FrameCodec, RoundTripKeepsEveryField)
 {
     const LINKFRAME frames[] = {
-        {0, 0, 0, 0, 0, 0, 0, 0},  // a payload of zeros but for the CRC
+        {0, 0, 0, 0, 0, 0, 0, 0},  // a payload of zeros but for the version and the CRC
         {0xFFFF, 0xFF, -1, -1, -1, -1, -1, 0xFF},  // runs of 0xFF
         {1, FRAME_HEAD_LIVE, 32767, -32768, 16384, 0, 0, 0},
-        {0x8000, FRAME_HEAD_LIVE | FRAME_PUCK_PRESENT, -16384, 1, -1, 300, -300, 7},
+        {0x8000, FRAME_HEAD_LIVE | FRAME_PUCK_PRESENT | FRAME_ZEROS, -16384, 1, -1, 300, -300, 7},
         {0x1234, FRAME_REPORT | FRAME_SERVED, 0x0100, 0x00FF, 0x0001, 0x7F00, 0x0080, 4},
     };
     for (const LINKFRAME& in : frames) {
         BYTES wire = Encode(in);
-        for (int i = 0; i < FRAME_ENCODED_SIZE; i++)
+        EXPECT_EQ(wire[0], 0);
+        for (int i = 1; i <= FRAME_ENCODED_SIZE; i++)
             EXPECT_NE(wire[i], 0) << "zero inside the encoding at " << i;
-        EXPECT_EQ(wire[FRAME_ENCODED_SIZE], 0);
+        EXPECT_EQ(wire[FRAME_WIRE_SIZE - 1], 0);
 
         FRAMEDECODER decoder;
         ResetFrameDecoder(&decoder);
         LINKFRAME out;
         memset(&out, 0x5A, sizeof out);
-        for (int i = 0; i < FRAME_ENCODED_SIZE; i++)
+        for (int i = 0; i < FRAME_WIRE_SIZE - 1; i++)
             ASSERT_EQ(FeedFrameDecoder(&decoder, wire[i], &out), 0);
         ASSERT_EQ(FeedFrameDecoder(&decoder, 0, &out), 1) << "seq " << +in.seq;
-        EXPECT_EQ(+out.seq, +in.seq);
-        EXPECT_EQ(out.flags, in.flags);
-        EXPECT_EQ(+out.yaw, +in.yaw);
-        EXPECT_EQ(+out.pitch, +in.pitch);
-        EXPECT_EQ(+out.roll, +in.roll);
-        EXPECT_EQ(+out.puckPitch, +in.puckPitch);
-        EXPECT_EQ(+out.puckRoll, +in.puckRoll);
-        EXPECT_EQ(out.buttons, in.buttons);
+        EXPECT_EQ(memcmp(&out, &in, sizeof in), 0) << "seq " << +in.seq;
+        EXPECT_EQ(decoder.damaged + decoder.noise + decoder.otherVersion, 0u);
     }
 }
 
@@ -139,133 +167,166 @@ BYTES Take(const BYTES& bytes, size_t from, size_t count)
     return BYTES(bytes.begin() + from, bytes.begin() + from + count);
 }
 
-struct STREAMCASE {
-    const char* name;
-    BYTES bytes;
-    std::vector<uint16_t> seqs;
-    int rejected;
-};
-
-class FrameStreamTest : public ::testing::TestWithParam<STREAMCASE> {};
-
-TEST_P(FrameStreamTest, ValidFramesAndRejections)
-{
-    const STREAMCASE& c = GetParam();
-    RESULT result = Decode(c.bytes);
-    EXPECT_EQ(result.seqs, c.seqs);
-    EXPECT_EQ(result.rejected, c.rejected);
-}
-
 BYTES Frame(uint16_t seq)
 {
     return Encode(MakeFrame(seq, 1000, -1000, 0));
 }
 
-// A frame whose CRC is correct for a payload one byte short: it decodes
-// to 15 bytes.
-BYTES ShortFrame()
+BYTES WithCorruptCrc(uint16_t seq)
 {
-    uint8_t payload[15] = {9, 0, 1, 5, 0, 6, 0, 7, 0, 0, 0, 0, 0, 0};
-    uint16_t crc = ComputeFrameCrc(payload, 13);
-    payload[13] = (uint8_t)crc;
-    payload[14] = (uint8_t)(crc >> 8);
-    BYTES wire;
-    size_t code = 0;
-    wire.push_back(1);
-    for (uint8_t b : payload) {
-        if (b == 0) {
-            code = wire.size();
-            wire.push_back(1);
-        } else {
-            wire.push_back(b);
-            wire[code]++;
-        }
-    }
-    wire.push_back(0);
+    // Change the last byte before the closing delimiter without making it
+    // zero.
+    BYTES wire = Frame(seq);
+    wire[FRAME_WIRE_SIZE - 2] ^= wire[FRAME_WIRE_SIZE - 2] == 1 ? 2 : 1;
     return wire;
 }
 
-BYTES WithCorruptCrc(uint16_t seq)
+// A frame of the first version: 16 bytes of payload with a CRC-16, 17
+// encoded, one delimiter.
+BYTES FirstVersionFrame()
 {
-    // Change the last byte before the delimiter without making it zero.
-    BYTES wire = Frame(seq);
-    wire[16] ^= wire[16] == 1 ? 2 : 1;
+    BYTES wire = Framed({3, 0, 1, 0x10, 0x27, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x5A, 0xC3});
+    wire.erase(wire.begin());
     return wire;
+}
+
+struct STREAMCASE {
+    const char* name;
+    BYTES bytes;
+    std::vector<uint16_t> seqs;
+    uint32_t damaged, noise, otherVersion;
+};
+
+class FrameStreamTest : public ::testing::TestWithParam<STREAMCASE> {};
+
+TEST_P(FrameStreamTest, ValidFramesAndWhatIsThrownAway)
+{
+    const STREAMCASE& c = GetParam();
+    RESULT result = Decode(c.bytes);
+    EXPECT_EQ(result.seqs, c.seqs);
+    EXPECT_EQ(result.damaged, c.damaged);
+    EXPECT_EQ(result.noise, c.noise);
+    EXPECT_EQ(result.otherVersion, c.otherVersion);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrameStreamTest,
     ::testing::Values(
-        STREAMCASE{"frames_back_to_back", Stream(), {1, 2, 3}, 0},
+        STREAMCASE{"frames_back_to_back", Stream(), {1, 2, 3}, 0, 0, 0},
         STREAMCASE{"runs_of_delimiters_are_ignored",
-                   Cat({BYTES(5, 0), Frame(1), BYTES(3, 0), Frame(2), BYTES(1, 0)}), {1, 2}, 0},
-        STREAMCASE{"short_garbage_then_frame", Cat({{0x31, 0x7E, 0xFF, 0x02}, {0}, Frame(4)}), {4}, 1},
-        STREAMCASE{"long_garbage_counts_once", Cat({BYTES(40, 0x55), {0}, Frame(5)}), {5}, 1},
-        STREAMCASE{"long_run_of_ff_counts_once", Cat({BYTES(300, 0xFF), {0}, Frame(6)}), {6}, 1},
-        STREAMCASE{"sixteen_zero_bytes_with_a_wrong_crc", Cat({BYTES(17, 0x01), {0}, Frame(7)}), {7}, 1},
-        STREAMCASE{"crc_mismatch", Cat({Frame(1), WithCorruptCrc(2), Frame(3)}), {1, 3}, 1},
-        STREAMCASE{"fifteen_byte_payload", Cat({ShortFrame(), Frame(8)}), {8}, 1},
-        STREAMCASE{"group_running_past_the_end", Cat({{0x10, 1, 2, 3}, {0}, Frame(9)}), {9}, 1},
+                   Cat({BYTES(5, 0), Frame(1), BYTES(3, 0), Frame(2), BYTES(1, 0)}), {1, 2}, 0, 0, 0},
+        // Bytes between two frames, with no delimiter of their own, end at
+        // the next frame's first delimiter: they cost no frame.
+        STREAMCASE{"stray_bytes_between_frames_cost_no_frame",
+                   Cat({Frame(1), {0x31, 0x7E, 0xFF, 0x02}, Frame(2), {'A', 'T', '\r'}, Frame(3)}),
+                   {1, 2, 3}, 0, 7, 0},
+        STREAMCASE{"long_garbage", Cat({BYTES(40, 0x55), Frame(5)}), {5}, 0, 40, 0},
+        STREAMCASE{"long_run_of_ff", Cat({BYTES(300, 0xFF), Frame(6)}), {6}, 0, 300, 0},
+        STREAMCASE{"twenty_ones_are_a_bad_frame", Cat({BYTES(FRAME_ENCODED_SIZE, 0x01), Frame(7)}), {7}, 1,
+                   0, 0},
+        STREAMCASE{"crc_mismatch", Cat({Frame(1), WithCorruptCrc(2), Frame(3)}), {1, 3}, 1, 0, 0},
+        STREAMCASE{"payload_a_byte_short", Cat({Framed(Take(Payload(MakeFrame(9)), 0, 18)), Frame(8)}), {8},
+                   0, FRAME_ENCODED_SIZE - 1, 0},
+        STREAMCASE{"group_running_past_the_end",
+                   Cat({BYTES{0x15}, Take(Frame(9), 2, FRAME_ENCODED_SIZE - 1), {0}, Frame(10)}), {10}, 1, 0, 0},
         STREAMCASE{"frame_with_a_trailing_extra_byte",
-                   Cat({Take(Frame(10), 0, 17), {0x33}, {0}, Frame(11)}), {11}, 1},
-        STREAMCASE{"lost_delimiter_joins_two_frames_into_one_rejection",
-                   Cat({Take(Frame(1), 0, 17), Frame(2), Frame(3)}), {3}, 1},
-        STREAMCASE{"stream_starting_mid_frame", Cat({Take(Frame(1), 6, 12), Frame(2)}), {2}, 1}),
+                   Cat({Take(Frame(10), 0, FRAME_WIRE_SIZE - 1), {0x33}, Frame(11)}), {11}, 0,
+                   FRAME_ENCODED_SIZE + 1, 0},
+        STREAMCASE{"lost_delimiters_join_two_frames",
+                   Cat({Take(Frame(1), 0, FRAME_WIRE_SIZE - 1), Take(Frame(2), 1, FRAME_WIRE_SIZE - 1), Frame(3)}),
+                   {3}, 0, 2 * FRAME_ENCODED_SIZE, 0},
+        STREAMCASE{"stream_starting_mid_frame", Cat({Take(Frame(1), 6, FRAME_WIRE_SIZE - 6), Frame(2)}), {2},
+                   0, FRAME_WIRE_SIZE - 7, 0},
+        STREAMCASE{"another_version", Cat({Framed(Payload(MakeFrame(12), FRAME_VERSION + 1)), Frame(13)}),
+                   {13}, 0, 0, 1},
+        STREAMCASE{"the_first_version", Cat({FirstVersionFrame(), FirstVersionFrame(), Frame(14)}), {14}, 0,
+                   0, 2}),
     [](const ::testing::TestParamInfo<STREAMCASE>& info) { return std::string(info.param.name); });
 
 TEST(FrameStream, TruncatedFrameAtEveryLength)
 {
     BYTES full = Frame(1);
-    for (size_t length = 1; length < FRAME_ENCODED_SIZE; length++) {
-        RESULT result = Decode(Cat({Take(full, 0, length), {0}, Frame(2)}));
+    for (size_t length = 1; length < FRAME_WIRE_SIZE - 1; length++) {
+        RESULT result = Decode(Cat({Take(full, 0, length), Frame(2)}));
         EXPECT_EQ(result.seqs, std::vector<uint16_t>{2}) << length;
-        EXPECT_EQ(result.rejected, 1) << length;
+        // The first version's length is taken for that version's frame.
+        bool firstVersion = length - 1 == FRAME_V1_ENCODED_SIZE;
+        EXPECT_EQ(result.noise, firstVersion ? 0 : length - 1) << length;
+        EXPECT_EQ(result.otherVersion, firstVersion ? 1u : 0u) << length;
+        EXPECT_EQ(result.damaged, 0u) << length;
     }
 }
 
 TEST(FrameStream, DroppedByteCostsOnlyItsFrame)
 {
-    // Dropping any data byte of the middle frame loses that frame alone;
-    // its delimiter still ends it, so the next frame is whole.
+    // Dropping any byte of the middle frame's encoding loses that frame
+    // alone; its delimiters still end it, so the next frame is whole.
     BYTES stream = Stream();
-    for (size_t i = FRAME_WIRE_SIZE; i < FRAME_WIRE_SIZE + FRAME_ENCODED_SIZE; i++) {
+    for (size_t i = FRAME_WIRE_SIZE + 1; i < 2 * FRAME_WIRE_SIZE - 1; i++) {
         BYTES damaged = stream;
         damaged.erase(damaged.begin() + i);
         RESULT result = Decode(damaged);
         EXPECT_EQ(result.seqs, (std::vector<uint16_t>{1, 3})) << "byte " << i;
-        EXPECT_EQ(result.rejected, 1) << "byte " << i;
+        EXPECT_EQ(result.noise, FRAME_ENCODED_SIZE - 1u) << "byte " << i;
     }
 }
 
 TEST(FrameStream, FlippedBitCostsOnlyItsFrame)
 {
-    // Any single flipped bit in the middle frame's data is caught. A bit
-    // that turns a byte into 0x00 splits the frame into two bad pieces
-    // (or one, when the zero is the frame's first or last byte).
+    // Any single flipped bit in the middle frame is caught, its
+    // delimiters included: a bit that turns a byte into 0x00 splits the
+    // frame, one that turns a delimiter into something else joins the
+    // frame to what the neighbour's own delimiter ends.
     BYTES stream = Stream();
-    for (size_t i = FRAME_WIRE_SIZE; i < FRAME_WIRE_SIZE + FRAME_ENCODED_SIZE; i++) {
+    for (size_t i = FRAME_WIRE_SIZE; i < 2 * FRAME_WIRE_SIZE; i++) {
         for (int bit = 0; bit < 8; bit++) {
             BYTES damaged = stream;
             damaged[i] ^= (uint8_t)(1 << bit);
             RESULT result = Decode(damaged);
             EXPECT_EQ(result.seqs, (std::vector<uint16_t>{1, 3})) << "byte " << i << " bit " << bit;
-            int pieces = 1;
-            if (damaged[i] == 0)
-                pieces = (i > FRAME_WIRE_SIZE) + (i + 1 < FRAME_WIRE_SIZE + FRAME_ENCODED_SIZE);
-            EXPECT_EQ(result.rejected, pieces) << "byte " << i << " bit " << bit;
+            EXPECT_GT(result.damaged + result.noise, 0u) << "byte " << i << " bit " << bit;
         }
     }
 }
 
+TEST(FrameCheck, EveryChangeOfUpToThreeBitsIsCaught)
+{
+    // Every payload changed in 1, 2 or 3 of its bits and encoded again (as
+    // a line that keeps the encoding's structure would deliver it) is
+    // refused: the CRC catches what COBS cannot.
+    BYTES good = Payload(MakeFrame(0x4321, -20000, 12345, -1));
+    const size_t bits = good.size() * 8;
+    unsigned long tried = 0;
+    FRAMEDECODER decoder;
+    ResetFrameDecoder(&decoder);
+    LINKFRAME frame;
+    for (size_t a = 0; a < bits; a++)
+        for (size_t b = a; b < bits; b++)
+            for (size_t c = b; c < bits; c++) {
+                if (a == b && b != c)
+                    continue;  // a flipped twice: the single bit c, which comes as c == b == a
+                BYTES payload = good;
+                payload[a / 8] ^= (uint8_t)(1 << (a % 8));
+                if (b != a)
+                    payload[b / 8] ^= (uint8_t)(1 << (b % 8));
+                if (c != b)
+                    payload[c / 8] ^= (uint8_t)(1 << (c % 8));
+                for (uint8_t byte : Framed(payload))
+                    ASSERT_EQ(FeedFrameDecoder(&decoder, byte, &frame), 0) << a << " " << b << " " << c;
+                tried++;
+            }
+    EXPECT_EQ(tried, bits + bits * (bits - 1) / 2 + bits * (bits - 1) * (bits - 2) / 6);
+}
+
 TEST(FrameStream, ResynchronisesWithinOneFrame)
 {
-    // Whichever byte of a frame the receiver starts listening at, the
-    // next frame is received whole.
+    // Whichever byte of a frame the receiver starts listening at, after
+    // its opening delimiter, the next frame is received whole.
     BYTES stream = Stream();
-    for (size_t start = 1; start < FRAME_WIRE_SIZE; start++) {
+    for (size_t start = 2; start < FRAME_WIRE_SIZE; start++) {
         RESULT result = Decode(BYTES(stream.begin() + start, stream.end()));
         EXPECT_EQ(result.seqs, (std::vector<uint16_t>{2, 3})) << "start " << start;
-        EXPECT_EQ(result.rejected, start == FRAME_WIRE_SIZE - 1 ? 0 : 1) << "start " << start;
+        EXPECT_EQ(result.damaged, 0u) << "start " << start;
     }
 }
 
@@ -279,10 +340,11 @@ TEST(FrameStream, ReceiverStateIsClearedByReset)
     ResetFrameDecoder(&decoder);
     BYTES wire = Frame(12);
     int status = 0;
-    for (uint8_t byte : wire)
-        status = FeedFrameDecoder(&decoder, byte, &frame);
+    for (size_t i = 1; i < wire.size(); i++)  // without the opening delimiter
+        status = FeedFrameDecoder(&decoder, wire[i], &frame);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(+frame.seq, 12);
+    EXPECT_EQ(+decoder.noise, 0u);
 }
 
 } // namespace

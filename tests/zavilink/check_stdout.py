@@ -4,7 +4,11 @@ output: the usage or the first line on /dev/full, the status line or the
 live view into a pipe its reader closed. Each run must end by itself with
 status 2, say so on standard error, and give its totals there when the
 link ran. Started with descriptors 0-2 closed, it must have them on the
-null device, so that the status text goes nowhere else.
+null device, so that the status text goes nowhere else. Into a pipe that
+is full and nobody reads (a console frozen by a selection), the poses
+must still go out as frames, and the totals come once it is read again.
+/? must be the help, and with a console of its own zavilink must wait
+for a key before it ends.
 
 usage: check_stdout.py [--emulator PROGRAM] ZAVILINK
 
@@ -15,15 +19,20 @@ closed descriptors is left out, since on Linux Wine's own start-up takes
 their numbers before the program runs.
 """
 import argparse
+import fcntl
 import os
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dos"))
+from test_zaviser import REPORT, frame, unframe  # noqa: E402  the driver tests' frames
+
 LOST = "zavilink: cannot write standard output\n"
-TOTALS = "zavilink: 0 poses in, 0 ignored, 0 frames out, 0 connection(s) to DOSBox\n"
+TOTALS = "zavilink: 0 poses in, 0 ignored, 0 bad, 0 frames out, 0 connection(s) to DOSBox\n"
 PATIENCE = 20  # seconds a run may take before it counts as hanging
 
 
@@ -92,6 +101,107 @@ def closed_descriptors(tool, args):
     return seen, status
 
 
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def full_pipe():
+    """A pipe whose buffer is full: (read end, write end)."""
+    read, write = os.pipe()
+    flags = fcntl.fcntl(write, fcntl.F_GETFL)
+    fcntl.fcntl(write, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+    for size in (4096, 1):   # the last bytes one at a time: a write that does not fit whole fails
+        try:
+            while True:
+                os.write(write, b"x" * size)
+        except BlockingIOError:
+            pass
+    fcntl.fcntl(write, fcntl.F_SETFL, flags)
+    return read, write
+
+
+def frames_into_a_stalled_pipe(tool, stop, seconds=3):
+    """zavilink with standard output on a full pipe nobody reads, and a
+    stand-in driver on DOSBox's port that acknowledges the frames as
+    ZAVISER does: returns the poses sent, the frames that came, then, with
+    the pipe read again, zavilink's status and what it wrote there."""
+    udp = free_udp_port()
+    with socket.socket() as listener:
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        listener.settimeout(PATIENCE)
+        read, write = full_pipe()
+        proc = subprocess.Popen(tool + ["--listen", "127.0.0.1:%d" % udp, "--dosbox",
+                                        "127.0.0.1:%d" % listener.getsockname()[1]],
+                                stdin=subprocess.DEVNULL, stdout=write, stderr=subprocess.DEVNULL)
+        os.close(write)
+        sent, came = 0, 0
+        try:
+            driver, _ = listener.accept()
+        except socket.timeout:
+            driver = None
+        if driver:
+            with driver, socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
+                driver.setblocking(False)
+                received = bytearray()
+                until = time.monotonic() + seconds
+                while time.monotonic() < until:
+                    sender.sendto(struct.pack("<6d", 0, 0, 0, sent % 90, 0, 0), ("127.0.0.1", udp))
+                    sent += 1
+                    try:
+                        received += driver.recv(4096)
+                    except BlockingIOError:
+                        pass
+                    frames = unframe(bytes(received))
+                    if len(frames) > came:
+                        came = len(frames)
+                        driver.sendall(frame(frames[-1][0], flags=REPORT))
+                    time.sleep(0.01)
+        proc.send_signal(stop)
+        out = b""
+        while True:   # read again: what waited goes out, the totals last
+            chunk = os.read(read, 65536)
+            if not chunk:
+                break
+            out += chunk
+        os.close(read)
+        try:
+            status = proc.wait(timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            status = proc.wait()
+    return sent, came, status, out.decode("latin-1")
+
+
+def windows_habits(tool):
+    """/? is the help; started with a console of its own (a double-click in
+    Explorer, faked by ZAVI_OWN_CONSOLE), the window stays until a key is
+    pressed, whatever zavilink said last. Returns the problems found."""
+    problems = []
+    helps = [subprocess.run(tool + [option], stdin=subprocess.DEVNULL, capture_output=True).stdout
+             for option in ("--help", "/?")]
+    if helps[0] != helps[1] or not helps[0].startswith(b"usage: zavilink"):
+        problems.append("/? is not the help: %r" % helps[1][:60])
+    environment = dict(os.environ, ZAVI_OWN_CONSOLE="1")
+    for args, status in ((["--help"], 0), (["--nonsense"], 2)):
+        proc = subprocess.Popen(tool + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=environment)
+        time.sleep(1)
+        waited = proc.poll() is None
+        try:
+            out, _ = proc.communicate(b"x", timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            out, _ = proc.communicate()
+        out = out.replace(b"\r\n", b"\n")
+        if not waited or proc.returncode != status or not out.endswith(b"Press a key to close this window.\n"):
+            problems.append("%s with a console of its own: waited %s, status %s, %r"
+                            % (args, waited, proc.returncode, out[-60:]))
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--emulator")
@@ -117,6 +227,11 @@ def main():
             err = err.replace("\r\n", "\n")
         if status != 2 or err != said:
             problems.append("%s into %s: status %s, %r" % (what, stdout, status, err))
+    problems += windows_habits(tool)
+    sent, came, status, out = frames_into_a_stalled_pipe(tool, stop)
+    if not sent or came < sent // 2 or status != 0 or "zavilink: %d poses in" % sent not in out:
+        problems.append("into a full pipe nobody reads: %d poses sent, %d frames came; then status %s, "
+                        "%r" % (sent, came, status, out[-200:]))
     if not args.emulator:
         seen, status = closed_descriptors(tool, link)
         if seen != ["/dev/null"] * 3 or status != 0:

@@ -5,6 +5,7 @@
 // loop at a time, so what it decides (the window, the reconnections, the
 // reports and hints) shows without sockets or another thread.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <deque>
 #include <sstream>
 #include "link.h"
@@ -155,10 +156,23 @@ struct FAKELINK {
         Turn();
     }
 
-    // The driver's report acknowledging frame seq.
-    void Report(uint16_t seq)
+    // Opens the line and sends poses (yaw counting up from *yaw) until the
+    // window is full, nothing acknowledged.
+    bool OpenAndFill(double* yaw)
     {
-        LINKFRAME report = {seq, FRAME_REPORT, 0, 0, 0, 0, 0, 0};
+        if (!Open())
+            return false;
+        Turn();
+        while (fake->written.size() < fakeWindow)
+            Pose(++*yaw);
+        return true;
+    }
+
+    // The driver's report acknowledging frame seq (with FRAME_LOADED, that
+    // it has just been loaded).
+    void Report(uint16_t seq, uint8_t flags = FRAME_REPORT)
+    {
+        LINKFRAME report = {seq, flags, 0, 0, 0, 0, 0, 0};
         uint8_t wire[FRAME_WIRE_SIZE];
         size_t size = EncodeFrame(&report, wire);
         fake->comingBack.insert(fake->comingBack.end(), wire, wire + size);
@@ -209,6 +223,112 @@ TEST(FakeLine, TheLinkKeepsToTheLinesWindowAndTheReportsOpenIt)
     EXPECT_EQ(f.link.totals.connections, 1u);
 }
 
+// The frames written from `from` on that carry a live pose.
+size_t LiveFrom(const FAKELINE* fake, size_t from)
+{
+    size_t live = 0;
+    for (size_t i = from; i < fake->written.size(); i++)
+        live += (fake->written[i].flags & FRAME_HEAD_LIVE) != 0;
+    return live;
+}
+
+TEST(FakeLine, AStopOfAnyLengthGetsTheWindowAndAFewProbesThenTheNewestPose)
+{
+    // The receiver stops (DOSBox paused) while poses go on coming: after
+    // the window, only probes go out, without a live pose, after half a
+    // second and then twice as long each time; when it goes on, the
+    // newest pose goes out at once.
+    struct CASE {
+        int seconds;
+        size_t probes;  // at 0.5, 1.5, 3.5 s
+    } cases[] = {{1, 1}, {3, 2}, {6, 3}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        FAKELINK f;
+        double yaw = 0;
+        ASSERT_TRUE(f.OpenAndFill(&yaw));
+        const size_t full = f.fake->written.size();
+        for (LINKCLOCK::time_point until = LINKCLOCK::now() + std::chrono::seconds(c.seconds);
+             LINKCLOCK::now() < until;)
+            f.Pose(++yaw < 170 ? yaw : yaw = 1);
+        EXPECT_EQ(f.fake->written.size() - full, c.probes);
+        EXPECT_EQ(LiveFrom(f.fake, full), 0u) << "a probe moves no head";
+        EXPECT_EQ(LineState(&f.link), c.seconds * 1000 >= NOT_READING_MS ? LINE_NOT_READING : LINE_FULL);
+        f.Report(f.fake->written.back().seq);
+        ASSERT_EQ(f.fake->written.size() - full, c.probes + 1);
+        EXPECT_EQ(f.fake->written.back().flags, FRAME_HEAD_LIVE);
+        EXPECT_EQ(+f.fake->written.back().yaw, DegreesToUnits(yaw));
+    }
+}
+
+TEST(FakeLine, ADriverJustLoadedGetsTheNewestPoseAtOnceAndAWholeWindow)
+{
+    // The frames out were sent before the driver was there: its report at
+    // loading acknowledges none of them, and the window starts again.
+    FAKELINK f;
+    double yaw = 0;
+    ASSERT_TRUE(f.OpenAndFill(&yaw));
+    f.Pose(++yaw);
+    const size_t full = f.fake->written.size();
+    ASSERT_EQ(full, fakeWindow);
+    f.Report(0, FRAME_REPORT | FRAME_LOADED);
+    ASSERT_EQ(f.fake->written.size(), full + 1);
+    EXPECT_EQ(f.fake->written.back().flags, FRAME_HEAD_LIVE);
+    EXPECT_EQ(+f.fake->written.back().yaw, DegreesToUnits(yaw));
+    for (unsigned i = 1; i < fakeWindow + 3; i++)
+        f.Pose(++yaw);
+    EXPECT_EQ(f.fake->written.size(), full + fakeWindow);
+}
+
+TEST(FakeLine, PosesComeFromOneSenderAtATime)
+{
+    // Two trackers sending to the same port: the first heard is followed,
+    // the other ignored and shown, until the first has been silent for a
+    // second.
+    FAKELINK f;
+    ASSERT_TRUE(f.Open());
+    f.Turn();
+    asio::io_context io;
+    asio::ip::udp::endpoint to(asio::ip::make_address("127.0.0.1"), ListenPort(&f.link));
+    asio::ip::udp::socket first(io, asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    asio::ip::udp::socket second(io, asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    auto send = [&](asio::ip::udp::socket* from, double yaw) {
+        uint8_t datagram[POSE_DATAGRAM_SIZE] = {};
+        uint64_t bits;
+        memcpy(&bits, &yaw, sizeof bits);
+        for (int i = 0; i < 8; i++)
+            datagram[24 + i] = (uint8_t)(bits >> (8 * i));
+        from->send_to(asio::buffer(datagram), to);
+    };
+    // The newest frame's yaw once the link has taken what was sent, the
+    // window kept open.
+    auto newestYaw = [&f] {
+        f.Turn(std::chrono::milliseconds(20));
+        f.Report(f.fake->written.back().seq);
+        return (int)f.fake->written.back().yaw;
+    };
+    for (int i = 0; i < 10; i++) {
+        send(&first, 10);
+        send(&second, 20);
+        EXPECT_EQ(newestYaw(), DegreesToUnits(10)) << i;
+    }
+    std::string status = StatusLine(&f.link, 0, 0);
+    EXPECT_NE(status.find("2 senders"), std::string::npos) << status;
+    EXPECT_EQ(LinkHint(&f.link), "poses from more than one sender: following 127.0.0.1:" +
+                                     std::to_string(first.local_endpoint().port()) + ", ignoring the others");
+    EXPECT_EQ(f.link.totals.ignored, 10u);
+    // The first goes quiet: a second later the other is followed.
+    for (LINKCLOCK::time_point until = LINKCLOCK::now() + std::chrono::milliseconds(SENDER_SILENT_MS + 100);
+         LINKCLOCK::now() < until;) {
+        send(&second, 20);
+        newestYaw();
+    }
+    send(&second, 30);
+    EXPECT_EQ(newestYaw(), DegreesToUnits(30));
+    status = StatusLine(&f.link, 0, 0);
+    EXPECT_EQ(status.find("senders"), std::string::npos) << status;
+}
+
 TEST(FakeLine, AWriteThatFailsClosesTheLineAndItIsOpenedAgain)
 {
     FAKELINK f;
@@ -255,13 +375,13 @@ TEST(FakeLine, TheLinesHintAfterAWaitAndNoneOnceOpen)
     ASSERT_TRUE(f.Open());
     f.fake->openFailures.assign(100, asio::error::connection_refused);
     f.Turn();
-    EXPECT_EQ(WaitingHint(&f.link), "") << "not at once";
-    f.link.waitingFrom -= std::chrono::seconds(WAITING_HINT_SECONDS);
-    EXPECT_EQ(WaitingHint(&f.link), "is the fake line there?");
+    EXPECT_EQ(LinkHint(&f.link), "") << "not at once";
+    f.link.waitingFrom -= std::chrono::seconds(HINT_SECONDS);
+    EXPECT_EQ(LinkHint(&f.link), "is the fake line there?");
     f.fake->openFailures.clear();
     f.Turn(std::chrono::milliseconds(600));
     ASSERT_TRUE(f.fake->open);
-    EXPECT_EQ(WaitingHint(&f.link), "");
+    EXPECT_EQ(LinkHint(&f.link), "");
 }
 
 } // namespace

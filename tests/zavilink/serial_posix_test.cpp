@@ -177,17 +177,18 @@ TEST(SerialLine, EveryRateIsSetAndTheDriversReportsKeepTheWindowOpen)
             yaw = frame.yaw;
         }
 
-        // The driver reads and answers: the next frame (the keep-alive)
-        // has the window opened, and its reports keep it open while poses
-        // come faster than the rate. Closed, no more than the window and
-        // the keep-alives would go out.
+        // The driver reads and answers: the next frame (the probe) has the
+        // window opened, and its reports keep it open while poses come
+        // faster than the rate. Closed, no more than the window and a
+        // frame every keep-alive interval would go out.
         end.answering = true;
         const std::chrono::seconds answered(1);
         unsigned long frames = 0;
         LINKCLOCK::time_point until = LINKCLOCK::now() + answered;
         for (LINKCLOCK::time_point next = LINKCLOCK::now(); next < until;) {
             if (LINKCLOCK::now() >= next) {
-                SendDatagram(&peer, &link, Datagram({0, 0, 0, (double)++pose, 0, 0}));
+                // Yaws within a half turn: a larger one is no pose a tracker sends.
+                SendDatagram(&peer, &link, Datagram({0, 0, 0, (double)(++pose % 180), 0, 0}));
                 next += std::chrono::duration_cast<LINKCLOCK::duration>(posePeriod);
             }
             while (ReadFarFrame(&end, &frame, std::chrono::milliseconds(0)))
@@ -198,6 +199,8 @@ TEST(SerialLine, EveryRateIsSetAndTheDriversReportsKeepTheWindowOpen)
         // LINKSTATE is packed: its fields are compared as values (+).
         EXPECT_EQ(+end.driver.accepted, frames);
         EXPECT_EQ(+end.driver.rejected, 0u);
+        EXPECT_EQ(+end.driver.decoder.damaged, 0u);
+        EXPECT_EQ(+end.driver.decoder.noise, 0u);
 
         asio::post(link.io, [&link] { StopLink(&link); });
         runner.join();

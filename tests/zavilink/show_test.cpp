@@ -53,7 +53,7 @@ std::string ViewRow(size_t poll, const std::vector<std::string>& lines)
     }
     unsigned long state;
     EXPECT_EQ(sscanf(lines[9].c_str(), "buttonstate %lx", &state), 1) << lines[9];
-    return row + "," + std::to_string(state) + "\n";
+    return row + "," + std::to_string(state) + "\r\n";  // a line of the CSV
 }
 
 TEST_P(ShowTest, NumbersAreTheReplayToolsRows)

@@ -82,7 +82,7 @@ TEST(ParseDatagram, SixLittleEndianDoubles)
     EXPECT_EQ(bytes[7], 0x3F);
     EXPECT_EQ(bytes[6], 0xF8);
     POSE pose;
-    ASSERT_TRUE(ParseDatagram(bytes.data(), bytes.size(), &pose));
+    ASSERT_EQ(ParseDatagram(bytes.data(), bytes.size(), &pose), DATAGRAM_POSE);
     EXPECT_EQ(pose.x, 1.5);
     EXPECT_EQ(pose.y, -2);
     EXPECT_EQ(pose.z, 3);
@@ -91,27 +91,45 @@ TEST(ParseDatagram, SixLittleEndianDoubles)
     EXPECT_EQ(pose.roll, 179.99);
 }
 
-TEST(ParseDatagram, OtherSizesAndNonFiniteValuesAreRefused)
+TEST(ParseDatagram, OtherSizesAreNoPoseAndNonFiniteValuesOrAnglesPastTheirMostABadOne)
 {
-    std::vector<uint8_t> good = Datagram({0, 0, 0, 10, 20, 30});
     POSE untouched = {7, 7, 7, 7, 7, 7};
     for (size_t size : {0, 1, 40, 47, 49, 56, 96}) {
         std::vector<uint8_t> bytes(size, 0);
         POSE pose = untouched;
-        EXPECT_FALSE(ParseDatagram(bytes.data(), size, &pose)) << size;
+        EXPECT_EQ(ParseDatagram(bytes.data(), size, &pose), DATAGRAM_OTHER) << size;
         EXPECT_EQ(pose.yaw, 7);
     }
-    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                          -std::numeric_limits<double>::infinity()};
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     for (int field = 0; field < 6; field++) {
-        for (double value : bad) {
+        for (double value : {nan, inf, -inf}) {
             double values[6] = {0, 0, 0, 10, 20, 30};
             values[field] = value;
             std::vector<uint8_t> bytes = Datagram(values);
             POSE pose = untouched;
-            EXPECT_FALSE(ParseDatagram(bytes.data(), bytes.size(), &pose)) << field << " " << value;
+            EXPECT_EQ(ParseDatagram(bytes.data(), bytes.size(), &pose), DATAGRAM_BAD_POSE) << field << " " << value;
             EXPECT_EQ(pose.yaw, 7);
         }
+    }
+    // The angles' most, either way, and just past it; a position has none.
+    struct CASE {
+        double values[6];
+        DATAGRAM kind;
+    } cases[] = {
+        {{0, 0, 0, 180, 90, -180}, DATAGRAM_POSE},
+        {{0, 0, 0, -180, -90, 180}, DATAGRAM_POSE},
+        {{1e6, -1e6, 1e6, 0, 0, 0}, DATAGRAM_POSE},
+        {{0, 0, 0, 180.001, 0, 0}, DATAGRAM_BAD_POSE},
+        {{0, 0, 0, 1e6, 0, 0}, DATAGRAM_BAD_POSE},
+        {{0, 0, 0, 0, -90.5, 0}, DATAGRAM_BAD_POSE},
+        {{0, 0, 0, 0, 400, 0}, DATAGRAM_BAD_POSE},
+        {{0, 0, 0, 0, 0, -181}, DATAGRAM_BAD_POSE},
+    };
+    for (const CASE& c : cases) {
+        std::vector<uint8_t> bytes = Datagram(c.values);
+        POSE pose = untouched;
+        EXPECT_EQ(ParseDatagram(bytes.data(), bytes.size(), &pose), c.kind) << c.values[3] << " " << c.values[4];
+        EXPECT_EQ(pose.yaw, c.kind == DATAGRAM_POSE ? c.values[3] : 7);
     }
 }
 
@@ -262,15 +280,15 @@ TEST(ParseArguments, SerialLineInsteadOfDosbox)
         double rate;
         const char* notice;  // RateNotice
     } cases[] = {
-        {{"--serial", "/dev/ttyUSB0"}, nullptr, "/dev/ttyUSB0", 115200, 500, ""},
         // The default rate is lowered without a word, a --rate given is
         // lowered and said so.
-        {{"--serial=COM3", "--baud", "57600"}, nullptr, "COM3", 57600, 256, ""},
-        {{"--serial", "\\\\.\\COM10", "--baud=38400", "--rate", "1000"}, nullptr, "\\\\.\\COM10", 38400, 170,
-         "--rate 1000 lowered to 170, the most frames a second at 38400 baud"},
-        {{"--baud", "19200", "--serial", "/dev/ttyS0", "--rate", "85"}, nullptr, "/dev/ttyS0", 19200, 85, ""},
-        {{"--serial", "/dev/ttyS1", "--baud", "9600", "--rate", "100.5"}, nullptr, "/dev/ttyS1", 9600, 42,
-         "--rate 100.5 lowered to 42, the most frames a second at 9600 baud"},
+        {{"--serial", "/dev/ttyUSB0"}, nullptr, "/dev/ttyUSB0", 115200, 418, ""},
+        {{"--serial=COM3", "--baud", "57600"}, nullptr, "COM3", 57600, 209, ""},
+        {{"--serial", "\\\\.\\COM10", "--baud=38400", "--rate", "1000"}, nullptr, "\\\\.\\COM10", 38400, 139,
+         "--rate 1000 lowered to 139, the most frames a second at 38400 baud"},
+        {{"--baud", "19200", "--serial", "/dev/ttyS0", "--rate", "69"}, nullptr, "/dev/ttyS0", 19200, 69, ""},
+        {{"--serial", "/dev/ttyS1", "--baud", "9600", "--rate", "100.5"}, nullptr, "/dev/ttyS1", 9600, 34,
+         "--rate 100.5 lowered to 34, the most frames a second at 9600 baud"},
         {{"--serial", "/dev/ttyS1", "--baud", "9600", "--rate", "4"}, nullptr, "/dev/ttyS1", 9600, 4, ""},
         {{"--serial", "COM1", "--dosbox", "127.0.0.1:7333"}, "--dosbox and --serial exclude each other"},
         {{"--dosbox=127.0.0.1:7000", "--serial=COM1"}, "--dosbox and --serial exclude each other"},
@@ -304,7 +322,7 @@ TEST(ParseArguments, SerialLineInsteadOfDosbox)
 
 TEST(SerialLine, FrameRateAndWindowFollowTheBaud)
 {
-    // 80% of what the line carries, an 18-byte frame being 180 bits; the
+    // 80% of what the line carries, a 22-byte frame being 220 bits; the
     // window about 30 ms of the line, but never fewer frames than the
     // driver's reports keep open at the rate: 4 and those that go out
     // while a report comes back (two frame times and 16 ms).
@@ -314,14 +332,14 @@ TEST(SerialLine, FrameRateAndWindowFollowTheBaud)
         double most;       // SerialFrameRate
         unsigned window;
     } cases[] = {
-        {115200, nullptr, 512, 16},  // 500 a second: 10 frames in 19.1 ms, 30 ms is 19 frames
-        {57600, nullptr, 256, 10},   // 5.7 frames in 22.3 ms, 30 ms is 9
-        {38400, nullptr, 170, 9},    // 4.3 frames in 25.4 ms
-        {19200, nullptr, 85, 7},     // 2.95 frames in 34.8 ms
-        {9600, nullptr, 42, 7},      // 2.25 frames in 53.5 ms
-        {38400, "50", 170, 6},       // 30 ms
-        {9600, "4", 42, 5},
-        {115200, "40", 512, 16},
+        {115200, nullptr, 418, 15},  // 418 a second: 9 frames in 19.8 ms, 30 ms is 15 frames
+        {57600, nullptr, 209, 9},    // 4.9 frames in 23.6 ms, 30 ms is 7
+        {38400, nullptr, 139, 8},    // 3.8 frames in 27.5 ms
+        {19200, nullptr, 69, 7},     // 2.7 frames in 38.9 ms
+        {9600, nullptr, 34, 7},      // 2.1 frames in 61.8 ms
+        {38400, "50", 139, 6},       // 27.5 ms at 50 a second
+        {9600, "4", 34, 5},
+        {115200, "40", 418, 15},     // 30 ms
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
         const CASE& c = cases[i];
@@ -342,23 +360,50 @@ TEST(SerialLine, FrameRateAndWindowFollowTheBaud)
 
 // ---- status ------------------------------------------------------------
 
-TEST(FormatStatus, ShowsRatesConnectionAnglesAndIgnored)
+LINKSTATUS Status(unsigned in, unsigned out, LINESTATE line, bool havePose, POSE pose, unsigned long ignored = 0,
+                  std::string device = "", long baud = 0)
 {
-    LINKSTATUS status = {250, 249, LINE_CONNECTED, true, {0, 0, 0, 12.34, -5, 0.05}, 0};
+    LINKSTATUS status;
+    status.posesPerSecond = in;
+    status.framesPerSecond = out;
+    status.line = line;
+    status.havePose = havePose;
+    status.lastPose = pose;
+    status.ignored = ignored;
+    status.serialDevice = device;
+    status.baud = baud;
+    return status;
+}
+
+TEST(FormatStatus, ShowsRatesConnectionAnglesAndCounts)
+{
+    LINKSTATUS status = Status(250, 249, LINE_CONNECTED, true, {0, 0, 0, 12.34, -5, 0.05});
     EXPECT_EQ(FormatStatus(status), "in 250/s  out 249/s  DOSBox connected  yaw 12.3 pitch -5.0 roll 0.1");
-    status = {0, 0, LINE_WAITING, false, {}, 3};
+    status = Status(0, 0, LINE_WAITING, false, {}, 3);
     EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox waiting  no pose yet  ignored 3");
     status.line = LINE_NOT_READING;
     EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox not reading  no pose yet  ignored 3");
     status.line = LINE_FULL;
-    EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox line full  no pose yet  ignored 3");
-    // Every pose exactly 0 for a few seconds: said so, not shown as angles.
-    status = {250, 250, LINE_CONNECTED, true, {0, 0, 0, 0, 0, 0}, 0};
-    status.zeroSeconds = ZERO_STUCK_SECONDS - 1;
+    status.bad = 12;
+    EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox line full  no pose yet  ignored 3  bad 12");
+    status.line = LINE_OTHER_VERSION;
+    status.ignored = 0;
+    EXPECT_EQ(FormatStatus(status), "in 0/s  out 0/s  DOSBox version mismatch  no pose yet  bad 12");
+    // Every pose exactly 0: said so, not shown as angles.
+    status = Status(250, 250, LINE_CONNECTED, true, {0, 0, 0, 0, 0, 0});
     EXPECT_EQ(FormatStatus(status), "in 250/s  out 250/s  DOSBox connected  yaw 0.0 pitch 0.0 roll 0.0");
-    status.zeroSeconds = 4;
-    EXPECT_EQ(FormatStatus(status),
-              "in 250/s  out 250/s  DOSBox connected  every pose exactly 0 for 4 s: is opentrack tracking?");
+    status.zeros = true;
+    EXPECT_EQ(FormatStatus(status), "in 250/s  out 250/s  DOSBox connected  zeros");
+    // Others heard beside the sender followed.
+    status = Status(250, 250, LINE_CONNECTED, true, {0, 0, 0, 1, 2, 3});
+    status.senders = 2;
+    status.followed = "192.168.1.20:50210";
+    // With the angles there is no room for the rates and the address.
+    EXPECT_EQ(FormatStatus(status), "DOSBox connected  yaw 1.0 pitch 2.0 roll 3.0  2 senders");
+    status.havePose = false;
+    EXPECT_EQ(FormatStatus(status), "DOSBox connected  no pose yet  2 senders, following 192.168.1.20:50210");
+    status.senders = 1;
+    EXPECT_EQ(FormatStatus(status), "in 250/s  out 250/s  DOSBox connected  no pose yet");
 }
 
 TEST(FormatStatus, SerialPortByItsNameAndRate)
@@ -379,37 +424,52 @@ TEST(FormatStatus, SerialPortByItsNameAndRate)
         {LINE_CONNECTED, "tty\x01\x7f\xc3", 38400, "serial tty??? 38400 open"},
     };
     for (const CASE& c : cases) {
-        LINKSTATUS status = {250, 249, c.line, true, {0, 0, 0, 12.34, -5, 0.05}, 0, c.device, c.baud};
-        EXPECT_EQ(FormatStatus(status), std::string("in 250/s  out 249/s  ") + c.shown + "  yaw 12.3 pitch -5.0 roll 0.1");
+        LINKSTATUS status = Status(250, 249, c.line, true, {0, 0, 0, 12.34, -5, 0.05}, 0, c.device, c.baud);
+        // The rates go when the whole would not fit 79 columns.
+        std::string line = std::string(c.shown) + "  yaw 12.3 pitch -5.0 roll 0.1";
+        if (line.size() + 21 <= STATUS_WIDTH_MAX)
+            line = "in 250/s  out 249/s  " + line;
+        EXPECT_EQ(FormatStatus(status), line);
     }
 }
 
 TEST(FormatStatus, AnglesAsTheFrameCarriesThemWithinTheWidth)
 {
-    // A sender's angle beyond what a frame carries shows as the frame's;
-    // every field at its widest makes the widest line.
+    // A sender's angle beyond what a frame carries shows as the frame's.
+    // What does not fit 79 columns goes, least useful first: the puck,
+    // the counts, the senders, the rates; then the port's name is cut.
+    LINKSTATUS widest = Status(UINT_MAX, UINT_MAX, LINE_OTHER_VERSION, true,
+                               {0, 0, 0, -1e308, -181, -std::numeric_limits<double>::infinity()}, ULONG_MAX);
+    widest.bad = ULONG_MAX;
+    widest.senders = 33;
+    widest.followed = "[fe80::1234:5678:9abc:def0]:65535";
+    widest.part = "puck Xbox 360 Controller 0,-512 1--";
+    LINKSTATUS serial = widest;
+    serial.serialDevice = std::string(300, 'x');
+    serial.baud = LONG_MIN;
+    LINKSTATUS puck = Status(250, 250, LINE_CONNECTED, true, {0, 0, 0, 1, 2, 3});
+    puck.part = "puck Xbox 360 Controller 0,-512 1--";
     struct CASE {
         LINKSTATUS status;
         std::string line;
     } cases[] = {
-        {{250, 250, LINE_CONNECTED, true, {0, 0, 0, 1e308, -1e130, 180.04}, 1},
-         "in 250/s  out 250/s  DOSBox connected  yaw 180.0 pitch -180.0 roll 180.0  ignored 1"},
-        {{0, 0, LINE_WAITING, true, {0, 0, 0, -180.04, 179.96, 200}, 0},
+        {Status(250, 250, LINE_CONNECTED, true, {0, 0, 0, 1e308, -1e130, 180.04}, 1),
+         "in 250/s  out 250/s  DOSBox connected  yaw 180.0 pitch -180.0 roll 180.0"},
+        {Status(0, 0, LINE_WAITING, true, {0, 0, 0, -180.04, 179.96, 200}),
          "in 0/s  out 0/s  DOSBox waiting  yaw -180.0 pitch 180.0 roll 180.0"},
-        {{UINT_MAX, UINT_MAX, LINE_NOT_READING, true,
-          {0, 0, 0, -1e308, -181, -std::numeric_limits<double>::infinity()},
-          ULONG_MAX},
-         "in " + std::to_string(UINT_MAX) + "/s  out " + std::to_string(UINT_MAX) +
-             "/s  DOSBox not reading  yaw -180.0 pitch -180.0 roll -180.0  ignored " + std::to_string(ULONG_MAX)},
-        {{UINT_MAX, UINT_MAX, LINE_NOT_READING, true, {0, 0, 0, -1e308, -181, -1e308}, ULONG_MAX,
-          std::string(300, 'x'), LONG_MIN},
-         "in " + std::to_string(UINT_MAX) + "/s  out " + std::to_string(UINT_MAX) + "/s  serial " +
-             std::string(STATUS_DEVICE_MAX - 3, 'x') + "... " + std::to_string(LONG_MIN) +
-             " not reading  yaw -180.0 pitch -180.0 roll -180.0  ignored " + std::to_string(ULONG_MAX)},
+        {puck, "in 250/s  out 250/s  DOSBox connected  yaw 1.0 pitch 2.0 roll 3.0"},
+        {widest, "DOSBox version mismatch  yaw -180.0 pitch -180.0 roll -180.0  33 senders"},
+        // Cut at 79 columns wherever that falls: LONG_MIN is shorter where
+        // a long has 32 bits (Windows), and the cut falls between fields.
+        {serial, "serial xx... " + std::to_string(LONG_MIN) + " version mismatch  yaw -180.0 pitch -180.0 roll "
+                 "-180.0  33 senders"},
     };
     for (const CASE& c : cases) {
         std::string line = FormatStatus(c.status);
-        EXPECT_EQ(line, c.line);
+        // No blank is left at the end where the cut falls between fields.
+        std::string cut = c.line.substr(0, STATUS_WIDTH_MAX);
+        cut.erase(cut.find_last_not_of(' ') + 1);
+        EXPECT_EQ(line, cut);
         EXPECT_LE(line.size(), (size_t)STATUS_WIDTH_MAX) << line;
     }
 }
@@ -476,7 +536,8 @@ TEST(Link, IgnoresBadDatagramsAndReconnectsAfterThePeerCloses)
 
     asio::post(link.io, [&link] { StopLink(&link); });
     runner.join();
-    EXPECT_EQ(link.totals.ignored, 2u);
+    EXPECT_EQ(link.totals.ignored, 1u);  // too short
+    EXPECT_EQ(link.totals.bad, 1u);      // a NaN
     EXPECT_EQ(link.totals.poses, 2u);
     EXPECT_EQ(link.totals.connections, 2u);
     EXPECT_GE(link.totals.frames, 2u);
@@ -498,7 +559,7 @@ TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
 
     // Poses, far more than the window, faster than the rate lets them out:
     // a window's worth of frames comes, then none while nothing is
-    // acknowledged, until the keep-alive, which carries the newest pose.
+    // acknowledged, until the probe, which carries no live pose.
     // Half a rate's interval (1 ms) apart, for the time the rate takes to
     // let four windows' worth out, so that there is a pose for every frame
     // until the window closes, even on a slow or busy machine, and more
@@ -515,7 +576,7 @@ TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
     }
     std::vector<LINKFRAME> frames;
     LINKFRAME frame;
-    while (ReadFrame(&peer, &frame, std::chrono::milliseconds(KEEPALIVE_MS / 2)))
+    while (ReadFrame(&peer, &frame, std::chrono::milliseconds(PROBE_FIRST_MS / 2)))
         frames.push_back(frame);
     ASSERT_EQ(frames.size(), (size_t)WINDOW_FRAMES);
     for (size_t i = 1; i < frames.size(); i++)
@@ -523,8 +584,7 @@ TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
     EXPECT_EQ(ReadOnLinkThread(&link, lineState), (unsigned long)LINE_FULL);
     ASSERT_TRUE(ReadFrame(&peer, &frame));
     EXPECT_EQ(+frame.seq, (uint16_t)(frames.back().seq + 1));
-    EXPECT_EQ(+frame.yaw, DegreesToUnits(poses));
-    EXPECT_EQ(+frame.flags, FRAME_HEAD_LIVE);
+    EXPECT_EQ(+frame.flags, FRAME_PROBE);
 
     // Nothing acknowledged for long: the driver is not reading.
     std::this_thread::sleep_for(std::chrono::milliseconds(NOT_READING_MS));
@@ -554,12 +614,11 @@ TEST(Link, UdpPortTakenIsRefused)
     options.listen = {"127.0.0.1", taken.local_endpoint().port()};
     std::string problem;
     EXPECT_FALSE(OpenLink(&link, options, nullptr, &problem));
-    std::string expected = "cannot listen for poses on UDP 127.0.0.1:" + std::to_string(options.listen.port) + ": ";
-    EXPECT_EQ(problem.compare(0, expected.size(), expected), 0) << problem;
-    // Most often a second zavilink holds it.
-    std::string hint = " (is another zavilink running?)";
-    ASSERT_GT(problem.size(), hint.size());
-    EXPECT_EQ(problem.substr(problem.size() - hint.size()), hint) << problem;
+    // One plain line: a second zavilink, or opentrack's own receiver,
+    // holds it most often.
+    EXPECT_EQ(problem, "UDP port " + std::to_string(options.listen.port) +
+                           " is in use (another zavilink, or opentrack listening on it?)");
+    EXPECT_TRUE(link.listenTaken);
 }
 
 TEST(Link, AWaitForDosboxBringsTheLineToCheck)
@@ -570,11 +629,11 @@ TEST(Link, AWaitForDosboxBringsTheLineToCheck)
     options.dosbox = {"127.0.0.1", 7444};
     std::string problem;
     ASSERT_TRUE(OpenLink(&link, options, nullptr, &problem)) << problem;
-    EXPECT_EQ(WaitingHint(&link), "") << "not at once";
-    link.waitingFrom -= std::chrono::seconds(WAITING_HINT_SECONDS);
-    EXPECT_EQ(WaitingHint(&link), "DOSBox not there? Its [serial] needs serial2=nullmodem port:7444 transparent:1");
+    EXPECT_EQ(LinkHint(&link), "") << "not at once";
+    link.waitingFrom -= std::chrono::seconds(HINT_SECONDS);
+    EXPECT_EQ(LinkHint(&link), "DOSBox not there? Its [serial] needs serial2=nullmodem port:7444 transparent:1");
     link.connected = true;
-    EXPECT_EQ(WaitingHint(&link), "");
+    EXPECT_EQ(LinkHint(&link), "");
     StopLink(&link);
     link.io.run();
 }

@@ -53,7 +53,7 @@ TEST_F(ToolTest, LinkedOutputReplacesItsFileAndStaysALink)
     struct stat s;
     ASSERT_EQ(lstat(Path("link.csv").c_str(), &s), 0);
     EXPECT_TRUE(S_ISLNK(s.st_mode));
-    EXPECT_EQ(Read("old.csv"), "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n1,0,0,0,0,0,0,128\n");
+    EXPECT_EQ(Read("old.csv"), "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\r\n1,0,0,0,0,0,0,128\r\n");
     ASSERT_EQ(stat(Path("old.csv").c_str(), &s), 0);
     EXPECT_EQ(s.st_mode & 07777, 0640u) << "the replaced file keeps its mode";
     std::vector<std::string> files = Files();

@@ -115,22 +115,22 @@ TEST_F(ToolTest, ReplayProfileA)
     // Pitch change << 4 when past 50; roll >> 6 when past 2000; puck pitch
     // past 2000 gives 2000; puck roll >> 4 when past 1000. 128 = slot 7.
     EXPECT_EQ(Read("out.csv"),
-              "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n"
+              "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\r\n"
               // yaw 10 -> 0: 0 - 0 = 0; pitch 0 - 0 = 0
-              "1,0,0,0,0,0,0,128\n"
+              "1,0,0,0,0,0,0,128\r\n"
               // yaw 70 -> 64: 0 - 64 = -64
-              "2,-64,0,0,0,0,0,128\n"
+              "2,-64,0,0,0,0,0,128\r\n"
               // yaw 100 -> 64: 0; pitch 60: (60 - 0) << 4 = 960, 60 not level;
               // button 1: slot 0 -> 128 + 1
-              "3,0,960,0,0,0,0,129\n"
+              "3,0,960,0,0,0,0,129\r\n"
               // yaw -100 -> -64: 64 - (-64) = 128; roll -129 inside 2000;
               // pitch 5: (5 - 60) << 4 = -880 and level: 0x100;
               // puck pitch 2500: 2000; roll 200 inside 1000;
               // buttons 1+3: slot 4 only -> 0x80 + 0x100 + 0x10 = 400
-              "4,128,-880,0,2000,0,0,400\n"
+              "4,128,-880,0,2000,0,0,400\r\n"
               // yaw -64 again: 0; puck roll -2000 >> 4 = -125; roll 3000 >> 6 = 46;
               // pitch unchanged; puck pitch -2000; all three: 0x80 + 0x08 = 136
-              "5,-125,0,46,-2000,0,0,136\n");
+              "5,-125,0,46,-2000,0,0,136\r\n");
 }
 
 TEST_F(ToolTest, ReplayProfileB)
@@ -139,12 +139,12 @@ TEST_F(ToolTest, ReplayProfileB)
     ASSERT_EQ(Run({"--profile", "B", Path("t.trc")}), 0) << err;
     // Without --csv the rows go to standard output. Yaw is used as read.
     EXPECT_EQ(out,
-              "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n"
-              "1,-10,0,0,0,0,0,128\n"            // 0 - 10
-              "2,-60,0,0,0,0,0,128\n"            // 10 - 70
-              "3,-30,960,0,0,0,0,129\n"          // 70 - 100
-              "4,200,-880,0,2000,0,0,400\n"      // 100 - (-100)
-              "5,-125,0,46,-2000,0,0,136\n");    // -100 - (-100) = 0, plus puck roll
+              "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\r\n"
+              "1,-10,0,0,0,0,0,128\r\n"            // 0 - 10
+              "2,-60,0,0,0,0,0,128\r\n"            // 10 - 70
+              "3,-30,960,0,0,0,0,129\r\n"          // 70 - 100
+              "4,200,-880,0,2000,0,0,400\r\n"      // 100 - (-100)
+              "5,-125,0,46,-2000,0,0,136\r\n");    // -100 - (-100) = 0, plus puck roll
 }
 
 TEST_F(ToolTest, IniSettingsApply)
@@ -155,19 +155,19 @@ TEST_F(ToolTest, IniSettingsApply)
     // The parser's own output goes where the bridge sends it.
     EXPECT_EQ(hostStdout, "tuning\n");
     EXPECT_EQ(out,
-              "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n"
+              "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\r\n"
               // puck roll 200 past 100: 200 >> 4 = 12; buttons 1+3 with their
               // pair test off: slots 0 and 2 -> 0x80 + 0x01 + 0x04 = 133
-              "1,12,0,0,0,0,0,133\n"
+              "1,12,0,0,0,0,0,133\r\n"
               // -200 >> 4 = -13 (rounding toward minus infinity)
-              "2,-13,0,0,0,0,0,128\n");
+              "2,-13,0,0,0,0,0,128\r\n");
 }
 
 TEST_F(ToolTest, EmptyTraceGivesHeaderOnly)
 {
     Write("t.trc", "# nothing\n\n");
     ASSERT_EQ(Run({"--profile", "A", Path("t.trc")}), 0) << err;
-    EXPECT_EQ(out, "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n");
+    EXPECT_EQ(out, "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\r\n");
 }
 
 TEST_F(ToolTest, BlockAsSetUp)
@@ -245,8 +245,8 @@ TEST_F(ToolTest, CtrlZEndsTheTrace)
 {
     Write("t.trc", "# as a DOS editor saves it\r\n100 0 0 0 0 1\r\n\x1a\x1a\0garbage\r\n");
     ASSERT_EQ(Run({"--profile", "B", Path("t.trc")}), 0) << err;
-    EXPECT_EQ(out, "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n"
-                   "1,-100,0,0,0,0,0,129\n");
+    EXPECT_EQ(out, "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\r\n"
+                   "1,-100,0,0,0,0,0,129\r\n");
 }
 
 // ---- output files ----------------------------------------------------------
@@ -280,7 +280,7 @@ TEST_F(ToolTest, ExistingOutputIsReplaced)
     Write("t.trc", GOOD);
     Write("out.csv", std::string(1000, 'x'));
     ASSERT_EQ(Run({"--profile", "A", "--csv", Path("out.csv"), Path("t.trc")}), 0) << err;
-    EXPECT_EQ(Read("out.csv"), "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n1,0,0,0,0,0,0,128\n");
+    EXPECT_EQ(Read("out.csv"), "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\r\n1,0,0,0,0,0,0,128\r\n");
     std::vector<std::string> files = Files();
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"out.csv", "t.trc"})) << "no temporary left";

@@ -60,7 +60,7 @@ TEST_F(ToolTest, ReplacedFileStaysHidden)
     Write("old.csv", "old csv\n");
     ASSERT_TRUE(SetFileAttributesA(Path("old.csv").c_str(), FILE_ATTRIBUTE_HIDDEN));
     ASSERT_EQ(Run({"--profile", "A", "--csv", Path("old.csv"), Path("t.trc")}), 0) << err;
-    EXPECT_EQ(Read("old.csv"), "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n1,0,0,0,0,0,0,128\n");
+    EXPECT_EQ(Read("old.csv"), "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\r\n1,0,0,0,0,0,0,128\r\n");
     EXPECT_TRUE(Attributes(Path("old.csv")) & FILE_ATTRIBUTE_HIDDEN);
     EXPECT_EQ(Files().size(), 2u) << "no temporary left";
 }

@@ -240,6 +240,9 @@ void Benchmark(int text, uint8_t vector, uint32_t ticks)
         FilePrint(text, "bench no spare vector\n");
         return;
     }
+    // The spare vector is hooked in turns: no break or disk error may end
+    // the program while it points here.
+    TakeBreakAndErrorsAtStartup();
     // The figures are taken in turns, a slice of the ticks each, so that
     // the emulator's speed, which settles only after a while, weighs on all
     // of them alike.

@@ -180,6 +180,9 @@ int Remove()
         PrintOut("TRACKSIM is not resident (or not on top of INT 33h).\n");
         return EXIT_RESIDENT;
     }
+    // A break or a disk error from here on must not leave INT 33h given
+    // back and the memory kept.
+    TakeBreakAndErrorsAtStartup();
     TRACKSTATE state;
     ReadFar(segment, stateAt, &state, sizeof state);
     SetVector(DRIVER_VECTOR, state.oldVector);
@@ -272,6 +275,9 @@ int Install(int argc, char** argv)
     TrackState.logOffset = (uint16_t)logAt;
     TrackState.oldVector = GetVector(DRIVER_VECTOR);
 
+    // From the hook until it is resident nothing may end it: INT 33h
+    // would point into memory DOS has taken back.
+    TakeBreakAndErrorsAtStartup();
     PrintOut("TRACKSIM installed: ID %x, %d polls, code 91h %s, %u bytes resident.\n",
              (unsigned)id, polls, change91 ? "changes AX" : "leaves AX", (unsigned)paragraphs * 16);
     SetVector(DRIVER_VECTOR, (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&TrackHandler);

@@ -28,36 +28,15 @@
 #include "version.h"
 #include "zaviregs.h"
 
-extern "C" {
-// INT 23h (Ctrl-C, Ctrl-Break) and INT 24h (critical error) handlers,
-// below. DOS puts the previous vectors back itself when the program ends:
-// it keeps them in the program segment prefix.
-void BreakHandler();
-void CriticalErrorHandler();
-volatile uint8_t breakSeen;
-}
-
 // Ctrl-C or Ctrl-Break: DOS calls INT 23h when it notices one during a DOS
-// call, and has taken the key out of the buffer by then. The handler notes
-// it for the recording loop and returns with IRET, which tells DOS to go
-// on with the call, so the recording ends in order and the file is closed
-// instead of the program being ended with the file half written.
-//
-// Critical error (a disk not ready, write protected, failing): answer
-// "fail" (AL = 3), so the DOS call returns with an error that the program
-// reports, instead of the Abort, Retry, Fail prompt, whose Abort would end
-// the program with the file left open.
-//
-// Both run with DS unknown; in a .COM program CS is the data segment too.
-__asm__(".pushsection .text.handlers, \"ax\"\n"
-        ".globl BreakHandler, CriticalErrorHandler\n"
-        "BreakHandler:\n"
-        "    movb $1, %cs:breakSeen\n"
-        "    iretw\n"
-        "CriticalErrorHandler:\n"
-        "    movb $3, %al\n"
-        "    iretw\n"
-        ".popsection\n");
+// call, and has taken the key out of the buffer by then. The handler
+// (TakeBreakAndErrorsAtStartup) notes it in breakSeen for the recording
+// loop, and DOS goes on with the call, so the recording ends in order and
+// the file is closed instead of the program being ended with the file
+// half written. A critical error (a disk not ready, write protected,
+// failing) makes the DOS call fail, and the program reports it, instead
+// of the Abort, Retry, Fail prompt, whose Abort would end the program
+// with the file left open.
 
 namespace {
 
@@ -69,8 +48,6 @@ enum {
     DEFAULT_POLLS = 1000,
     DEFAULT_TICKS = 1,
     LARGEST_COUNT = 65535,
-    VECTOR_BREAK = 0x23,
-    VECTOR_CRITICAL = 0x24,
     COMMIT_EVERY = 64,      // polls between two commits of the file to disk
     LINE_SIZE = 96,         // the header and a poll line fit with room to spare
 };
@@ -205,9 +182,7 @@ int main(int argc, char** argv)
         return EXIT_NO_DRIVER;
     }
 
-    SetVector(VECTOR_BREAK, (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&BreakHandler);
-    SetVector(VECTOR_CRITICAL,
-              (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&CriticalErrorHandler);
+    TakeBreakAndErrorsAtStartup();
 
     int file = CreateFile(path);
     if (file < 0) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include "bridge_run.h"
 #include "gamepad.h"
+#include "hostos.h"
 #include "line.h"
 #include "profiles.h"
 #include "zaviframe.h"
@@ -108,7 +109,7 @@ const char usageFormat[] =
     "DOSBox's serial line, or a real one, for the ZAVISER driver.\n"
     "  --listen HOST:PORT  where poses arrive (UDP), default %s\n"
     "  --dosbox HOST:PORT  DOSBox's nullmodem port (TCP), default %s\n"
-    "  --serial DEVICE     a serial port instead of DOSBox: /dev/ttyUSB0, COM3\n"
+    "  --serial DEVICE     a serial port instead of DOSBox, such as %s\n"
     "  --baud N            its rate: %s\n"
     "  --rate HZ           most frames per second, %d to %d, default %g; on a\n"
     "                      serial line no more than %d%% of what it carries\n"
@@ -119,7 +120,8 @@ const char usageFormat[] =
     "  --show              above the status line, what the game receives from the\n"
     "                      current pose and puck, through the bridge's own code\n"
     "  --profile %-9s for --show: %s\n"
-    "  --ini FILE          for --show: the INI file the bridge reads\n"
+    "  --ini FILE          for --show: the INI file the bridge reads, such as\n"
+    "                      %s\n"
     "  --puck gamepad      a game controller is the puck: left stick down/up is\n"
     "                      pitch, left/right is roll, buttons A, B, X are 1, 2, 3\n"
     "  --puck-scale UNITS  puck units at full deflection, 1 to %d, default %d\n"
@@ -149,12 +151,15 @@ std::string MakeUsage()
     for (unsigned i = 0; i < gameRowCount; i++)
         profiles += std::string(i ? ", " : "") + gameRows[i].name + " as " + gameRows[i].program;
     unsigned long fastest = LINK_BAUD_RATES[0], slowest = LINK_BAUD_RATES[LINK_BAUD_COUNT - 1];
+    // The examples as the system names them.
+    std::string ini = std::string(DosFolderExample()) + gameRows[0].program + ".INI";
     return Format(usageFormat, ListProfiles("", "|", "|").c_str(),
                   FormatHostPort(defaults.listen.host, defaults.listen.port).c_str(),
-                  FormatHostPort(defaults.dosbox.host, defaults.dosbox.port).c_str(), BaudList(true).c_str(),
-                  MIN_RATE, MAX_RATE, defaults.rate, SERIAL_LINE_SHARE, SerialFrameRate(fastest), fastest,
-                  SerialFrameRate(slowest), slowest, ListProfiles("", "|", "|").c_str(), profiles.c_str(),
-                  PUCK_SCALE_MAX, PUCK_SCALE_DEFAULT);
+                  FormatHostPort(defaults.dosbox.host, defaults.dosbox.port).c_str(), SerialPortExample(),
+                  BaudList(true).c_str(), MIN_RATE, MAX_RATE, defaults.rate, SERIAL_LINE_SHARE,
+                  SerialFrameRate(fastest), fastest, SerialFrameRate(slowest), slowest,
+                  ListProfiles("", "|", "|").c_str(), profiles.c_str(), ini.c_str(), PUCK_SCALE_MAX,
+                  PUCK_SCALE_DEFAULT);
 }
 
 } // namespace
@@ -197,7 +202,8 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        if (name == "--help" || name == "-h") {
+        // "/?", the Windows habit, as well.
+        if (name == "--help" || name == "-h" || name == "/?") {
             if (inlineValue)
                 return *problem = "--help takes no value", ARGS_BAD;
             return ARGS_HELP;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include "options.h"
+#include "zaviframe.h"
 
 enum {
     // Frames out unacknowledged at most on the TCP line: 16 frames are
@@ -46,6 +47,9 @@ struct LINEDESCRIPTION {
     // waitingHint, if any.
     bool reportsOpenFailures = false;
     std::string waitingHint;
+    // What to check when the driver's reports come damaged: the line
+    // changes bytes.
+    std::string damageHint;
 };
 
 // Called on the link's thread when an operation is done; error is clear
@@ -117,14 +121,14 @@ void ReadFromStream(STREAM* stream, uint8_t* buffer, size_t size, LINEREAD done)
 extern const TRANSPORT tcpTransport;     // line_tcp.cpp
 extern const TRANSPORT serialTransport;  // line_serial.cpp
 
-// A serial line carries an 18-byte frame in 180 bit times (a start and a
+// A serial line carries a 22-byte frame in 220 bit times (a start and a
 // stop bit for each byte). Frames written faster than that pile up in the
 // system's and the adapter's queues and reach the driver late; the link
 // keeps to 80% of what the line carries, and keeps fewer frames out
 // unacknowledged on a slow line (SerialWindowFrames).
 enum {
     // Bit times of a frame on a serial line: FRAME_WIRE_SIZE bytes of 10.
-    SERIAL_FRAME_BITS = 180,
+    SERIAL_FRAME_BITS = FRAME_WIRE_SIZE * 10,
     // The share of a serial line's bit times the frames take at most, in
     // per cent.
     SERIAL_LINE_SHARE = 80,

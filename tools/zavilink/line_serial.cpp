@@ -50,6 +50,8 @@ LINEDESCRIPTION DescribeSerial(const LINKOPTIONS& options)
     description.baud = options.serial.baud;
     description.window = SerialWindowFrames(options.serial.baud, options.rate);
     description.reportsOpenFailures = true;
+    description.damageHint = "the line changes bytes: check the cable, and that ZAVISER's /BAUD is " +
+                             std::to_string(options.serial.baud);
     return description;
 }
 

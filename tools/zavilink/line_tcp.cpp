@@ -41,6 +41,9 @@ LINEDESCRIPTION DescribeTcp(const LINKOPTIONS& options)
     // terminal's 80 columns.
     description.waitingHint = "DOSBox not there? Its [serial] needs serial2=nullmodem port:" +
                               std::to_string(options.dosbox.port) + " transparent:1";
+    // Without transparent:1 DOSBox takes each 0xFF byte for a signal of
+    // its own.
+    description.damageHint = "the line changes bytes: DOSBox's serial2= line needs transparent:1";
     return description;
 }
 

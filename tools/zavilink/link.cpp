@@ -2,6 +2,7 @@
 #include "link.h"
 #include <algorithm>
 #include <cstdio>
+#include "output.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ const milliseconds statusInterval(500);
 // not live a second later.
 const milliseconds poseFreshFor(1000);
 const size_t latencySamplesKept = 1000000;
+const size_t OTHER_SENDERS_KEPT = 32;
 
 void Connect(LINK* link);
 void TrySend(LINK* link);
@@ -55,7 +57,6 @@ void Disconnect(LINK* link)
     CloseLine(link);
     link->connected = false;
     link->waitingFrom = LINKCLOCK::now();
-    link->hinted = false;
     link->writing = false;
     link->generation++;
     ScheduleRetry(link);
@@ -67,17 +68,36 @@ unsigned Unacknowledged(const LINK* link)
     return (uint16_t)(link->nextSeq - 1 - link->acknowledged);
 }
 
+// Nothing is out any more: what was sent is taken as lost, the newest
+// pose (while it is live) and the puck go out next.
+void StartAfresh(LINK* link)
+{
+    link->acknowledged = (uint16_t)(link->nextSeq - 1);
+    link->probeAfter = milliseconds(PROBE_FIRST_MS);
+    if (link->havePose && LINKCLOCK::now() - link->poseTime < poseFreshFor)
+        link->fresh = true;
+    link->puckPending = link->puck.present;
+}
+
 // A report from the driver: it acknowledges its frame and every one
 // before it (one outside the frames out is an old report, and means
-// nothing), and with echo on names the frame of the reading it served.
+// nothing), and with echo on names the frame of the reading it served. A
+// driver just loaded got none of the frames out.
 void TakeReport(LINK* link, const LINKFRAME& frame)
 {
-    if (!(frame.flags & FRAME_REPORT))
+    if (!(frame.flags & FRAME_REPORT) || (frame.flags & ~FRAME_REPORT_FLAGS))
         return;
+    link->lastReport = LINKCLOCK::now();
+    if (frame.flags & FRAME_LOADED) {
+        StartAfresh(link);
+        TrySend(link);
+        return;
+    }
     unsigned newly = (uint16_t)(frame.seq - link->acknowledged);
     if (newly >= 1 && newly <= Unacknowledged(link)) {
         link->acknowledged = frame.seq;
         link->waitingSince = LINKCLOCK::now();
+        link->probeAfter = milliseconds(PROBE_FIRST_MS);
         TrySend(link);
     }
     if (!(frame.flags & FRAME_SERVED) || !link->awaitingEcho[frame.served])
@@ -104,8 +124,17 @@ void StartRead(LINK* link, unsigned generation)
         }
         for (size_t i = 0; i < count; i++) {
             LINKFRAME frame;
-            if (FeedFrameDecoder(&link->decoder, link->incoming[i], &frame) == 1)
+            if (FeedFrameDecoder(&link->decoder, link->incoming[i], &frame))
                 TakeReport(link, frame);
+        }
+        if (link->decoder.otherVersion != link->otherVersionCount) {
+            link->otherVersionCount = link->decoder.otherVersion;
+            link->otherVersionAt = LINKCLOCK::now();
+        }
+        uint32_t damaged = link->decoder.damaged + link->decoder.noise;
+        if (damaged != link->damagedCount) {
+            link->damagedCount = damaged;
+            link->damagedAt = LINKCLOCK::now();
         }
         StartRead(link, generation);
     });
@@ -116,13 +145,11 @@ void StartRead(LINK* link, unsigned generation)
 void StartLine(LINK* link, unsigned generation)
 {
     link->connected = true;
-    link->acknowledged = (uint16_t)(link->nextSeq - 1);
     link->totals.connections++;
     ResetFrameDecoder(&link->decoder);
+    link->otherVersionCount = link->damagedCount = 0;
     StartRead(link, generation);
-    if (link->havePose && LINKCLOCK::now() - link->poseTime < poseFreshFor)
-        link->fresh = true;
-    link->puckPending = link->puck.present;
+    StartAfresh(link);
     TrySend(link);
 }
 
@@ -187,21 +214,19 @@ void SendAt(LINK* link, LINKCLOCK::time_point at)
 
 // Sends the newest pose and puck when there is something new, the window
 // is open, the connection is free and the last frame left at least 1/rate
-// ago; the same without anything new or with the window closed once a
-// keep-alive is due. Otherwise it comes back when the time is up, a write
-// is done or a report opens the window.
+// ago; the same without anything new once a keep-alive is due. With the
+// window closed, only a probe goes, when it is due. Otherwise it comes
+// back when the time is up, a write is done or a report opens the window.
 void TrySend(LINK* link)
 {
     if (!link->connected || link->writing)
         return;
     LINKCLOCK::time_point now = LINKCLOCK::now();
-    LINKCLOCK::time_point keepAlive = link->lastSend + milliseconds(KEEPALIVE_MS);
     bool wanted = link->fresh || link->puckPending;
     bool open = Unacknowledged(link) < link->line.description.window;
-    if (wanted && !open)
-        link->lastHeldBack = now;
-    if (!(wanted && open) && now < keepAlive) {
-        SendAt(link, keepAlive);
+    LINKCLOCK::time_point next = link->lastSend + (open ? milliseconds(KEEPALIVE_MS) : link->probeAfter);
+    if (!(wanted && open) && now < next) {
+        SendAt(link, next);
         return;
     }
     LINKCLOCK::time_point due =
@@ -216,15 +241,23 @@ void TrySend(LINK* link)
     LINKFRAME frame = MakePoseFrame(link->pose, link->options, seq);
     // A frame sent for the puck alone, or to keep the line alive, carries
     // no pose the driver would take for a live one when the sender has
-    // gone quiet.
-    if (!link->havePose || (!link->fresh && now - link->poseTime >= poseFreshFor))
+    // gone quiet; a probe none at all, so that a receiver that was stopped
+    // and goes on does not take the head through the poses of the stop.
+    if (!open) {
+        frame.flags = (uint8_t)((frame.flags & ~FRAME_HEAD_LIVE) | FRAME_PROBE);
+        link->probeAfter = std::min(2 * link->probeAfter, milliseconds(PROBE_MOST_MS));
+    } else if (!link->havePose || (!link->fresh && now - link->poseTime >= poseFreshFor)) {
         frame.flags = (uint8_t)(frame.flags & ~FRAME_HEAD_LIVE);
+    } else if (IsZeroPose(link->pose) && now - link->zeroSince >= milliseconds(ZEROS_FLAG_MS)) {
+        frame.flags |= FRAME_ZEROS;
+    }
     PutPuck(&frame, link->puck);
     link->puckPending = false;
     EncodeFrame(&frame, link->wire.data());
     link->sentPoseTime[seq] = link->poseTime;
-    link->awaitingEcho[seq] = link->fresh;  // the latency is a pose's
-    link->fresh = false;
+    link->awaitingEcho[seq] = link->fresh && open;  // the latency is a pose's
+    if (open)
+        link->fresh = false;
     link->writing = true;
     link->lastSend = now;
     unsigned generation = link->generation;
@@ -242,21 +275,77 @@ void TrySend(LINK* link)
     });
 }
 
+// Whether the datagram just received comes from the sender followed: the
+// first one heard, until it has been silent for SENDER_SILENT_MS, when the
+// next one heard is followed. Others are noted as heard.
+bool FromFollowedSender(LINK* link, LINKCLOCK::time_point now)
+{
+    auto& others = link->others;
+    auto forget = [&others](auto gone) { others.erase(std::remove_if(others.begin(), others.end(), gone), others.end()); };
+    if (!link->following || now - link->followedAt >= milliseconds(SENDER_SILENT_MS)) {
+        link->followed = link->sender;
+        link->following = true;
+        forget([link](const auto& other) { return other.first == link->followed; });
+    }
+    if (link->sender == link->followed) {
+        link->followedAt = now;
+        return true;
+    }
+    // The others heard within the last while, at most a few: a flood from
+    // many ports keeps no more.
+    forget([now](const auto& other) { return now - other.second >= milliseconds(SENDER_SILENT_MS); });
+    for (auto& other : others) {
+        if (other.first == link->sender) {
+            other.second = now;
+            return false;
+        }
+    }
+    if (others.size() >= OTHER_SENDERS_KEPT)
+        others.erase(others.begin());
+    others.emplace_back(link->sender, now);
+    return false;
+}
+
+// How many senders were heard in the last SENDER_SILENT_MS: the one
+// followed and the others; 0 before any.
+unsigned SendersHeard(const LINK* link)
+{
+    if (!link->following)
+        return 0;
+    LINKCLOCK::time_point now = LINKCLOCK::now();
+    unsigned heard = 1;
+    for (const auto& other : link->others)
+        heard += now - other.second < milliseconds(SENDER_SILENT_MS);
+    return heard;
+}
+
+std::string FollowedSender(const LINK* link)
+{
+    return FormatHostPort(link->followed.address().to_string(), link->followed.port());
+}
+
 void StartReceive(LINK* link)
 {
     link->udp.async_receive_from(asio::buffer(link->datagram), link->sender,
                                  [link](const asio::error_code& error, size_t count) {
         if (link->stopping || error == asio::error::operation_aborted || !link->udp.is_open())
             return;
-        POSE pose;
-        if (!error && ParseDatagram(link->datagram.data(), count, &pose)) {
-            TakePose(link, pose);
-            TrySend(link);
-        } else if (!error || error == asio::error::message_size) {
-            link->totals.ignored++;
-        }
         // Other errors (a port-unreachable report on some systems) concern
         // no datagram; go on receiving.
+        if (!error || error == asio::error::message_size) {
+            LINKCLOCK::time_point now = LINKCLOCK::now();
+            link->datagramAt = now;
+            POSE pose;
+            DATAGRAM kind = error ? DATAGRAM_OTHER : ParseDatagram(link->datagram.data(), count, &pose);
+            if (!FromFollowedSender(link, now) || kind == DATAGRAM_OTHER) {
+                link->totals.ignored++;
+            } else if (kind == DATAGRAM_BAD_POSE) {
+                link->totals.bad++;
+            } else {
+                TakePose(link, pose);
+                TrySend(link);
+            }
+        }
         StartReceive(link);
     });
 }
@@ -265,6 +354,10 @@ void StartReceive(LINK* link)
 
 void TakePose(LINK* link, const POSE& pose)
 {
+    // One that replaces a pose the closed window held back: the line is
+    // full.
+    if (link->fresh && link->connected && Unacknowledged(link) >= link->line.description.window)
+        link->lastHeldBack = LINKCLOCK::now();
     if (IsZeroPose(pose) && !(link->havePose && IsZeroPose(link->pose)))
         link->zeroSince = LINKCLOCK::now();
     link->pose = pose;
@@ -274,12 +367,25 @@ void TakePose(LINK* link, const POSE& pose)
     link->totals.poses++;
 }
 
-std::string WaitingHint(const LINK* link)
+std::string LinkHint(const LINK* link)
 {
-    if (LineState(link) != LINE_WAITING ||
-        LINKCLOCK::now() - link->waitingFrom < std::chrono::seconds(WAITING_HINT_SECONDS))
-        return "";
-    return link->line.description.waitingHint;
+    LINKCLOCK::time_point now = LINKCLOCK::now();
+    std::chrono::seconds after(HINT_SECONDS);
+    LINESTATE line = LineState(link);
+    if (line == LINE_WAITING)
+        return now - link->waitingFrom >= after ? link->line.description.waitingHint : "";
+    if (line == LINE_OTHER_VERSION)
+        return "ZAVISER answers in frames of another version: use zavilink and ZAVISER of one release";
+    if (now - link->damagedAt < after && link->damagedCount)
+        return link->line.description.damageHint;
+    if (SendersHeard(link) > 1)
+        return "poses from more than one sender: following " + FollowedSender(link) + ", ignoring the others";
+    if (now - std::max(link->datagramAt, link->startedAt) >= after)
+        return "no poses on UDP " + FormatHostPort(link->options.listen.host, ListenPort(link)) +
+               ": opentrack's output must be UDP over network to it";
+    if (link->havePose && IsZeroPose(link->pose) && now - link->zeroSince >= after)
+        return "every pose is exactly 0: is opentrack's input tracking (camera on, not paused)?";
+    return "";
 }
 
 LINESTATE LineState(const LINK* link)
@@ -287,6 +393,9 @@ LINESTATE LineState(const LINK* link)
     if (!link->connected)
         return LINE_WAITING;
     LINKCLOCK::time_point now = LINKCLOCK::now();
+    milliseconds otherVersionFor(OTHER_VERSION_MS);
+    if (now - link->otherVersionAt < otherVersionFor && now - link->lastReport >= otherVersionFor)
+        return LINE_OTHER_VERSION;
     if (Unacknowledged(link) > 0 && now - link->waitingSince >= milliseconds(NOT_READING_MS))
         return LINE_NOT_READING;
     if (now - link->lastHeldBack < std::chrono::seconds(1))
@@ -305,23 +414,31 @@ void ShowStatus(LINK* link)
     link->posesBefore[1] = link->totals.poses;
     link->framesBefore[0] = link->framesBefore[1];
     link->framesBefore[1] = link->totals.frames;
-    if (!link->status)
+    // Standard output is gone (a closed pipe, a full disk): the link ends.
+    // While it still holds the last update (a console that stopped taking
+    // output), this one is skipped.
+    if (!link->status || OutputWaiting(link->status))
         return;
+    if (OutputFailed(link->status)) {
+        StopLink(link);
+        return;
+    }
     std::string line = StatusLine(link, posesPerSecond, framesPerSecond);
-    std::string hint = WaitingHint(link);
+    std::string hint = LinkHint(link);
     if (link->riders.takeStatus) {  // the view draws it, and the hint above it
         link->riders.takeStatus(line, hint);
         return;
     }
-    // The hint once a wait, on a line of its own above the status line.
-    if (!hint.empty() && !link->hinted) {
-        link->hinted = true;
+    // A hint once each time it comes, on a line of its own above the
+    // status line.
+    if (hint != link->hintShown && !hint.empty()) {
         *link->status << '\r' << Overwriting(hint, link->statusLength) << '\n';
         link->statusLength = 0;
     }
+    link->hintShown = hint;
     *link->status << '\r' << Overwriting(line, link->statusLength) << std::flush;
     link->statusLength = line.size();
-    if (!*link->status)  // standard output is gone (a closed pipe, a full disk)
+    if (OutputFailed(link->status))
         StopLink(link);
 }
 
@@ -336,16 +453,16 @@ std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned frame
     status.havePose = link->havePose;
     status.lastPose = AdjustPose(link->pose, link->options);
     status.ignored = link->totals.ignored;
-    if (link->havePose && IsZeroPose(link->pose))
-        status.zeroSeconds = (unsigned)std::chrono::duration_cast<std::chrono::seconds>(
-            LINKCLOCK::now() - link->zeroSince).count();
+    status.bad = link->totals.bad;
+    LINKCLOCK::time_point now = LINKCLOCK::now();
+    status.zeros = link->havePose && IsZeroPose(link->pose) && now - link->zeroSince >= milliseconds(ZEROS_FLAG_MS);
     status.serialDevice = link->line.description.serialDevice;
     status.baud = link->line.description.baud;
-    std::string line = FormatStatus(status);
-    std::string part = link->riders.statusPart ? link->riders.statusPart() : "";
-    if (!part.empty())
-        line += "  " + part;
-    return line;
+    status.senders = SendersHeard(link);
+    if (link->following)
+        status.followed = FollowedSender(link);
+    status.part = link->riders.statusPart ? link->riders.statusPart() : "";
+    return FormatStatus(status);
 }
 
 void RunEvery(LINK* link, asio::steady_timer* timer, milliseconds interval, std::function<void()> action)
@@ -380,16 +497,19 @@ bool OpenLinkOn(LINK* link, const LINKOPTIONS& options, LINE line, std::ostream*
     if (error) {
         asio::error_code ignored;
         link->udp.close(ignored);
-        *problem = "cannot listen for poses on UDP " + FormatHostPort(options.listen.host, options.listen.port) +
-                   ": " + error.message();
-        if (error == asio::error::address_in_use)
-            *problem += " (is another zavilink running?)";
+        link->listenTaken = error == asio::error::address_in_use;
+        if (link->listenTaken)
+            *problem = "UDP port " + std::to_string(options.listen.port) +
+                       " is in use (another zavilink, or opentrack listening on it?)";
+        else
+            *problem = "cannot listen for poses on UDP " + FormatHostPort(options.listen.host, options.listen.port) +
+                       ": " + error.message();
         return false;
     }
     ResetFrameDecoder(&link->decoder);
     link->line = line;
     link->lastSend = LINKCLOCK::now() - std::chrono::seconds(1);
-    link->waitingFrom = LINKCLOCK::now();
+    link->waitingFrom = link->startedAt = LINKCLOCK::now();
     StartReceive(link);
     // From the event loop: what a line that cannot be opened says comes
     // after what the caller says first.
@@ -401,7 +521,7 @@ bool OpenLinkOn(LINK* link, const LINKOPTIONS& options, LINE line, std::ostream*
     return true;
 }
 
-uint16_t ListenPort(LINK* link)
+uint16_t ListenPort(const LINK* link)
 {
     asio::error_code error;
     return link->udp.local_endpoint(error).port();
@@ -447,8 +567,8 @@ std::string FormatTotals(LINK* link)
     LINKTOTALS& totals = link->totals;
     // Each part goes through a buffer its longest text fits in.
     char part[200];
-    snprintf(part, sizeof part, "zavilink: %lu poses in, %lu ignored, %lu frames out, %lu connection(s) to ",
-             totals.poses, totals.ignored, totals.frames, totals.connections);
+    snprintf(part, sizeof part, "zavilink: %lu poses in, %lu ignored, %lu bad, %lu frames out, %lu connection(s) to ",
+             totals.poses, totals.ignored, totals.bad, totals.frames, totals.connections);
     std::string line = part;
     line += link->line.description.name;
     if (totals.echoes) {

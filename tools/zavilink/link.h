@@ -10,11 +10,21 @@
 // the receiver cannot take (DOSBox stopped, a line slower than the poses)
 // would pile up in the socket buffers or the serial port's queue and
 // reach the game seconds late. While the window is closed each new pose
-// replaces the one waiting, so the newest goes out when it opens. A frame
-// goes out at least every KEEPALIVE_MS, repeating the newest pose, so
-// that the driver never takes a live pose for a stale one, and so that a
-// receiver that stopped acknowledging (not loaded yet, reloaded) is sent
-// something to acknowledge.
+// replaces the one waiting, so the newest goes out when it opens. While it
+// is open a frame goes out at least every KEEPALIVE_MS, repeating the
+// newest pose, so that the driver never takes a live pose for a stale one.
+// While it is closed and nothing comes back (DOSBox stopped, the driver
+// not loaded yet, a cable pulled), a probe goes out now and then, a frame
+// without a live pose, after PROBE_FIRST_MS and then twice as long each
+// time up to PROBE_MOST_MS: a receiver that lost the frames out is sent
+// something to acknowledge, which it does at once (FRAME_PROBE), and one
+// that was only stopped gets, when it goes on, the window's frames and a
+// few probes (which move no head), then the newest pose. A driver that has just been loaded says so
+// (FRAME_LOADED), and gets the newest pose at once.
+//
+// Poses come from one sender at a time: the first one heard, followed
+// until it has been silent for SENDER_SILENT_MS; datagrams of others are
+// ignored meanwhile, and the status line says how many are heard.
 #ifndef ZAVI_LINK_H
 #define ZAVI_LINK_H
 
@@ -35,13 +45,23 @@ typedef std::chrono::steady_clock LINKCLOCK;
 
 enum {
     KEEPALIVE_MS = 250,
+    PROBE_FIRST_MS = 500,
+    PROBE_MOST_MS = 8000,
+    SENDER_SILENT_MS = 1000,
     // A frame unacknowledged for this long: the receiver is not reading.
     NOT_READING_MS = 1500,
+    // Every pose exactly 0 for this long: the frames say so (FRAME_ZEROS),
+    // for the driver to tell the player the tracker is not tracking.
+    ZEROS_FLAG_MS = 1000,
+    // Frames of another version from the driver within this time, and no
+    // report of ours: the two ends are of different versions.
+    OTHER_VERSION_MS = 2000,
 };
 
 struct LINKTOTALS {
     unsigned long poses = 0;        // valid poses received
-    unsigned long ignored = 0;      // datagrams of another size, or with NaN or infinite values
+    unsigned long ignored = 0;      // datagrams of another size, or from a sender not followed
+    unsigned long bad = 0;          // poses no tracker sends: NaN, infinite, an angle past its most
     unsigned long frames = 0;       // frames written to the line
     unsigned long connections = 0;  // times a connection to DOSBox was made, or the serial port opened
     unsigned long echoes = 0;       // frames the driver reported as served
@@ -72,9 +92,17 @@ struct LINK {
     // open) and when the reason changes; none if null.
     std::ostream* problems = &std::cerr;
     LINKTOTALS totals;
+    bool listenTaken = false;  // OpenLink failed: the UDP port is in use
 
     asio::ip::udp::socket udp{io};
-    asio::ip::udp::endpoint sender;
+    asio::ip::udp::endpoint sender;  // of the datagram just received
+    // The sender the poses are taken from, and when it last sent; others
+    // heard meanwhile, with when each last sent.
+    asio::ip::udp::endpoint followed;
+    bool following = false;
+    LINKCLOCK::time_point followedAt;
+    std::vector<std::pair<asio::ip::udp::endpoint, LINKCLOCK::time_point>> others;
+    LINKCLOCK::time_point startedAt, datagramAt;  // when the link opened; the last datagram
     std::array<uint8_t, 64> datagram;  // longer datagrams arrive cut, and are ignored
 
     LINE line;  // what the frames go out on (line.h)
@@ -88,14 +116,23 @@ struct LINK {
     // Since when the oldest unacknowledged frame has waited, at most; and
     // when the window last held a pose back.
     LINKCLOCK::time_point waitingSince, lastHeldBack;
-    // Since when the line has been waiting (not open), and whether the
-    // hint on what to check was shown for this wait; since when every
-    // pose has been exactly 0 (while the newest is).
+    // Since when the line has been waiting (not open); since when every
+    // pose has been exactly 0 (while the newest is); the hint last shown
+    // above the status line, which is shown once each time it comes.
     LINKCLOCK::time_point waitingFrom, zeroSince;
-    bool hinted = false;
+    std::string hintShown;
+    // How long the next probe waits after the last frame (PROBE_FIRST_MS
+    // while reports come).
+    std::chrono::milliseconds probeAfter{PROBE_FIRST_MS};
     std::array<uint8_t, FRAME_WIRE_SIZE> wire;
     std::array<uint8_t, 256> incoming;
     FRAMEDECODER decoder;
+    // When the driver's last report came, when a frame of another version
+    // last did (decoder.otherVersion was otherVersionCount then), and when
+    // a damaged one did (damagedCount of the decoder's damaged frames and
+    // noise bytes then).
+    LINKCLOCK::time_point lastReport, otherVersionAt, damagedAt;
+    uint32_t otherVersionCount = 0, damagedCount = 0;
 
     POSE pose = {};  // the newest pose
     LINKCLOCK::time_point poseTime, lastSend;
@@ -126,7 +163,7 @@ bool OpenLink(LINK* link, const LINKOPTIONS& options, std::ostream* status, std:
 bool OpenLinkOn(LINK* link, const LINKOPTIONS& options, LINE line, std::ostream* status, std::string* problem);
 
 // The UDP port poses are received on (the one chosen, when 0 was asked).
-uint16_t ListenPort(LINK* link);
+uint16_t ListenPort(const LINK* link);
 
 // Runs the link until StopLink; call from one thread.
 void RunLink(LINK* link);
@@ -161,10 +198,15 @@ void SetPuck(LINK* link, const PUCKSTATE& puck);
 // How the line is doing, as the status line says it.
 LINESTATE LineState(const LINK* link);
 
-// After a few seconds of waiting for the line, the line's hint on what to
-// check (DOSBox's line to connect through); empty before, on a line that
-// has none (a serial port, whose reason is said already) and once open.
-std::string WaitingHint(const LINK* link);
+// What to check, if anything, as one line above the status line: after a
+// few seconds of waiting for the line, the line's hint (DOSBox's line to
+// connect through; none for a serial port, whose reason is said already);
+// a driver of another version; reports damaged on their way (the line's
+// damage hint); more than one sender heard (the one followed); no
+// datagram for a few seconds (where zavilink listens, and what the sender
+// must send to); every pose exactly 0 for a few seconds.
+// Empty when all is well.
+std::string LinkHint(const LINK* link);
 
 // The one line printed when zavilink ends: totals, and the latency figures
 // when the driver echoed frames.

@@ -13,6 +13,7 @@
 #include "gamepad.h"
 #include "hostos.h"
 #include "link.h"
+#include "output.h"
 #include "show.h"
 #include "version.h"
 
@@ -60,18 +61,21 @@ bool OutputWritten()
     return std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout) && ShowOutputWritten();
 }
 
+// How long the end waits for what the writer still holds: a console that
+// has stopped taking output gets that long to go on.
+const std::chrono::milliseconds outputPatience(2000);
+
 int OutputLost()
 {
     std::cerr << "zavilink: cannot write standard output" << std::endl;
     return 2;
 }
 
-} // namespace
+// Exit status 3: the UDP port poses come in on is taken.
+const int EXIT_PORT_IN_USE = 3;
 
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
-    if (!OpenMissingStandardStreams())
-        return 2;
     // A closed pipe on standard output is a failed write, seen and
     // reported, not the end of the process without its totals.
     IgnoreClosedPipes();
@@ -103,40 +107,66 @@ int main(int argc, char** argv)
                      "(Windows 10 or later)\n";
         return 2;
     }
-    // Before any thread starts (SDL's, with the gamepad).
+    // A click in the console, which would select text and hold every
+    // write, holds none while zavilink runs.
+    KeepConsoleFromFreezing(&console);
+    // Before any thread starts (SDL's, with the gamepad, and the writer's).
     CatchStopRequests(TakeStopRequest);
+    // From here on standard output and standard error are written on a
+    // thread of their own: a console or a pipe that stops taking them
+    // holds no pose back.
+    OUTPUT* output = StartOutput(&std::cout, &std::cerr);
+    std::ostream& out = *OutputOut(output);
     LINK link;
+    link.problems = OutputErr(output);
     GAMEPAD* gamepad = nullptr;
-    if (!OpenLink(&link, options, options.quiet ? nullptr : &std::cout, &problem) ||
+    if (!OpenLink(&link, options, options.quiet ? nullptr : &out, &problem) ||
         (options.puck.gamepad && !(gamepad = OpenGamepad(&link, &problem)))) {
-        std::cerr << "zavilink: " << problem << "\n";
+        *link.problems << "zavilink: " << problem << std::endl;
+        FinishOutput(output, outputPatience);
         RestoreConsole(console);
-        return 2;
+        return link.listenTaken ? EXIT_PORT_IN_USE : 2;
     }
     SHOWVIEW view;
     if (options.show.on)
         StartShowView(&view, &link);
     bool fineTimer = BeginFineTimer();
     StopOnRequest(&link);
-    std::cout << "zavilink: poses from UDP " << FormatHostPort(options.listen.host, ListenPort(&link))
-              << ", frames to " << FormatLineTarget(options) << "; Ctrl-C ends" << std::endl;
-    // The link runs until it is stopped: by Ctrl-C, or because the status
-    // line or the view could not be written. It does not start when the
-    // line above was lost.
-    if (OutputWritten())
-        RunLink(&link);
+    out << "zavilink: poses from UDP " << FormatHostPort(options.listen.host, ListenPort(&link))
+        << ", frames to " << FormatLineTarget(options) << "; Ctrl-C ends" << std::endl;
+    // The link runs until it is stopped: by Ctrl-C, or because standard
+    // output (the line above, the status line, the view) could not be
+    // written, which is looked at twice a second, --quiet or not.
+    asio::steady_timer outputWatch(link.io);
+    RunEvery(&link, &outputWatch, std::chrono::milliseconds(500), [&link, &out] {
+        if (OutputFailed(&out))
+            StopLink(&link);
+    });
+    RunLink(&link);
     StopOnRequest(nullptr);
     if (fineTimer)
         EndFineTimer();
     CloseGamepad(gamepad);
     RestoreConsole(console);
-    if (OutputWritten()) {
-        std::cout << FormatTotals(&link) << std::endl;
-        if (OutputWritten())
-            return std::cerr ? 0 : 2;
-    }
+    out << FormatTotals(&link) << std::endl;
+    if (FinishOutput(output, outputPatience) && OutputWritten())
+        return std::cerr ? 0 : 2;
     // The totals go where they can still be read.
     OutputLost();
     std::cerr << FormatTotals(&link) << std::endl;
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!OpenMissingStandardStreams())
+        return 2;
+    int status = Run(argc, argv);
+    // Started by a double-click, its window would close at once with
+    // whatever it said last: it stays until a key is pressed.
+    if (HasConsoleToItself())
+        WaitForKeyToClose();
+    return status;
 }

@@ -17,18 +17,23 @@ double ReadDouble(const uint8_t* at)
 
 } // namespace
 
-bool ParseDatagram(const uint8_t* data, size_t size, POSE* pose)
+DATAGRAM ParseDatagram(const uint8_t* data, size_t size, POSE* pose)
 {
     if (size != POSE_DATAGRAM_SIZE)
-        return false;
+        return DATAGRAM_OTHER;
     double values[6];
     for (int i = 0; i < 6; i++) {
         values[i] = ReadDouble(data + 8 * i);
         if (!std::isfinite(values[i]))
-            return false;
+            return DATAGRAM_BAD_POSE;
     }
+    // Dropped rather than clamped: a yaw of a million is no turn to the
+    // stop but a sender gone wrong, and the last good pose holds.
+    if (std::fabs(values[3]) > POSE_MAX_YAW || std::fabs(values[4]) > POSE_MAX_PITCH ||
+        std::fabs(values[5]) > POSE_MAX_ROLL)
+        return DATAGRAM_BAD_POSE;
     *pose = POSE{values[0], values[1], values[2], values[3], values[4], values[5]};
-    return true;
+    return DATAGRAM_POSE;
 }
 
 int16_t DegreesToUnits(double degrees)

@@ -17,9 +17,22 @@ struct POSE {
 
 enum { POSE_DATAGRAM_SIZE = 48 };
 
+// The most a tracker sends of each angle, in degrees, either way: a turn
+// and a roll go round to 180, a head pitches no further than straight up
+// or down.
+const double POSE_MAX_YAW = 180, POSE_MAX_PITCH = 90, POSE_MAX_ROLL = 180;
+
+// What a datagram is.
+enum DATAGRAM {
+    DATAGRAM_OTHER,     // not 48 bytes: no pose
+    DATAGRAM_POSE,      // a pose: *pose is it
+    DATAGRAM_BAD_POSE,  // a pose's size, but no pose a tracker sends: a value that is
+                        // NaN or infinite, an angle past its most
+};
+
 // A datagram is a pose when it is exactly 48 bytes, six little-endian
-// IEEE-754 doubles, all finite.
-bool ParseDatagram(const uint8_t* data, size_t size, POSE* pose);
+// IEEE-754 doubles, all finite, the angles within their most.
+DATAGRAM ParseDatagram(const uint8_t* data, size_t size, POSE* pose);
 
 // Degrees to driver units: 65536 to a full turn, rounded to the nearest,
 // clamped to -32768..32767 (180 degrees becomes 32767).

@@ -1,5 +1,6 @@
 // zavilink --show; see show.h.
 #include "show.h"
+#include "output.h"
 #include <cstdio>
 #include <cstring>
 #include "bridge.h"
@@ -150,11 +151,13 @@ HOSTREADING CurrentReading(const LINK* link)
 void Refresh(SHOWVIEW* view)
 {
     LINK* link = view->link;
+    // A console that has not taken the last picture yet skips this one.
+    if (!link->status || OutputWaiting(link->status))
+        return;
     std::vector<std::string> lines = ViewLines(view, link);
-    if (link->status)
-        *link->status << RedrawInPlace(lines, view->shownLines) << std::flush;
+    *link->status << RedrawInPlace(lines, view->shownLines) << std::flush;
     view->shownLines = lines.size();
-    if (link->status && !*link->status)  // standard output is gone
+    if (OutputFailed(link->status))  // standard output is gone
         StopLink(link);
 }
 

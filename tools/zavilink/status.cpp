@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -18,20 +19,64 @@ double FrameAngle(double degrees)
 }
 
 // A serial port's name as the status line shows it: without a leading
-// /dev/ or \\.\, at most STATUS_DEVICE_MAX characters, anything but
-// printable ASCII as '?'.
-std::string ShortDeviceName(const std::string& device)
+// /dev/ or \\.\, at most `most` characters (the first ones and "..."),
+// anything but printable ASCII as '?'.
+std::string ShortDeviceName(const std::string& device, size_t most)
 {
     std::string name = device;
     for (const char* prefix : {"/dev/", "\\\\.\\"})
         if (name.compare(0, strlen(prefix), prefix) == 0 && name.size() > strlen(prefix))
             name = name.substr(strlen(prefix));
-    if (name.size() > STATUS_DEVICE_MAX)
-        name = name.substr(0, STATUS_DEVICE_MAX - 3) + "...";
+    if (name.size() > most)
+        name = name.substr(0, most - 3) + "...";
     for (char& c : name)
         if (c < 0x20 || c > 0x7E)
             c = '?';
     return name;
+}
+
+std::string LineField(const LINKSTATUS& status, size_t deviceMost)
+{
+    static const char* const lineStates[] = {"waiting", "connected", "not reading", "line full",
+                                             "version mismatch"};
+    if (status.serialDevice.empty())
+        return std::string("DOSBox ") + lineStates[status.line];
+    char part[64];
+    snprintf(part, sizeof part, " %ld %s", status.baud, status.line == LINE_CONNECTED ? "open" : lineStates[status.line]);
+    return "serial " + ShortDeviceName(status.serialDevice, deviceMost) + part;
+}
+
+std::string PoseField(const LINKSTATUS& status)
+{
+    if (!status.havePose)
+        return "no pose yet";
+    if (status.zeros)  // not a head held still: nobody holds every angle at exactly 0
+        return "zeros";
+    char part[64];
+    snprintf(part, sizeof part, "yaw %.1f pitch %.1f roll %.1f", FrameAngle(status.lastPose.yaw),
+             FrameAngle(status.lastPose.pitch), FrameAngle(status.lastPose.roll));
+    return part;
+}
+
+std::string Printable(std::string text)
+{
+    for (char& c : text)
+        if (c < 0x20 || c > 0x7E)
+            c = '?';
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& fields)
+{
+    std::string line;
+    for (const std::string& field : fields) {
+        if (field.empty())
+            continue;
+        if (!line.empty())
+            line += "  ";
+        line += field;
+    }
+    return line;
 }
 
 } // namespace
@@ -39,31 +84,42 @@ std::string ShortDeviceName(const std::string& device)
 std::string FormatStatus(const LINKSTATUS& status)
 {
     // Each part goes through a buffer its longest text fits in.
-    static const char* const lineStates[] = {"waiting", "connected", "not reading", "line full"};
     char part[64];
-    snprintf(part, sizeof part, "in %u/s  out %u/s  ", status.posesPerSecond, status.framesPerSecond);
-    std::string line = part;
-    if (status.serialDevice.empty()) {
-        line += "DOSBox ";
-        line += lineStates[status.line];
-    } else {
-        snprintf(part, sizeof part, " %ld %s", status.baud, status.line == LINE_CONNECTED ? "open" : lineStates[status.line]);
-        line += "serial " + ShortDeviceName(status.serialDevice) + part;
-    }
-    if (status.havePose && status.zeroSeconds >= ZERO_STUCK_SECONDS) {
-        // Not a head held still: nobody holds every angle at exactly 0.
-        snprintf(part, sizeof part, "  every pose exactly 0 for %u s: is opentrack tracking?",
-                 status.zeroSeconds < 99999 ? status.zeroSeconds : 99999);
-        line += part;
-    } else if (status.havePose) {
-        snprintf(part, sizeof part, "  yaw %.1f pitch %.1f roll %.1f", FrameAngle(status.lastPose.yaw),
-                 FrameAngle(status.lastPose.pitch), FrameAngle(status.lastPose.roll));
-        line += part;
-    } else {
-        line += "  no pose yet";
-    }
+    snprintf(part, sizeof part, "in %u/s  out %u/s", status.posesPerSecond, status.framesPerSecond);
+    enum { RATES, LINE, POSE, SENDERS, IGNORED, BAD, PART, FIELDS };
+    std::vector<std::string> fields(FIELDS);
+    fields[RATES] = part;
+    fields[LINE] = LineField(status, STATUS_DEVICE_MAX);
+    fields[POSE] = PoseField(status);
+    std::string senders = status.senders > 1 ? std::to_string(status.senders) + " senders" : "";
+    if (!senders.empty())
+        fields[SENDERS] = senders + ", following " + Printable(status.followed);
     if (status.ignored)
-        line += "  ignored " + std::to_string(status.ignored);
+        fields[IGNORED] = "ignored " + std::to_string(status.ignored);
+    if (status.bad)
+        fields[BAD] = "bad " + std::to_string(status.bad);
+    fields[PART] = Printable(status.part);
+    // What does not fit goes, least useful first; the senders keep their
+    // count, and a serial port's name is cut last.
+    const std::function<void()> shorten[] = {
+        [&] { fields[PART].clear(); },
+        [&] { fields[IGNORED].clear(); },
+        [&] { fields[RATES].clear(); },
+        [&] { fields[SENDERS] = senders; },
+        [&] { fields[BAD].clear(); },
+    };
+    for (const std::function<void()>& step : shorten) {
+        if (Joined(fields).size() <= STATUS_WIDTH_MAX)
+            break;
+        step();
+    }
+    for (size_t most = STATUS_DEVICE_MAX; Joined(fields).size() > STATUS_WIDTH_MAX && most > 4; most--)
+        fields[LINE] = LineField(status, most);
+    std::string line = Joined(fields);
+    if (line.size() > STATUS_WIDTH_MAX)
+        line.resize(STATUS_WIDTH_MAX);
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
     return line;
 }
 

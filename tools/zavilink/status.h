@@ -12,40 +12,51 @@ enum LINESTATE {
     LINE_CONNECTED,    // frames go out and are acknowledged
     LINE_NOT_READING,  // connected (open), but frames sent long ago are still unacknowledged
     LINE_FULL,         // acknowledged, but too slowly for every pose to go out
+    LINE_OTHER_VERSION,  // the driver answers in frames of another version
 };
 
 // What the status line shows.
 struct LINKSTATUS {
-    unsigned posesPerSecond;
-    unsigned framesPerSecond;
-    LINESTATE line;
-    bool havePose;
-    POSE lastPose;  // after scale and inversion
-    unsigned long ignored;
+    unsigned posesPerSecond = 0;
+    unsigned framesPerSecond = 0;
+    LINESTATE line = LINE_WAITING;
+    bool havePose = false;
+    POSE lastPose = {};  // after scale and inversion
+    // Datagrams that were no pose, or came from another sender than the
+    // one followed; poses no tracker sends (bad).
+    unsigned long ignored = 0, bad = 0;
     // The serial port the frames go out on, and its rate; empty: DOSBox.
     std::string serialDevice;
     long baud = 0;
-    // How long every pose has been exactly 0, in seconds; 0 while they are
-    // not.
-    unsigned zeroSeconds = 0;
+    // Every pose has been exactly 0 for a second or more: "zeros" in place
+    // of the angles.
+    bool zeros = false;
+    // How many senders were heard in the last second, and the one
+    // followed ("2 senders, following 192.168.1.20:50210").
+    unsigned senders = 0;
+    std::string followed;
+    // What comes last (the gamepad puck's part), when there is room.
+    std::string part;
 };
 
 enum {
-    // Poses all exactly 0 for this long are shown as such: a sender that
-    // tracks nothing, not a head held still.
-    ZERO_STUCK_SECONDS = 3,
-    // Waiting for DOSBox this long brings the hint on what to check.
-    WAITING_HINT_SECONDS = 3,
+    // A hint (zeros, no poses, DOSBox not there) comes after this long.
+    HINT_SECONDS = 3,
     // The most characters of a serial port's name the status line shows:
     // after a leading /dev/ or \\.\, the first ones and "...".
     STATUS_DEVICE_MAX = 20,
-    STATUS_WIDTH_MAX = 170,
+    // The status line fits a line of an 80-column console (Windows' own
+    // at its default width) without wrapping.
+    STATUS_WIDTH_MAX = 79,
 };
 
 // The one-line status, without line end: the line's state ("DOSBox
 // connected", "serial COM3 19200 open"), the angles as the frame carries
-// them (clamped to -180..180 degrees); at most STATUS_WIDTH_MAX characters,
-// all printable.
+// them (clamped to -180..180 degrees), the rates, the senders, the counts
+// and the part; at most STATUS_WIDTH_MAX characters, all printable: what
+// does not fit goes, least useful first (the part, the ignored count, the
+// rates, the followed sender's address, the bad count), then the serial
+// port's name is cut.
 std::string FormatStatus(const LINKSTATUS& status);
 
 // The value below which the given fraction (0..1) of the samples lie

@@ -86,7 +86,9 @@ std::string Usage()
     return text + "\n" + rest;
 }
 
-const char CSV_HEADER[] = "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n";
+// CSV lines end in CR LF (RFC 4180) on every system: the same bytes as
+// the stand-in game's GAME.CSV, and what spreadsheets expect.
+const char CSV_HEADER[] = "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\r\n";
 
 enum { STATUS_OK = 0, STATUS_ERROR = 2 };
 
@@ -270,7 +272,7 @@ std::string BuildCsv(const RUN& run)
         csv += std::to_string(i + 1);
         for (int a = 0; a < 6; a++)
             csv += "," + std::to_string(r.axes[a]);
-        csv += "," + std::to_string(r.buttonstate) + "\n";
+        csv += "," + std::to_string(r.buttonstate) + "\r\n";
     }
     return csv;
 }

@@ -1,8 +1,19 @@
-// KEYFEED KEY...
+// KEYFEED KEY... [/RUN PROGRAM [ARGS...]]
+// KEYFEED [KEY...] [/LEAVE:KB] /RUN PROGRAM [ARGS...]
 // KEYFEED /SCAN HH...
 //
 // Pushes keys into the BIOS keyboard buffer (INT 16h AH=05h, CX =
 // scan:ascii), so that a program started later reads them as if typed.
+// With /RUN it then starts PROGRAM (its full name) with ARGS and ends with
+// its exit status: a Ctrl-C pushed then reaches that program and not the
+// batch around it, which FreeCOM would stop at "Terminate batch job?". A
+// kernel with BREAK ON would find a Ctrl-C at the head of the buffer as
+// the program is started and end the batch all the same, so with a Ctrl-C
+// as the first key BREAK is off while the program runs, and set back
+// after. /LEAVE:KB takes all but KB kilobytes of the largest free block
+// of memory while the program runs (a block of its own, given back
+// after), so that the program, which DOS loads into the largest block,
+// gets that much less the copy of the environment DOS makes for it.
 // With /SCAN, raises INT 15h AH=4Fh with each scan code (hex) as the
 // keyboard interrupt does, for a program that filters them there, and
 // prints a line of one digit per code: 1 when it came back with the carry
@@ -111,35 +122,97 @@ int FeedScanCodes(int argc, char** argv)
     return 0;
 }
 
+// A block that leaves kilobytes of the largest free block (a memory
+// control block's paragraph aside) free; its segment, 0 when none is
+// needed, -1 when DOS gives none.
+int TakeAllBut(uint32_t kilobytes)
+{
+    uint16_t largest = 0;
+    Int21(0x4800, 0xFFFF, 0, 0, &largest);
+    uint32_t left = kilobytes * 64 + 1;
+    if (largest <= left)
+        return 0;
+    return Int21(0x4800, (uint16_t)(largest - left), 0, 0);
+}
+
+const char usageLine[] = "usage: KEYFEED KEY... [/RUN PROGRAM [ARGS...]]\n"
+                         "       KEYFEED [KEY...] [/LEAVE:KB] /RUN PROGRAM [ARGS...]\n"
+                         "       KEYFEED /SCAN HH...\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (AsksForUsage(argc, argv)) {
-        PrintOut("usage: KEYFEED KEY... | KEYFEED /SCAN HH...\n");
+        PrintOut("%s", usageLine);
         return 0;
     }
-    if (argc < 2) {
-        PrintErr("usage: KEYFEED KEY... | KEYFEED /SCAN HH...\n");
+    if (argc >= 2 && SameNoCase(argv[1], "/SCAN"))
+        return FeedScanCodes(argc, argv);
+    int keys = 1;
+    while (keys < argc && !SameNoCase(argv[keys], "/RUN"))
+        keys++;
+    int run = keys < argc;
+    uint32_t leave = 0;
+    int leaving = keys > 1 && StartsNoCase(argv[keys - 1], "/LEAVE:");
+    if (leaving && (!run || !ParseDecimal(argv[keys - 1] + 7, &leave, 3) || leave > 640)) {
+        PrintErr("KEYFEED: bad %s (kilobytes 0 to 640, before /RUN)\n", argv[keys - 1]);
         return 2;
     }
-    if (SameNoCase(argv[1], "/SCAN"))
-        return FeedScanCodes(argc, argv);
+    int lastKey = leaving ? keys - 1 : keys;
+    if ((lastKey < 2 && !run) || keys == argc - 1) {
+        PrintErr("%s", usageLine);
+        return 2;
+    }
     // Every name is checked before the first key goes in, so a typing
     // error never leaves half of the keys in the buffer.
     uint16_t code;
-    for (int i = 1; i < argc; i++) {
+    for (int i = 1; i < lastKey; i++) {
         if (!KeyCode(argv[i], &code)) {
             PrintErr("KEYFEED: unknown key %s\n", argv[i]);
             return 2;
         }
     }
-    for (int i = 1; i < argc; i++) {
+    for (int i = 1; i < lastKey; i++) {
         KeyCode(argv[i], &code);
         if (!PushKey(code)) {
             PrintErr("KEYFEED: keyboard buffer full at %s\n", argv[i]);
             return 1;
         }
     }
-    return 0;
+    if (!run)
+        return 0;
+    // The program's arguments as the tail gives them after its name.
+    char tail[128];
+    unsigned n = 0;
+    for (int i = keys + 2; i < argc; i++) {
+        for (const char* a = argv[i]; *a && n + 2 < sizeof tail; a++)
+            tail[n++] = *a;
+        if (i + 1 < argc && n + 2 < sizeof tail)
+            tail[n++] = ' ';
+    }
+    tail[n] = '\0';
+    uint16_t breakState = 0;
+    int ctrlCFirst = lastKey > 1 && KeyCode(argv[1], &code) && (code & 0xFF) == 3;
+    if (ctrlCFirst) {
+        uint16_t dx = 0;
+        __asm__ volatile("int $0x21" : "=d"(dx) : "a"((uint16_t)0x3300) : "memory", "cc");
+        breakState = dx & 0xFF;
+        Int21(0x3301, 0, 0, 0);
+    }
+    int taken = leaving ? TakeAllBut(leave) : 0;
+    int ran = taken < 0 ? -1 : RunProgram(argv[keys + 1], tail);
+    if (taken > 0)
+        FreeSegment((uint16_t)taken);
+    if (ctrlCFirst)
+        Int21(0x3301, 0, 0, breakState);
+    if (taken < 0) {
+        PrintErr("KEYFEED: DOS gives no block to leave %s KB\n", argv[keys - 1] + 7);
+        return 255;
+    }
+    if (ran != 0) {
+        PrintErr("KEYFEED: cannot run %s\n", argv[keys + 1]);
+        return 255;
+    }
+    return Int21(0x4D00, 0, 0, 0) & 0xFF;
 }

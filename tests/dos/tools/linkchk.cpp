@@ -17,6 +17,10 @@
 //       keeps interrupts off for about `ticks` timer ticks (counted on
 //       the timer chip, which goes on counting), as a program that holds
 //       them off too long would.
+//   LINKCHK SPIN ticks
+//       runs a busy loop for `ticks` timer ticks, from the start of one,
+//       and prints "spin N", the rounds it made: what interrupt handlers
+//       take of the processor shows as rounds not made.
 #include "console.h"
 #include "dos.h"
 #include "platform.h"
@@ -129,6 +133,22 @@ int Hold(const char* ticks)
     return 0;
 }
 
+int Spin(const char* ticks)
+{
+    uint32_t n;
+    if (!ParseDecimal(ticks, &n, 4))
+        return 2;
+    uint16_t start = TickWord();
+    while (TickWord() == start)
+        ;
+    start = TickWord();
+    uint32_t rounds = 0;
+    while (TicksBetween(start, TickWord()) < n)
+        rounds++;
+    PrintOut("spin %lu\n", (unsigned long)rounds);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,6 +159,8 @@ int main(int argc, char** argv)
         return Wait(argc, argv);
     if (argc == 3 && SameNoCase(argv[1], "HOLD"))
         return Hold(argv[2]);
-    PrintOut("usage: LINKCHK STATE FILE | WAIT ticks AX BX [BX [CX [DX]]] | HOLD ticks\n");
+    if (argc == 3 && SameNoCase(argv[1], "SPIN"))
+        return Spin(argv[2]);
+    PrintOut("usage: LINKCHK STATE FILE | WAIT ticks AX BX [BX [CX [DX]]] | HOLD ticks | SPIN ticks\n");
     return AsksForUsage(argc, argv) ? 0 : 2;
 }

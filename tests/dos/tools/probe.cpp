@@ -2,8 +2,10 @@
 //
 // Test helper: sets the given interrupt vectors (hex), then appends one
 // line to FILE with the largest free conventional-memory block (in
-// paragraphs) and the vectors 60h to 66h:
-//   free=9F3A 60=0000:0000 61=0000:0000 ... 66=F000:1060
+// paragraphs) and the vectors of the IRQs (08h-0Fh, 70h-77h), of Ctrl-C
+// and critical errors (23h, 24h), of the driver (33h) and of the control
+// interrupt (60h-66h):
+//   free=9F3A 08=F000:FEA5 ... 23=0118:1D48 24=... 33=... 60=0000:0000 ...
 // Lets an emulator test see that a program gave back its memory and its
 // vector, and set up which vectors look free.
 #include "console.h"
@@ -61,10 +63,13 @@ int main(int argc, char** argv)
     }
     uint16_t paragraphs = 0;
     Int21(0x4800, 0xFFFF, 0, 0, &paragraphs);   // fails, telling the largest block
-    char line[160];
+    static const uint8_t vectors[] = {0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x23, 0x24,
+                                      0x33, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x70, 0x71,
+                                      0x72, 0x73, 0x74, 0x75, 0x76, 0x77};
+    char line[16 + sizeof vectors * 14];
     int n = FormatString(line, sizeof line, "free=%04x", paragraphs);
-    for (int v = 0x60; v <= 0x66; v++) {
-        uint32_t entry = ReadVectorEntry((uint8_t)v);
+    for (uint8_t v : vectors) {
+        uint32_t entry = ReadVectorEntry(v);
         n += FormatString(line + n, sizeof line - (size_t)n, " %02x=%04x:%04x", v,
                           (unsigned)(entry >> 16), (unsigned)(entry & 0xFFFF));
     }
