@@ -12,7 +12,10 @@ SANITIZE_BUILD ?= build-asan
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 HOST_SUITES = host_tests zavilink_tests zavitune_tests
 
-.PHONY: all windows demo test sanitize bench fuzz dist setup clean
+# make web-serve's port (0: any free one).
+WEB_PORT ?= 8000
+
+.PHONY: all windows web web-serve demo test sanitize bench fuzz dist setup clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -32,6 +35,16 @@ $(WINBUILD)/Makefile:
 	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 		-DCMAKE_BUILD_TYPE=MinSizeRel -DZAVI_HOST_BUILD=$(abspath $(BUILD))
 
+# The browser page in $(BUILD)/web (the DOS programs in DOSBox's
+# WebAssembly build); web-serve serves it on this machine and prints the
+# address to open.
+web: $(BUILD)/Makefile
+	scripts/setup.sh web
+	cmake --build $(BUILD) -j $(JOBS) --target web
+
+web-serve: web
+	python3 scripts/web-serve.py --port $(WEB_PORT) $(BUILD)/web
+
 demo:
 	scripts/setup.sh
 	$(MAKE) all
@@ -39,7 +52,7 @@ demo:
 
 test:
 	scripts/setup.sh test
-	$(MAKE) all windows
+	$(MAKE) all windows web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(WINBUILD) && ctest --output-on-failure -j $(JOBS)
 	@awk '/^DOSBox-X: [0-9]+ runs, [0-9]+ retried/ {runs += $$2; retried += $$4} END {if (runs) \
@@ -59,17 +72,18 @@ $(SANITIZE_BUILD)/Makefile:
 
 bench:
 	scripts/setup.sh bench
-	$(MAKE) all windows
+	$(MAKE) all windows web
 	scripts/bench.sh $(BUILD) $(WINBUILD)
 
 fuzz:
 	scripts/setup.sh fuzz
 	scripts/fuzz.sh $(FUZZ_SECONDS)
 
-# Every release file and SHA256SUMS into $(BUILD)/release (scripts/dist.py).
+# Every release file and SHA256SUMS into $(BUILD)/release (scripts/dist.py),
+# the browser page's zip among them.
 dist:
 	scripts/setup.sh dist
-	$(MAKE) all windows
+	$(MAKE) all windows web
 	python3 scripts/dist.py $(BUILD) $(WINBUILD)
 
 clean:

@@ -7,7 +7,8 @@
 # latency at each rate), the frame check on a noisy line, the
 # replay tool on a long trace (time, memory, chart size), and zavilink
 # built for Windows under Wine beside the Linux build (pose to frame, the
-# programs' sizes).
+# programs' sizes), and the browser page (its size, load to live view,
+# input to changed view, poses a second reaching the stand-in driver).
 # usage: scripts/bench.sh [BUILD_DIR [WIN_BUILD_DIR]]
 set -eu
 cd "$(dirname "$0")/.."
@@ -37,3 +38,6 @@ python3 scripts/bench-zavitune.py "$BUILD_DIR"
 echo
 echo "== zavilink for Windows, under Wine"
 python3 scripts/bench-winlink.py "$BUILD_DIR" "$WIN_BUILD_DIR"
+echo
+echo "== The browser page"
+node scripts/bench-web.mjs "$BUILD_DIR"

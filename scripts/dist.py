@@ -17,6 +17,10 @@ The Debian package of the host tools, zavi_1.0.0_amd64.deb (debpkg.py),
 and the source, zavi-1.0.0.tar.gz: the tree of the commit tagged v1.0.0
 (or, untagged, the current commit) under the folder zavi-1.0.0.
 
+The browser page, zavi-web-1.0.0.zip: the page as make web builds it
+(BUILD_DIR/web, scripts/webpage.py) under the folder zavi-web-1.0.0, for
+any static host.
+
 The version is CMake's project version, read from the build folders;
 CHANGES.TXT's newest entry must be that version, and its date is the
 release date.
@@ -25,7 +29,8 @@ usage: dist.py [--out DIR] BUILD_DIR WIN_BUILD_DIR
            every release file and SHA256SUMS into DIR (default
            BUILD_DIR/release), which is replaced whole or not at all
        dist.py dos BUILD_DIR OUT_DIR | windows WIN_BUILD_DIR OUT_DIR |
-               deb BUILD_DIR OUT_DIR | source BUILD_DIR OUT_DIR
+               deb BUILD_DIR OUT_DIR | source BUILD_DIR OUT_DIR |
+               web BUILD_DIR OUT_DIR
            one of them into OUT_DIR
 """
 import hashlib
@@ -79,7 +84,8 @@ STRIP = "x86_64-w64-mingw32-strip"
 WHAT = {"dos": "for DOS: the programs, ZAVISER, the stand-ins, README.TXT",
         "windows": "for Windows: zavilink.exe and zavitune.exe",
         "deb": "the Debian package of zavilink and zavitune",
-        "source": "the source"}
+        "source": "the source",
+        "web": "the browser page, for a static host"}
 
 # FILE_ID.DIZ, the DOS archive's description: at most 10 lines of 45.
 DIZ_LINES, DIZ_WIDTH = 10, 45
@@ -177,6 +183,24 @@ def make_deb(build, out, version, date):
     return debpkg.build(build, out, version, date, dos)
 
 
+def make_web(build, out, version, date):
+    """The built page, every file under the folder zavi-web-<version>."""
+    page = os.path.join(build, "web")
+    if not os.path.isfile(os.path.join(page, "index.html")):
+        raise release.Refused("no page in %s: make web builds it" % page)
+    folder = release.web_folder(version)
+    files = []
+    for parent, folders, names in os.walk(page):
+        folders.sort()
+        for name in sorted(names):
+            path = os.path.join(parent, name)
+            with open(path, "rb") as f:
+                files.append((folder + "/" + os.path.relpath(path, page).replace(os.sep, "/"), f.read()))
+    name = release.web_archive(version)
+    write_zip(os.path.join(out, name), files, date)
+    return name
+
+
 def git(*args, **kwargs):
     return subprocess.run(["git", "-C", ROOT] + list(args), check=True, capture_output=True,
                           **kwargs).stdout
@@ -227,7 +251,8 @@ def disk_images_alone(paths):
         any(b.startswith("README") for b in folders[path.rpartition("/")[0]]))]
 
 
-MAKERS = {"dos": make_dos, "windows": make_windows, "deb": make_deb, "source": make_source}
+MAKERS = {"dos": make_dos, "windows": make_windows, "deb": make_deb, "source": make_source,
+          "web": make_web}
 
 
 def sums(out, names):
@@ -252,17 +277,10 @@ def make_all(build, windows_build, out):
         os.chmod(work, 0o755)
         names = [(part, MAKERS[part](windows_build if part == "windows" else build, work,
                                      version, date))
-                 for part in ("dos", "windows", "deb", "source")]
+                 for part in ("dos", "windows", "deb", "source", "web")]
         sums(work, [name for _, name in names])
         # The old folder goes only once the new one is whole.
-        if os.path.exists(out):
-            old = out + ".old"
-            shutil.rmtree(old, ignore_errors=True)
-            os.rename(out, old)
-            os.rename(work, out)
-            shutil.rmtree(old)
-        else:
-            os.rename(work, out)
+        release.put_in_place(work, out)
     except BaseException:
         shutil.rmtree(work, ignore_errors=True)
         raise

@@ -3,6 +3,7 @@ entries of CHANGES.TXT, and the release files' names."""
 import datetime
 import os
 import re
+import shutil
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 PACKAGE = "zavi"
@@ -96,3 +97,23 @@ def source_folder(version):
 
 def source_tarball(version):
     return source_folder(version) + ".tar.gz"
+
+
+def web_folder(version):
+    return "%s-web-%s" % (PACKAGE, version)
+
+
+def web_archive(version):
+    return web_folder(version) + ".zip"
+
+
+def put_in_place(work, out):
+    """Folder work becomes out; an old out goes only once work is there."""
+    if os.path.exists(out):
+        old = out + ".old"
+        shutil.rmtree(old, ignore_errors=True)
+        os.rename(out, old)
+        os.rename(work, out)
+        shutil.rmtree(old)
+    else:
+        os.rename(work, out)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when it is missing, from
-# Debian's packages. Usage: scripts/setup.sh [test|bench|fuzz|windows|dist]...
+# Debian's packages. Usage: scripts/setup.sh [test|bench|fuzz|windows|dist|web]...
 # (windows: the Windows build's cross compiler; test and bench bring it
 # too, and Wine to run the Windows programs; dist: what the release files
-# are made with, which the tests of the release need as well.)
+# are made with, which the tests of the release need as well; web: the
+# browser page's emulator, which dist, test and bench need too, and test
+# and bench the browser that drives the page.)
 set -euo pipefail
 
 packages=(cmake make g++ binutils libgtest-dev dosbox python3)
@@ -28,14 +30,27 @@ for what in "$@"; do
 done
 
 # The emulator tests also run on DOSBox-X, the npm package `emulators`
-# under Node (tests/dos/dosboxx); Node and npm come from Debian when the
-# commands are missing (a Node installed otherwise is used as it is).
+# under Node (tests/dos/dosboxx); the browser page runs that package's
+# DOSBox (web/), and its test and figures drive Chromium with the npm
+# package playwright-core (tests/web). Node and npm come from Debian when
+# the commands are missing (a Node installed otherwise is used as it is),
+# and so does Chromium unless one is on PATH or named in ZAVI_CHROMIUM.
 dosboxx_wanted=0
+web_wanted=0
+browser_wanted=0
 for what in "$@"; do
-    if [ "$what" = test ]; then dosboxx_wanted=1; fi
+    case "$what" in
+        test) dosboxx_wanted=1; web_wanted=1; browser_wanted=1 ;;
+        bench) web_wanted=1; browser_wanted=1 ;;
+        dist|web) web_wanted=1 ;;
+    esac
 done
-if [ $dosboxx_wanted -eq 1 ] && ! { command -v node && command -v npm; } >/dev/null; then
+if [ $((dosboxx_wanted + web_wanted)) -gt 0 ] && ! { command -v node && command -v npm; } >/dev/null; then
     packages+=(nodejs npm)
+fi
+if [ $browser_wanted -eq 1 ] && [ -z "${ZAVI_CHROMIUM:-}" ] && \
+        ! { command -v chromium || command -v chromium-browser; } >/dev/null; then
+    packages+=(chromium)
 fi
 
 missing=()
@@ -51,10 +66,21 @@ if [ ${#missing[@]} -ne 0 ]; then
     $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# DOSBox-X itself: the version pinned in package-lock.json, fetched once;
-# nothing is fetched while the tests run.
-dosboxx="$(cd "$(dirname "$0")/.." && pwd)/tests/dos/dosboxx"
-if [ $dosboxx_wanted -eq 1 ] && [ ! -f "$dosboxx/node_modules/emulators/package.json" ]; then
-    echo "Installing DOSBox-X (npm package emulators) into $dosboxx/node_modules"
-    (cd "$dosboxx" && npm ci --no-audit --no-fund --loglevel=error)
+# The npm packages: the versions pinned in each package-lock.json, fetched
+# once; nothing is fetched while the tests run or the page is built.
+root="$(cd "$(dirname "$0")/.." && pwd)"
+npm_install() {  # FOLDER PACKAGE WHAT
+    if [ ! -f "$1/node_modules/$2/package.json" ]; then
+        echo "Installing $3 (npm package $2) into $1/node_modules"
+        (cd "$1" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+}
+if [ $dosboxx_wanted -eq 1 ]; then
+    npm_install "$root/tests/dos/dosboxx" emulators "DOSBox-X"
+fi
+if [ $web_wanted -eq 1 ]; then
+    npm_install "$root/web" emulators "the browser page's DOSBox"
+fi
+if [ $browser_wanted -eq 1 ]; then
+    npm_install "$root/tests/web" playwright-core "the browser page's test driver"
 fi

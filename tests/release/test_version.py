@@ -5,13 +5,15 @@ DOS archive), the Windows programs' version resources and --version
 (under Wine, from the Windows archive), the Linux programs' --version,
 the Debian package's version, changelog and manual pages, CHANGES.TXT's
 newest entry and FILE_ID.DIZ in the archives, the source tarball's top
-folder and its CMakeLists.txt, and the release files the guides name.
+folder and its CMakeLists.txt, the browser page's folder and the version
+it shows, and the release files the guides name.
 
 The machine's own build folder comes in ZAVI_HOST_BUILD, the Windows one
 in ZAVI_WIN_BUILD with its wine-run script in ZAVI_WINE_RUN.
 """
 import gzip
 import hashlib
+import json
 import os
 import re
 import shutil
@@ -36,7 +38,8 @@ DOS_PROGRAMS = tuple(row.program for row in profiles.rows()) + ("ZAVISER", "TRAC
 PROGRAMS = ("zavilink", "zavitune")
 # Where the guides name the release files.
 GUIDES = ("README.md", "README.TXT", "ZAVIWIN.TXT", "DOSBOX.TXT")
-RELEASE_FILE = re.compile(r"\bZAVIW?\d+\.ZIP\b|\bzavi_\d[\w.]*_\w+\.deb\b|\bzavi-\d[\d.]*\d\.tar\.gz\b")
+RELEASE_FILE = re.compile(r"\bZAVIW?\d+\.ZIP\b|\bzavi_\d[\w.]*_\w+\.deb\b|\bzavi-\d[\d.]*\d\.tar\.gz\b|"
+                          r"\bzavi-web-\d[\d.]*\d\.zip\b")
 
 
 def version_resource(exe):
@@ -75,7 +78,7 @@ class VersionTest(unittest.TestCase):
                                       text=True, check=True).stdout.strip()
         cls.names = {"dos": "ZAVI%s.ZIP" % digits, "windows": "ZAVIW%s.ZIP" % digits,
                      "deb": "zavi_%s_%s.deb" % (cls.version, architecture),
-                     "source": "zavi-%s.tar.gz" % cls.version}
+                     "source": "zavi-%s.tar.gz" % cls.version, "web": "zavi-web-%s.zip" % cls.version}
 
     @classmethod
     def tearDownClass(cls):
@@ -160,6 +163,12 @@ class VersionTest(unittest.TestCase):
                                files["CHANGES.TXT"], re.M)
             self.assertEqual(newest.group(1).decode(), self.version)
         self.assertEqual(dos["FILE_ID.DIZ"].split(b"\r\n")[0].split()[-1].decode(), self.version)
+
+    def test_the_web_page(self):
+        folder = "zavi-web-%s/" % self.version
+        files = self.unzip("web")
+        self.assertTrue(all(name.startswith(folder) for name in files), sorted(files)[:3])
+        self.assertEqual(json.loads(files[folder + "page.json"])["version"], self.version)
 
     def test_the_source_tarball(self):
         folder = "zavi-%s" % self.version

@@ -17,9 +17,11 @@
 // A key press ends the view (the key is read, so it goes no further).
 // For tests: /N:count ends the view after count requests even without a
 // key; /HOLD:n leaves the keyboard alone until n requests have been made,
-// so that keys typed ahead end it only then; /SCREEN writes name.SCR, the
-// 4000 bytes of the text screen just before it is put back, and name.OLD,
-// the screen as it was found. name.TXT gets
+// so that keys typed ahead end it only then; /SCREEN writes name.OLD, the
+// 4000 bytes of the text screen as it was found, as soon as the view has
+// taken the screen over (so that what the programs before it printed can
+// be read while it runs: the browser page shows the bridge's messages so),
+// and name.SCR, the screen just before it is put back. name.TXT gets
 //   "show profile=P every=T requests=N ticks=K ended=key key=HHHH"
 //   (or "ended=limit") and "screen mode=M page=P cursor=RRCC shape=HHHH",
 // the text mode, page, cursor position and shape as found (and put back).
@@ -288,7 +290,8 @@ void Draw(const SETTINGS& settings, const ExternalControlInfo& block, uint8_t ve
     Put(24, 0, ATTR_TEXT, "Bars: one mark per doubling of the value.   Any key ends the view.");
 }
 
-int WriteFile(const char* name, const char* extension, const void* data, unsigned n)
+// Writes name.extension; returns 0, or -1 when it could not be written whole.
+int SaveFile(const char* name, const char* extension, const void* data, unsigned n)
 {
     char path[NAME_SIZE + 5];
     FormatString(path, sizeof path, "%s.%s", name, extension);
@@ -296,10 +299,14 @@ int WriteFile(const char* name, const char* extension, const void* data, unsigne
     int failed = handle < 0 || WriteRaw(handle, data, n) != 0;
     if (handle >= 0)
         CloseFile(handle);
-    if (failed)
-        PrintOut("GAMESIM: cannot write %s\n", path);
     return failed ? -1 : 0;
 }
+
+void ReportUnwritten(const char* name, const char* extension)
+{
+    PrintOut("GAMESIM: cannot write %s.%s\n", name, extension);
+}
+
 
 // Reads the view's options; returns 0, or -1 (with the message) on a bad one.
 int ReadSettings(int argc, char** argv, SETTINGS* settings)
@@ -360,6 +367,8 @@ int ShowLive(int report, const char* name, uint16_t segment, uint16_t offset, ui
 
     SCREEN screen;
     OpenScreen(&screen);
+    // A failure to write is reported once the screen is back.
+    int oldFailed = settings.dump && SaveFile(name, "OLD", saved, sizeof saved) != 0;
     uint32_t requests = 0, ticks = 0;
     uint16_t key = 0, last = TickCount();
     int byKey = 0;
@@ -410,8 +419,14 @@ int ShowLive(int report, const char* name, uint16_t segment, uint16_t offset, ui
         FilePrint(report, "ended=limit\n");
     FilePrint(report, "screen mode=%u page=%u cursor=%04x shape=%04x\n", screen.mode, screen.page,
               screen.cursor, screen.shape);
-    if (settings.dump && (WriteFile(name, "SCR", frame, sizeof frame) != 0 ||
-                          WriteFile(name, "OLD", saved, sizeof saved) != 0))
+    const char* unwritten = nullptr;
+    if (oldFailed)
+        unwritten = "OLD";
+    else if (settings.dump && SaveFile(name, "SCR", frame, sizeof frame) != 0)
+        unwritten = "SCR";
+    if (unwritten) {
+        ReportUnwritten(name, unwritten);
         return EXIT_FILE;
+    }
     return EXIT_OK;
 }

@@ -8,6 +8,8 @@
 //       format of trace.h (as ZAVIREC writes it). Without a trace every
 //       reading is 0.
 //       /CALLS:n sets how many calls the log holds (default 512).
+//       Once a pose arrives in its mailbox (trackmailbox.h: written by the
+//       browser page or by KEYPOSE), every reading comes from there.
 //   TRACKSIM /LOG FILE   writes the resident copy's call log to FILE, one
 //       call per line: AX BX CX DX SI DI DS ES on entry, in hex.
 //   TRACKSIM /CLEAR      empties the log and rewinds both trace cursors.
@@ -23,6 +25,7 @@
 #include "dos.h"
 #include "dosprog.h"
 #include "switches.h"
+#include "trackmailbox.h"
 #include "version.h"
 
 namespace {
@@ -39,23 +42,16 @@ struct TRACKSTATE {
     uint16_t logOffset;
     uint16_t reserved[2];
 };
-struct TRACKHEADER {
-    char signature[8];
-    uint16_t version;
-    uint16_t state;
-    uint16_t reserved[2];
-};
 #pragma pack(pop)
 
 static_assert(sizeof(TRACKSTATE) == 32, "TRACKSTATE must match tracksim_isr.S");
-static_assert(sizeof(TRACKHEADER) == 16, "TRACKHEADER must match tracksim_isr.S");
 static_assert(sizeof(TRACEPOLL) == 12, "a poll is six words in TrackArea, as tracksim_isr.S reads them");
 
 enum {
     EXIT_OK = 0,
     EXIT_RESIDENT = 1,
     EXIT_USAGE = 2,
-    DRIVER_VECTOR = 0x33,
+    DRIVER_VECTOR = TRACK_DRIVER_VECTOR,
     POLL_WORDS = 6,
     POLL_BYTES = POLL_WORDS * 2,
     LOG_ENTRY = 16,
@@ -66,7 +62,6 @@ enum {
 } // namespace
 
 extern "C" {
-extern TRACKHEADER TrackHeader;
 void TrackHandler();
 extern TRACKSTATE TrackState;
 extern uint8_t TrackArea[], TrackAreaEnd[];
@@ -83,18 +78,9 @@ const char usage[] =
 // offset of its state block. Returns 0 when the handler is not ours.
 int FindResident(uint16_t* segment, uint16_t* state)
 {
-    uint32_t vector = GetVector(DRIVER_VECTOR);
-    uint16_t seg = (uint16_t)(vector >> 16), off = (uint16_t)vector;
-    if (off < sizeof(TRACKHEADER))
-        return 0;
     TRACKHEADER header;
-    ReadFar(seg, (uint16_t)(off - sizeof header), &header, sizeof header);
-    for (unsigned i = 0; i < sizeof header.signature; i++)
-        if (header.signature[i] != TrackHeader.signature[i])
-            return 0;
-    if (header.version != TrackHeader.version)
+    if (!FindTrackHeader(&header, segment))
         return 0;
-    *segment = seg;
     *state = header.state;
     return 1;
 }

@@ -23,7 +23,15 @@
  *  24 zeroCount   word   accepted zero requests
  *  26 logOffset   word   where the log starts (after the trace)
  * The trace (six words per poll: head yaw, pitch, roll, puck pitch, roll,
- * buttons) starts at TrackArea; the log (16 bytes per call) follows it. */
+ * buttons) starts at TrackArea; the log (16 bytes per call) follows it.
+ *
+ * The mailbox (TRACKMAILBOX in trackmailbox.h, named by the header):
+ *   0 signature   8 bytes "ZAVIPOSE"
+ *   8 version     word
+ *  10 sequence    word   bumped by a writer once its pose is in; 0: none yet
+ *  12 taken       word   the sequence of the pose served last
+ *  14 pose        6 words, a trace line
+ * From the first pose on, it answers the readings instead of the trace. */
 #include "driver_protocol.inc"
     .code16
 
@@ -36,6 +44,10 @@
     .set S_ZEROS, 24
     .set S_LOGOFF, 26
     .set STATE_SIZE, 32
+    .set M_SEQUENCE, 10
+    .set M_TAKEN, 12
+    .set M_POSE, 14
+    .set POSE_BYTES, 12
     .set AREA_SIZE, 44032
 
     .set DRIVER_STATE, TrackState
@@ -98,15 +110,22 @@ TrackHeader:
     .ascii "TRACKSIM"
     .word 1                         /* layout version */
     .word TrackState
-    .word 0, 0
+    .word TrackMailbox
+    .word 0
 TrackHandler:
     DRIVER_ENTRY
 
 /* DI = the cursor of a class. Returns DI = the trace line to report: the
  * cursor's line, the last line once the cursor has passed it, or a line
- * of zeros without a trace. The cursor moves on up to the last line. */
+ * of zeros without a trace. The cursor moves on up to the last line.
+ * Once the mailbox holds a pose, the line is a copy of that pose instead,
+ * taken again if a writer outside the emulated machine changed the
+ * sequence while it was copied. */
 .Lnextline:
     push %ax
+    mov TrackMailbox+M_SEQUENCE, %ax
+    test %ax, %ax
+    jnz 3f
     mov TrackState+S_COUNT, %ax
     test %ax, %ax
     jz 2f
@@ -123,6 +142,28 @@ TrackHandler:
 2:  mov $zeroLine, %di
     pop %ax
     retw
+3:  mov %ax, TrackMailbox+M_TAKEN
+    mov $POSE_BYTES-2, %di
+4:  mov TrackMailbox+M_POSE(%di), %ax
+    mov %ax, poseLine(%di)
+    sub $2, %di
+    jns 4b
+    mov TrackMailbox+M_SEQUENCE, %ax
+    cmp TrackMailbox+M_TAKEN, %ax
+    jne 3b
+    mov $poseLine, %di
+    pop %ax
+    retw
+
+    .section .data.resident, "aw"
+    .globl TrackMailbox
+TrackMailbox:
+    .ascii "ZAVIPOSE"
+    .word 1                         /* layout version */
+    .word 0, 0                      /* sequence, taken */
+    .word 0, 0, 0, 0, 0, 0          /* the pose */
+poseLine:
+    .word 0, 0, 0, 0, 0, 0
 
     .section .bss.resident, "aw", @nobits
     .balign 16

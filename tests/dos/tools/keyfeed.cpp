@@ -1,5 +1,6 @@
 // KEYFEED KEY... [/RUN PROGRAM [ARGS...]]
 // KEYFEED [KEY...] [/LEAVE:KB] /RUN PROGRAM [ARGS...]
+// KEYFEED /SCAN HH...
 //
 // Pushes keys into the BIOS keyboard buffer (INT 16h AH=05h, CX =
 // scan:ascii), so that a program started later reads them as if typed.
@@ -13,6 +14,11 @@
 // of memory while the program runs (a block of its own, given back
 // after), so that the program, which DOS loads into the largest block,
 // gets that much less the copy of the environment DOS makes for it.
+// With /SCAN, raises INT 15h AH=4Fh with each scan code (hex) as the
+// keyboard interrupt does, for a program that filters them there, and
+// prints a line of one digit per code: 1 when it came back with the carry
+// set (the keyboard interrupt would put it into the buffer), 0 when a
+// filter swallowed it. The codes go no further.
 // A test must feed every key a program will wait for: a blocking read on
 // an empty buffer never returns in the headless emulator.
 //
@@ -86,6 +92,36 @@ int PushKey(uint16_t code)
     return (ax & 0xFF) == 0;
 }
 
+// The keyboard interrupt's call of INT 15h AH=4Fh, carry set; returns 1
+// when the carry comes back set.
+int RaiseScan(uint8_t code)
+{
+    uint16_t ax = (uint16_t)(0x4F00 | code);
+    uint8_t kept;
+    __asm__ volatile("stc\n\tint $0x15\n\tsetc %1" : "+a"(ax), "=qm"(kept) : : "memory", "cc");
+    return kept;
+}
+
+int FeedScanCodes(int argc, char** argv)
+{
+    uint32_t code;
+    for (int i = 2; i < argc; i++) {
+        if (!ParseHex(argv[i], &code) || code > 0xFF) {
+            PrintErr("KEYFEED: bad scan code %s\n", argv[i]);
+            return 2;
+        }
+    }
+    char line[64 + 2];
+    int n = 0;
+    for (int i = 2; i < argc && n < 64; i++) {
+        ParseHex(argv[i], &code);
+        line[n++] = RaiseScan((uint8_t)code) ? '1' : '0';
+    }
+    line[n++] = '\n';
+    WriteHandle(HANDLE_STDOUT, line, (unsigned)n);
+    return 0;
+}
+
 // A block that leaves kilobytes of the largest free block (a memory
 // control block's paragraph aside) free; its segment, 0 when none is
 // needed, -1 when DOS gives none.
@@ -100,7 +136,8 @@ int TakeAllBut(uint32_t kilobytes)
 }
 
 const char usageLine[] = "usage: KEYFEED KEY... [/RUN PROGRAM [ARGS...]]\n"
-                         "       KEYFEED [KEY...] [/LEAVE:KB] /RUN PROGRAM [ARGS...]\n";
+                         "       KEYFEED [KEY...] [/LEAVE:KB] /RUN PROGRAM [ARGS...]\n"
+                         "       KEYFEED /SCAN HH...\n";
 
 } // namespace
 
@@ -110,6 +147,8 @@ int main(int argc, char** argv)
         PrintOut("%s", usageLine);
         return 0;
     }
+    if (argc >= 2 && SameNoCase(argv[1], "/SCAN"))
+        return FeedScanCodes(argc, argv);
     int keys = 1;
     while (keys < argc && !SameNoCase(argv[keys], "/RUN"))
         keys++;
