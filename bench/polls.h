@@ -25,8 +25,12 @@ inline void SetUpPolls(char which)
             seed = seed * 1103515245u + 12345u;
             v[k] = (int16_t)(seed >> 16);
         }
-        HOSTREADING r = {v[0], (int16_t)(v[1] % 6000), (int16_t)(v[2] % 4000),
-                         (int16_t)(v[3] % 4000), (int16_t)(v[4] % 3000), (int16_t)(v[5] & 7)};
+        HOSTREADING r = {v[0],
+                         (int16_t)(v[1] % 6000),
+                         (int16_t)(v[2] % 4000),
+                         (int16_t)(v[3] % 4000),
+                         (int16_t)(v[4] % 3000),
+                         (int16_t)(v[5] & 7)};
         hostDriver.readings.push_back(r);
     }
     hostDriver.calls.reserve(2 * READING_CYCLE);

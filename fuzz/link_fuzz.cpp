@@ -55,7 +55,7 @@ double ShownAngle(const std::string& line, const char* name)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -17,7 +17,6 @@
 #include "host.h"
 #include "parseini.h"
 
-
 namespace {
 
 int fileDescriptor = -1;
@@ -39,7 +38,7 @@ void Check(int condition)
         __builtin_trap();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -54,12 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t selector = size > 0 ? data[0] : 0x41;
     const uint8_t* text = size > 0 ? data + 1 : data;
     size_t length = size > 0 ? size - 1 : 0;
-    if (ftruncate(fileDescriptor, 0) != 0 ||
-        pwrite(fileDescriptor, text, length, 0) != (ssize_t)length)
+    if (ftruncate(fileDescriptor, 0) != 0 || pwrite(fileDescriptor, text, length, 0) != (ssize_t)length)
         __builtin_trap();
 
-    HostStartProfile((selector & 1) ? 'A' : 'B');   // no keys queued: "pause" gets Enter at once
-    hostCapture = 1;                                 // output goes nowhere
+    HostStartProfile((selector & 1) ? 'A' : 'B');  // no keys queued: "pause" gets Enter at once
+    hostCapture = 1;                               // output goes nowhere
     if (selector & 0x80)
         hostReadFailAt = (long)((selector >> 1) & 0x3F) * 4;
 

@@ -53,7 +53,7 @@ void RemoveFolder()
     rmdir(folder);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -95,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     hostHeapFails = (selector & 64) != 0;
     hostChild.fails = (selector & 128) != 0;
     for (int v = 0; v < 256; v++)
-        hostVectors[v] = 0xF000u << 16 | (uint32_t)v;   // all in use ...
-    hostVectors[0x62] = 0;                               // ... but one
+        hostVectors[v] = 0xF000u << 16 | (uint32_t)v;  // all in use ...
+    hostVectors[0x62] = 0;                             // ... but one
     uint32_t before[256];
     memcpy(before, hostVectors, sizeof before);
 

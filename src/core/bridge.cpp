@@ -13,7 +13,7 @@ namespace {
 // Combination index feeding each of the button slots 0..6.
 const uint8_t slotCombination[7] = {1, 2, 4, 7, 5, 3, 6};
 
-} // namespace
+}  // namespace
 
 void DefaultConfig()
 {

@@ -16,24 +16,24 @@ enum { APPLICATION_SIZE = 20, ARGUMENTS_SIZE = 50 };
 struct DRVCONFIG {
     char application[APPLICATION_SIZE];
     char arguments[ARGUMENTS_SIZE];
-    int16_t vector;           // -1: choose a free vector at start
-    int16_t debug;            // on/off fields: 1 is on, anything else off
+    int16_t vector;  // -1: choose a free vector at start
+    int16_t debug;   // on/off fields: 1 is on, anything else off
     int16_t headset;
-    int16_t headrolldiv;      // right shift
-    int16_t headpitchdiv;     // left shift
-    int16_t headyawdiv;       // left shift
+    int16_t headrolldiv;   // right shift
+    int16_t headpitchdiv;  // left shift
+    int16_t headyawdiv;    // left shift
     int16_t headrollthresh;
     int16_t headpitchthresh;
     int16_t headyawthresh;
     int16_t headmoves;
     int16_t puck;
-    int16_t puckrolldiv;      // right shift
-    int16_t puckpitchdiv;     // read by nothing; only 0 is accepted
+    int16_t puckrolldiv;   // right shift
+    int16_t puckpitchdiv;  // read by nothing; only 0 is accepted
     int16_t puckrollthresh;
     int16_t puckpitchthresh;
     int16_t puckmoves;
-    int16_t buttons[8];       // single press, by combination index 1..7
-    int16_t doublebuttons[8]; // double press, by combination index 1..7
+    int16_t buttons[8];        // single press, by combination index 1..7
+    int16_t doublebuttons[8];  // double press, by combination index 1..7
 };
 
 extern DRVCONFIG config;
@@ -53,16 +53,16 @@ extern CONFIGCUT configCut;
 // into `profile` before anything else runs.
 
 struct GAMEPROFILE {
-    const char* application;        // default program to start
-    const char* ininame;            // default INI file
+    const char* application;  // default program to start
+    const char* ininame;      // default INI file
     // The button function names, in lookup order, packed (they are a good
     // part of the DOS programs): each name, its terminating zero and its
     // code (1 to 127) as one byte; an empty name ends the table.
     const char* buttonnames;
-    int16_t buttons[8];             // default single-press codes
-    uint8_t alwaysoncode;           // button slot 7
-    uint8_t headlevelcode;          // button slot 8
-    uint8_t quantiseyaw;            // 1: yaw rounded toward zero to 64
+    int16_t buttons[8];     // default single-press codes
+    uint8_t alwaysoncode;   // button slot 7
+    uint8_t headlevelcode;  // button slot 8
+    uint8_t quantiseyaw;    // 1: yaw rounded toward zero to 64
 };
 
 extern GAMEPROFILE profile;
@@ -78,13 +78,13 @@ void DefaultConfig();
 // for byte, so it is packed and every offset is pinned below.
 #pragma pack(push, 1)
 struct ExternalControlInfo {
-    uint16_t id;                    // 0xDEAD
-    uint16_t intnum;                // interrupt the game raises
+    uint16_t id;      // 0xDEAD
+    uint16_t intnum;  // interrupt the game raises
     int32_t axes[6];
-    uint32_t buttonstate;           // bit n: game button slot n is down
-    uint8_t buttonmap[32][2];       // [slot][0] single, [slot][1] double
+    uint32_t buttonstate;      // bit n: game button slot n is down
+    uint8_t buttonmap[32][2];  // [slot][0] single, [slot][1] double
     uint8_t analogaxesmap[6];
-    uint16_t command;               // written by the game; 1 = deliver input
+    uint16_t command;  // written by the game; 1 = deliver input
     uint8_t digitalaxesmap[6][2];
 };
 #pragma pack(pop)
@@ -121,7 +121,7 @@ extern "C" {
 extern int32_t control_started;
 extern uint16_t control_stacksegment, control_stackpointer;
 extern uint16_t old_stacksegment;
-extern uint32_t old_stackpointer;   // the whole ESP: the game may use its upper half
+extern uint32_t old_stackpointer;  // the whole ESP: the game may use its upper half
 extern uint32_t oldcontrolvector;
 // The body of CONTROL_ISR, run on the private stack.
 void ServeControlRequest();

@@ -58,7 +58,7 @@ INPUT_INLINE int OutsideBand(int32_t v, int16_t thresh)
     return v > thresh || v < -(int32_t)thresh;
 }
 
-} // namespace
+}  // namespace
 
 RESIDENT void GetDeviceInput()
 {
@@ -88,9 +88,7 @@ RESIDENT void GetDeviceInput()
         control.axes[0] = yaw;
 
         // Axis 2: the roll as it stands, not its change.
-        control.axes[2] = OutsideBand(thisRoll, config.headrollthresh)
-                              ? ShiftRight16(thisRoll, config.headrolldiv)
-                              : 0;
+        control.axes[2] = OutsideBand(thisRoll, config.headrollthresh) ? ShiftRight16(thisRoll, config.headrolldiv) : 0;
 
         // Axis 1: the change in pitch, current minus the pitch of the last
         // change that counted, so a slow drift builds up until it passes
@@ -123,9 +121,9 @@ RESIDENT void GetDeviceInput()
             control.axes[0] += ShiftRight16(puckroll, config.puckrolldiv);
 
         // Axis 3 is digital for the game: one fixed size either way.
-        control.axes[3] = puckpitch > config.puckpitchthresh     ? PUCK_PITCH_AXIS
+        control.axes[3] = puckpitch > config.puckpitchthresh    ? PUCK_PITCH_AXIS
                           : puckpitch < -config.puckpitchthresh ? -PUCK_PITCH_AXIS
-                                                                 : 0;
+                                                                : 0;
 
         // Buttons: all three together claim everything; otherwise each
         // pair that is down sets its slot, and a single button is reported

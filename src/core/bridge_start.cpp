@@ -27,8 +27,8 @@ enum {
 
 enum {
     EXIT_OK = 0,
-    EXIT_BAIL = 1,       // Escape at the facing prompt
-    EXIT_NOT_RUN = 2,    // the game was not started because of a problem
+    EXIT_BAIL = 1,     // Escape at the facing prompt
+    EXIT_NOT_RUN = 2,  // the game was not started because of a problem
     PREPARED = -1,
 };
 
@@ -80,8 +80,8 @@ int CheckSettings()
     // Only the low byte selects the table entry that would be hooked.
     uint8_t entry = (uint8_t)config.vector;
     if (config.vector != -1 && VectorReserved(entry)) {
-        PrintOut("Vector %d (0x%02x) is used by the machine; use 96-102, 104-111 or 120-255.\n",
-                 config.vector, (unsigned)entry);
+        PrintOut("Vector %d (0x%02x) is used by the machine; use 96-102, 104-111 or 120-255.\n", config.vector,
+                 (unsigned)entry);
         return EXIT_NOT_RUN;
     }
     return PREPARED;
@@ -98,8 +98,8 @@ void PrintUsage()
     name[n] = '\0';
     PrintOut("usage: %s [FILE.INI | -launch PROGRAM [ARGS...]]\n"
              "Zeroes the head tracker as you face forward, then starts %s; settings\n"
-             "from %s or FILE.INI.\n%s " ZAVI_VERSION "\n", name, profile.application,
-             profile.ininame, name);
+             "from %s or FILE.INI.\n%s " ZAVI_VERSION "\n",
+             name, profile.application, profile.ininame, name);
 }
 
 // Steps 1 to 5: defaults, the INI file and the "-launch" arguments.
@@ -136,8 +136,7 @@ int Configure(int argc, char** argv)
     }
     for (int i = 3; i < argc; i++) {
         if (!AppendArgument(argv[i])) {
-            PrintOut("Arguments for the game longer than %d characters%s\n", ARGUMENTS_SIZE - 1,
-                     notStarted);
+            PrintOut("Arguments for the game longer than %d characters%s\n", ARGUMENTS_SIZE - 1, notStarted);
             return EXIT_NOT_RUN;
         }
     }
@@ -201,11 +200,10 @@ STARTUP int PrepareLaunch()
 {
     flatadr = LinearAddress(&control);
     FormatString(adrstring, sizeof adrstring, "%lu", (unsigned long)flatadr);
-    int length = FormatString(commandLine, sizeof commandLine, "%s -control %s %s",
-                              config.application, adrstring, config.arguments);
+    int length = FormatString(commandLine, sizeof commandLine, "%s -control %s %s", config.application, adrstring,
+                              config.arguments);
     if (length >= COMMANDLINE_SIZE) {
-        PrintOut("The game's command line is longer than %d characters%s\n", COMMANDLINE_SIZE - 1,
-                 notStarted);
+        PrintOut("The game's command line is longer than %d characters%s\n", COMMANDLINE_SIZE - 1, notStarted);
         return LAUNCH_REFUSED;
     }
     if (config.debug == 1) {
@@ -232,8 +230,7 @@ STARTUP int PrepareLaunch()
     // waits in the control interrupt's stack, which nothing uses before
     // the game's first request, and a start that fails never ran the game.
     startFailLength = (uint16_t)FormatString((char*)control_stack, CONTROL_STACK_SIZE,
-                                             "Cannot start COMSPEC=%s%s" LINE_END, comspecPath,
-                                             notStarted);
+                                             "Cannot start COMSPEC=%s%s" LINE_END, comspecPath, notStarted);
     if (!FileCanRun(comspecPath)) {
         WriteBytes(HANDLE_STDOUT, (const char*)control_stack, startFailLength);
         return LAUNCH_REFUSED;
@@ -242,7 +239,7 @@ STARTUP int PrepareLaunch()
     return LAUNCH_GO;
 }
 
-} // namespace
+}  // namespace
 
 RESIDENT void LaunchGame()
 {

@@ -17,9 +17,9 @@ namespace {
 
 enum {
     FIRST_FREE_CANDIDATE = 0x60,
-    DEFAULT_VECTOR = 0x66,   // also the last candidate
+    DEFAULT_VECTOR = 0x66,  // also the last candidate
     OPCODE_IRET = 0xCF,
-    STACK_TOP_GAP = 8,       // the stack starts this far below the block's end
+    STACK_TOP_GAP = 8,  // the stack starts this far below the block's end
 };
 
 // A vector is free when nothing is installed (0000:0000) or when it points
@@ -43,7 +43,7 @@ uint16_t ChooseVector()
     return DEFAULT_VECTOR;
 }
 
-} // namespace
+}  // namespace
 
 int VectorReserved(uint8_t vector)
 {
@@ -65,8 +65,7 @@ void SetupVector()
         return;
     }
     control_stacksegment = DataSegment();
-    control_stackpointer =
-        (uint16_t)((uintptr_t)control_stack + CONTROL_STACK_SIZE - STACK_TOP_GAP);
+    control_stackpointer = (uint16_t)((uintptr_t)control_stack + CONTROL_STACK_SIZE - STACK_TOP_GAP);
     oldcontrolvector = GetVector((uint8_t)vector);
     SetVector((uint8_t)vector, ControlHandlerAddress());
     control_started = 1;

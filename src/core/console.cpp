@@ -46,7 +46,7 @@ int FormatDigits(char* digits, uint32_t value, unsigned base)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 int FormatText(char* buffer, size_t size, const char* format, va_list args)
 {
@@ -105,8 +105,7 @@ int FormatText(char* buffer, size_t size, const char* format, va_list args)
         }
         case 'u':
         case 'x': {
-            uint32_t v = isLong ? (uint32_t)va_arg(args, unsigned long)
-                                : (uint32_t)va_arg(args, unsigned);
+            uint32_t v = isLong ? (uint32_t)va_arg(args, unsigned long) : (uint32_t)va_arg(args, unsigned);
             int n = FormatDigits(digits, v, *p == 'x' ? 16 : 10);
             PutField(&sink, digits, n, width, left, pad);
             break;
@@ -115,7 +114,7 @@ int FormatText(char* buffer, size_t size, const char* format, va_list args)
             PutChar(&sink, '%');
             break;
         case '\0':
-            p--;   // a lone % at the end prints nothing
+            p--;  // a lone % at the end prints nothing
             break;
         default:
             PutChar(&sink, '%');
@@ -148,7 +147,7 @@ void PrintTo(int handle, const char* format, va_list args)
     WriteHandle(handle, line, (unsigned)n);
 }
 
-} // namespace
+}  // namespace
 
 void PrintOut(const char* format, ...)
 {

@@ -16,7 +16,6 @@ void WriteText(int handle, const char* text);
 // Formats into buffer (at most size-1 characters, always terminated);
 // returns the length the full text would have had.
 int FormatText(char* buffer, size_t size, const char* format, va_list args);
-int FormatString(char* buffer, size_t size, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+int FormatString(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 #endif

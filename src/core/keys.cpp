@@ -31,7 +31,7 @@ int NextKeyCode()
     return code >= 0 ? code : ReadKeyCode();
 }
 
-} // namespace
+}  // namespace
 
 int ReadKey()
 {

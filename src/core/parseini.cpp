@@ -82,13 +82,13 @@ enum ACTION {
     ACT_COMMENT,
     ACT_ECHO,
     ACT_PAUSE,
-    ACT_ONOFF,        // field = 1 / 0
+    ACT_ONOFF,  // field = 1 / 0
     ACT_DEBUG,
     ACT_APPLICATION,
     ACT_ARGS,
-    ACT_VECTOR,       // number without a range check
-    ACT_RANGE,        // number in low..high
-    ACT_BUTTON,       // function code from ButtonFunction
+    ACT_VECTOR,  // number without a range check
+    ACT_RANGE,   // number in low..high
+    ACT_BUTTON,  // function code from ButtonFunction
 };
 
 // Kept small: on DOS the table is a good part of the program.
@@ -97,8 +97,8 @@ enum ACTION {
 struct KEYWORD {
     const char* name;
     uint8_t action;
-    uint8_t field;    // offset of the int16 field in config
-    uint8_t range;    // ACT_RANGE: which of the ranges below
+    uint8_t field;  // offset of the int16 field in config
+    uint8_t range;  // ACT_RANGE: which of the ranges below
 };
 #pragma pack(pop)
 
@@ -153,8 +153,8 @@ const unsigned keywordCount = sizeof keywords / sizeof keywords[0];
 // ---- per-line state ----------------------------------------------------------
 enum { LINE_SIZE = 80, COOKER_SIZE = 70 };
 
-char buffer[LINE_SIZE];     // the line being parsed, cut into its parts
-char cooker[COOKER_SIZE];   // the argument text, from which its first word is cut
+char buffer[LINE_SIZE];    // the line being parsed, cut into its parts
+char cooker[COOKER_SIZE];  // the argument text, from which its first word is cut
 const char emptyText[] = "";
 
 int IsNumberSpace(char c)
@@ -241,8 +241,8 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
             if (on || wasDebug)
                 PrintOut("Debugging lines %s\n", on ? "are ON." : "turned OFF.");
         } else if (config.debug == 1) {
-            PrintOut(SameText(k->name, "puck") ? "The %s has been turned %s.\n" : "The %s is %s.\n",
-                     k->name, on ? "ON" : "OFF");
+            PrintOut(SameText(k->name, "puck") ? "The %s has been turned %s.\n" : "The %s is %s.\n", k->name,
+                     on ? "ON" : "OFF");
         }
         break;
     }
@@ -253,8 +253,8 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
         // A name that does not fit is kept as far as it goes and the user
         // is told; the start-up sequence then refuses to run it.
         if (!whole)
-            PrintOut("Application name cut to %d characters: %s\n",
-                     (int)sizeof config.application - 1, config.application);
+            PrintOut("Application name cut to %d characters: %s\n", (int)sizeof config.application - 1,
+                     config.application);
         break;
     }
     case ACT_ARGS: {
@@ -262,8 +262,7 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
         configCut.arguments = !whole;
         Confirm("Application args have been set to %s\n", rawArg);
         if (!whole)
-            PrintOut("Application args cut to %d characters: %s\n",
-                     (int)sizeof config.arguments - 1, config.arguments);
+            PrintOut("Application args cut to %d characters: %s\n", (int)sizeof config.arguments - 1, config.arguments);
         break;
     }
     case ACT_VECTOR:
@@ -289,7 +288,7 @@ void RunKeyword(const KEYWORD* k, const char* rawArg, const char* theArg)
     }
 }
 
-} // namespace
+}  // namespace
 
 int16_t ReadNumber(const char* text)
 {

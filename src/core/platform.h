@@ -41,8 +41,7 @@ void WriteHandle(int handle, const char* text, unsigned n);
 // still report once the start-up half has been given back.
 #ifdef ZAVI_DOS
 #define LINE_END "\r\n"
-static inline __attribute__((always_inline)) void WriteBytes(int handle, const char* text,
-                                                             unsigned n)
+static inline __attribute__((always_inline)) void WriteBytes(int handle, const char* text, unsigned n)
 {
     // 16-bit moves only: this is part of the resident half.
     __asm__ volatile("pushw %%bx\n\tmovw %0, %%bx\n\tmovb $0x40, %%ah\n\tint $0x21\n\tpopw %%bx"
@@ -107,14 +106,14 @@ extern "C" void CallDriver(REGS* regs, SREGS* segs);
 
 // ---- interrupt vector table ----------------------------------------------
 // Far pointers are packed as segment << 16 | offset.
-uint32_t ReadVectorEntry(uint8_t vector);    // the 4 bytes at 0000:4*vector
-uint8_t ReadVectorTarget(uint8_t vector);    // the byte that entry points at
-uint32_t GetVector(uint8_t vector);          // DOS get-vector
+uint32_t ReadVectorEntry(uint8_t vector);          // the 4 bytes at 0000:4*vector
+uint8_t ReadVectorTarget(uint8_t vector);          // the byte that entry points at
+uint32_t GetVector(uint8_t vector);                // DOS get-vector
 void SetVector(uint8_t vector, uint32_t handler);  // DOS set-vector
 // The same, outside the resident part: for a program whose resident code
 // never sets a vector, so that SetVector need not stay in memory.
 void SetVectorAtStartup(uint8_t vector, uint32_t handler);
-extern "C" uint32_t ControlHandlerAddress(); // far address of CONTROL_ISR
+extern "C" uint32_t ControlHandlerAddress();  // far address of CONTROL_ISR
 
 // Takes Ctrl-C and Ctrl-Break (INT 23h) and critical errors (INT 24h) for
 // the rest of the run, so that no DOS call can end the program while it

@@ -19,25 +19,27 @@ constexpr bool NamesProgram(const char* iniName, const char* program)
            iniName[n + 3] == 'i' && iniName[n + 4] == '\0';
 }
 
-} // namespace
+}  // namespace
 
 // The default single-press codes, given in parentheses.
-#define PROFILE_BUTTONS(...) {__VA_ARGS__}
+#define PROFILE_BUTTONS(...)                                                                                           \
+    {                                                                                                                  \
+        __VA_ARGS__                                                                                                    \
+    }
 
 // Each row: its texts as arrays of their own (a string literal would share
 // a section with the other rows'), its button names and its profile.
-#define GAME_PROFILE(NAME, PROGRAM, APPLICATION, ININAME, BUTTONS, ALWAYSON, HEADLEVEL, QUANTISEYAW,     \
-                     BUTTONNAMES)                                                                         \
-    static_assert(sizeof #NAME == 2 && #NAME[0] >= 'A' && #NAME[0] <= 'Z', "a profile is named by a capital"); \
-    static_assert(NamesProgram(ININAME, #PROGRAM), "the INI file is named as the program");            \
-    static_assert(sizeof APPLICATION <= APPLICATION_SIZE, "the application fits its setting");         \
-    namespace {                                                                                           \
-    const char application##NAME[] = APPLICATION;                                                         \
-    const char iniName##NAME[] = ININAME;                                                                 \
-    }                                                                                                     \
-    const char buttonNames##NAME[] = BUTTONNAMES;                                                         \
-    const GAMEPROFILE profile##NAME = {application##NAME, iniName##NAME, buttonNames##NAME,             \
-                                       PROFILE_BUTTONS BUTTONS, ALWAYSON, HEADLEVEL, QUANTISEYAW};
+#define GAME_PROFILE(NAME, PROGRAM, APPLICATION, ININAME, BUTTONS, ALWAYSON, HEADLEVEL, QUANTISEYAW, BUTTONNAMES)      \
+    static_assert(sizeof #NAME == 2 && #NAME[0] >= 'A' && #NAME[0] <= 'Z', "a profile is named by a capital");         \
+    static_assert(NamesProgram(ININAME, #PROGRAM), "the INI file is named as the program");                            \
+    static_assert(sizeof APPLICATION <= APPLICATION_SIZE, "the application fits its setting");                         \
+    namespace {                                                                                                        \
+    const char application##NAME[] = APPLICATION;                                                                      \
+    const char iniName##NAME[] = ININAME;                                                                              \
+    }                                                                                                                  \
+    const char buttonNames##NAME[] = BUTTONNAMES;                                                                      \
+    const GAMEPROFILE profile##NAME = {application##NAME, iniName##NAME, buttonNames##NAME, PROFILE_BUTTONS BUTTONS,   \
+                                       ALWAYSON,          HEADLEVEL,     QUANTISEYAW};
 #include "profiles.def"
 #undef GAME_PROFILE
 

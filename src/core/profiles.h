@@ -9,9 +9,8 @@
 #include "bridge.h"
 
 // profileA, buttonNamesA and so on, for each row.
-#define GAME_PROFILE(NAME, PROGRAM, APPLICATION, ININAME, BUTTONS, ALWAYSON, HEADLEVEL, QUANTISEYAW, \
-                     BUTTONNAMES)                                                                     \
-    extern const GAMEPROFILE profile##NAME;                                                           \
+#define GAME_PROFILE(NAME, PROGRAM, APPLICATION, ININAME, BUTTONS, ALWAYSON, HEADLEVEL, QUANTISEYAW, BUTTONNAMES)      \
+    extern const GAMEPROFILE profile##NAME;                                                                            \
     extern const char buttonNames##NAME[];
 #include "profiles.def"
 #undef GAME_PROFILE
@@ -38,8 +37,8 @@ const GAMEROW* FindGameRow(char name);
 // profile's has names).
 inline const char* ProfileButtonNames(char name)
 {
-#define GAME_PROFILE(NAME, ...) \
-    if (name == #NAME[0])       \
+#define GAME_PROFILE(NAME, ...)                                                                                        \
+    if (name == #NAME[0])                                                                                              \
         return buttonNames##NAME;
 #include "profiles.def"
 #undef GAME_PROFILE
@@ -50,8 +49,8 @@ inline const char* ProfileButtonNames(char name)
 // none.
 inline char ProfileOfAlwaysOn(uint8_t code)
 {
-#define GAME_PROFILE(NAME, PROGRAM, APPLICATION, ININAME, BUTTONS, ALWAYSON, ...) \
-    if (code == ALWAYSON)                                                         \
+#define GAME_PROFILE(NAME, PROGRAM, APPLICATION, ININAME, BUTTONS, ALWAYSON, ...)                                      \
+    if (code == ALWAYSON)                                                                                              \
         return #NAME[0];
 #include "profiles.def"
 #undef GAME_PROFILE

@@ -48,7 +48,7 @@ int ParseBase(const char* text, unsigned base, unsigned maxDigits, uint32_t* val
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int ParseDecimal(const char* text, uint32_t* value, unsigned maxDigits)
 {

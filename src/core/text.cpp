@@ -8,7 +8,7 @@ char FoldCase(char c)
     return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
 }
 
-} // namespace
+}  // namespace
 
 unsigned TextLength(const char* text)
 {

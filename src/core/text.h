@@ -53,15 +53,13 @@ constexpr bool NamesNumber(const char* text, long number, unsigned base = 10)
     return false;
 }
 
-template <typename... NUMBERS>
-constexpr bool NamesNumbers(const char* text, unsigned base, NUMBERS... numbers)
+template <typename... NUMBERS> constexpr bool NamesNumbers(const char* text, unsigned base, NUMBERS... numbers)
 {
     return (NamesNumber(text, (long)numbers, base) && ...);
 }
 
 // Whether text names each of the count numbers.
-template <typename NUMBER>
-constexpr bool NamesEach(const char* text, const NUMBER* numbers, unsigned count)
+template <typename NUMBER> constexpr bool NamesEach(const char* text, const NUMBER* numbers, unsigned count)
 {
     for (unsigned i = 0; i < count; i++)
         if (!NamesNumber(text, (long)numbers[i]))
@@ -69,8 +67,7 @@ constexpr bool NamesEach(const char* text, const NUMBER* numbers, unsigned count
     return true;
 }
 
-template <bool named>
-constexpr const char* NamedLimits(const char* text)
+template <bool named> constexpr const char* NamedLimits(const char* text)
 {
     static_assert(named, "the message names the limits it is written with");
     return text;

@@ -35,7 +35,7 @@ int NextChar(TEXTFILE* file)
     }
 }
 
-} // namespace
+}  // namespace
 
 int OpenText(TEXTFILE* file, const char* path)
 {

@@ -7,9 +7,9 @@ enum { TEXTFILE_BUFFER = 128 };
 
 struct TEXTFILE {
     int handle;
-    int fill, next;   // bytes in buffer, next byte to hand out
-    int eof;          // end of file (or Ctrl-Z) seen
-    int error;        // a read failed
+    int fill, next;  // bytes in buffer, next byte to hand out
+    int eof;         // end of file (or Ctrl-Z) seen
+    int error;       // a read failed
     char buffer[TEXTFILE_BUFFER];
 };
 

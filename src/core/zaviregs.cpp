@@ -35,7 +35,7 @@ int DriverInterruptSet()
     return ReadVectorEntry(DRIVER_INTERRUPT) != 0;
 }
 
-} // namespace
+}  // namespace
 
 uint16_t SenseStatus()
 {
@@ -52,8 +52,8 @@ uint16_t SenseStatus()
     return 0;
 }
 
-RESIDENT int16_t SenseGetData(uint16_t function, int16_t cls, int16_t* yaw, int16_t* pitch,
-                              int16_t* roll, int16_t* buttons)
+RESIDENT int16_t SenseGetData(uint16_t function, int16_t cls, int16_t* yaw, int16_t* pitch, int16_t* roll,
+                              int16_t* buttons)
 {
     int16_t result = CallDevice(function, CODE_GETDATA, cls);
     *yaw = (int16_t)regs.bx;

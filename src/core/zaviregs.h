@@ -24,8 +24,7 @@ enum {
 // Looks for the driver at identifiers 0x60..0x70; returns identifier * 256
 // or 0 when none answers.
 uint16_t SenseStatus();
-int16_t SenseGetData(uint16_t function, int16_t cls, int16_t* yaw, int16_t* pitch,
-                     int16_t* roll, int16_t* buttons);
+int16_t SenseGetData(uint16_t function, int16_t cls, int16_t* yaw, int16_t* pitch, int16_t* roll, int16_t* buttons);
 int16_t SenseSetVideo(uint16_t function, int16_t cls, int16_t mode);
 int16_t SenseSetVideoPage(uint16_t function, int16_t cls, int16_t page);
 int16_t SenseSetZero(uint16_t function, int16_t cls);

@@ -8,18 +8,14 @@
 static inline uint8_t PeekFarByte(uint16_t segment, uint16_t offset)
 {
     uint8_t value;
-    __asm__ volatile("mov %w1, %%fs\n\tmovb %%fs:(%w2), %0"
-                     : "=q"(value)
-                     : "r"(segment), "b"(offset));
+    __asm__ volatile("mov %w1, %%fs\n\tmovb %%fs:(%w2), %0" : "=q"(value) : "r"(segment), "b"(offset));
     return value;
 }
 
 static inline uint16_t PeekFarWord(uint16_t segment, uint16_t offset)
 {
     uint16_t value;
-    __asm__ volatile("mov %w1, %%fs\n\tmovw %%fs:(%w2), %0"
-                     : "=r"(value)
-                     : "r"(segment), "b"(offset));
+    __asm__ volatile("mov %w1, %%fs\n\tmovw %%fs:(%w2), %0" : "=r"(value) : "r"(segment), "b"(offset));
     return value;
 }
 

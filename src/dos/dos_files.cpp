@@ -7,10 +7,7 @@
 int Int21(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t* bxOut, int* error)
 {
     uint8_t failed;
-    __asm__ volatile("int $0x21\n\tsetc %1"
-                     : "+a"(ax), "=qm"(failed), "+b"(bx), "+c"(cx), "+d"(dx)
-                     :
-                     : "memory", "cc");
+    __asm__ volatile("int $0x21\n\tsetc %1" : "+a"(ax), "=qm"(failed), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory", "cc");
     if (bxOut)
         *bxOut = bx;
     if (failed) {

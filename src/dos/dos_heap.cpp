@@ -7,7 +7,7 @@ extern "C" char __heap_start[], __heap_end[];
 namespace {
 
 struct BLOCK {
-    uint16_t size;   // bytes of the block, header included
+    uint16_t size;  // bytes of the block, header included
     uint16_t used;
 };
 
@@ -21,7 +21,7 @@ void PrepareHeap()
     heapReady = 1;
 }
 
-} // namespace
+}  // namespace
 
 void* NearAlloc(unsigned size)
 {
@@ -52,8 +52,7 @@ RESIDENT void NearFree(void* memory)
     // Join free neighbours so that the area does not fragment.
     for (char* at = __heap_start; at < __heap_end; at += ((BLOCK*)at)->size) {
         BLOCK* block = (BLOCK*)at;
-        while (!block->used && at + block->size < __heap_end &&
-               !((BLOCK*)(at + block->size))->used)
+        while (!block->used && at + block->size < __heap_end && !((BLOCK*)(at + block->size))->used)
             block->size = (uint16_t)(block->size + ((BLOCK*)(at + block->size))->size);
     }
 }

@@ -14,14 +14,11 @@ int CallDos(uint8_t ah, uint8_t al, uint16_t bx, uint16_t cx, uint16_t dx)
 {
     uint16_t ax = (uint16_t)(ah << 8 | al);
     uint8_t failed;
-    __asm__ volatile("int $0x21\n\tsetc %1"
-                     : "+a"(ax), "=qm"(failed), "+b"(bx), "+c"(cx), "+d"(dx)
-                     :
-                     : "memory", "cc");
+    __asm__ volatile("int $0x21\n\tsetc %1" : "+a"(ax), "=qm"(failed), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory", "cc");
     return failed ? -1 : ax;
 }
 
-} // namespace
+}  // namespace
 
 void WriteHandle(int handle, const char* text, unsigned n)
 {
@@ -61,10 +58,7 @@ int HandleIsDevice(int handle)
     // handle DOS cannot tell about is not taken for a file either.
     uint16_t ax = 0x4400, bx = (uint16_t)handle, dx = 0;
     uint8_t failed;
-    __asm__ volatile("int $0x21\n\tsetc %1"
-                     : "+a"(ax), "=qm"(failed), "+b"(bx), "+d"(dx)
-                     :
-                     : "memory", "cc");
+    __asm__ volatile("int $0x21\n\tsetc %1" : "+a"(ax), "=qm"(failed), "+b"(bx), "+d"(dx) : : "memory", "cc");
     return failed || (dx & 0x80) != 0;
 }
 
@@ -109,7 +103,7 @@ namespace {
 
 #pragma pack(push, 1)
 struct EXECBLOCK {
-    uint16_t environment;        // 0: a copy of ours
+    uint16_t environment;  // 0: a copy of ours
     uint16_t tailOffset, tailSegment;
     uint16_t fcb1Offset, fcb1Segment;
     uint16_t fcb2Offset, fcb2Segment;
@@ -118,7 +112,7 @@ struct EXECBLOCK {
 
 enum { TAIL_MAX = 126, PSP_TAIL = 0x80 };
 
-} // namespace
+}  // namespace
 
 RESIDENT void ReleaseStartupHalf()
 {

@@ -42,5 +42,4 @@ size_t strlen(const char* text)
         n++;
     return n;
 }
-
 }

@@ -15,7 +15,7 @@ char words[128 + MAX_ARGUMENTS];
 char* argv[MAX_ARGUMENTS + 1];
 char programName[] = "";
 
-} // namespace
+}  // namespace
 
 int StartArguments()
 {

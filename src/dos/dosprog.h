@@ -15,8 +15,7 @@ extern "C" size_t strlen(const char* text);
 // ---- files ---------------------------------------------------------------
 // INT 21h with the registers given; returns AX, or -1 with the carry flag
 // set (the error code is then in *error when error is not null).
-int Int21(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t* bxOut = nullptr,
-          int* error = nullptr);
+int Int21(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t* bxOut = nullptr, int* error = nullptr);
 // Creates (or truncates) a file for writing; returns the handle or -1.
 int CreateFile(const char* path);
 // Writes n bytes as they are; returns 0, or -1 when not all were written.

@@ -15,44 +15,44 @@
 struct LINKSTATE {
     // The drivers' INT 33h protocol reads id, change91 and oldDriver at
     // fixed offsets; linkfeed_isr.S reads the rest by the offsets below.
-    uint8_t id;              // 0  our identifier (AH of our calls)
-    uint8_t change91;        // 1  1: code 91h changes AX
-    uint8_t echo;            // 2  1: each served frame's number goes back
-    uint8_t com;             // 3  COM port number, 1..4; 0: the port was given by address
-    uint16_t port;           // 4  the UART's base address
-    uint8_t irq;             // 6  its IRQ line
-    uint8_t irqVector;       // 7  and that line's interrupt vector
-    uint32_t accepted;       // 8  valid frames received
-    uint32_t rejected;       // 12 valid frames that are no pose frame (a report, an unknown flag)
-    uint32_t oldDriver;      // 16 the INT 33h handler before ours
-    uint32_t oldIrq;         // 20 the IRQ vector before ours
-    uint32_t frameTick;      // 24 BIOS tick count when the newest frame came
-    uint8_t haveFrame;       // 28 1 once a valid frame has come
-    LINKFRAME newest;        // 29 the newest frame, but with the newest live head pose
-    uint8_t reportPending;   // 43 1: the report waits to be sent
+    uint8_t id;                            // 0  our identifier (AH of our calls)
+    uint8_t change91;                      // 1  1: code 91h changes AX
+    uint8_t echo;                          // 2  1: each served frame's number goes back
+    uint8_t com;                           // 3  COM port number, 1..4; 0: the port was given by address
+    uint16_t port;                         // 4  the UART's base address
+    uint8_t irq;                           // 6  its IRQ line
+    uint8_t irqVector;                     // 7  and that line's interrupt vector
+    uint32_t accepted;                     // 8  valid frames received
+    uint32_t rejected;                     // 12 valid frames that are no pose frame (a report, an unknown flag)
+    uint32_t oldDriver;                    // 16 the INT 33h handler before ours
+    uint32_t oldIrq;                       // 20 the IRQ vector before ours
+    uint32_t frameTick;                    // 24 BIOS tick count when the newest frame came
+    uint8_t haveFrame;                     // 28 1 once a valid frame has come
+    LINKFRAME newest;                      // 29 the newest frame, but with the newest live head pose
+    uint8_t reportPending;                 // 43 1: the report waits to be sent
     int16_t zeroYaw, zeroPitch, zeroRoll;  // 44 the pose taken as zero
-    LINKFRAME report;        // 50 what goes back: seq the newest frame accepted,
-                             //    flags FRAME_REPORT (and FRAME_SERVED once a head
-                             //    reading was served, with echo on), served the
-                             //    frame that reading came from, the rest 0
-    uint8_t sinceReport;     // 64 frames accepted, modulo 256: every REPORT_EVERY-th queues the report
-    uint8_t txCount, txNext; // 65 bytes of txBuffer queued, and sent
-    uint8_t oldMasked;       // 67 before: bit 0 the IRQ masked at its PIC, bit 1 the cascade
+    LINKFRAME report;                      // 50 what goes back: seq the newest frame accepted,
+                                           //    flags FRAME_REPORT (and FRAME_SERVED once a head
+                                           //    reading was served, with echo on), served the
+                                           //    frame that reading came from, the rest 0
+    uint8_t sinceReport;                   // 64 frames accepted, modulo 256: every REPORT_EVERY-th queues the report
+    uint8_t txCount, txNext;               // 65 bytes of txBuffer queued, and sent
+    uint8_t oldMasked;                     // 67 before: bit 0 the IRQ masked at its PIC, bit 1 the cascade
     uint8_t oldIer, oldMcr, oldLcr, oldDll, oldDlm, oldFifo;  // 68 the UART before
-    uint8_t txBuffer[FRAME_WIRE_SIZE];  // 74 the report being sent
-    uint8_t zero;            // 96 ZERO_NONE, ZERO_PENDING or ZERO_LIVE
-    uint8_t uart;            // 97 the UARTKIND found
-    uint8_t divisor;         // 98 of 115200 baud
-    uint8_t txBurst;         // 99 bytes the transmitter takes at once: 16 with the FIFO on, else 1
-    uint8_t eoiSlave;        // 100 the specific end of interrupt for the second PIC, 0 for none
-    uint8_t eoiMaster;       // 101 and for the first PIC (the IRQ's, or the cascade's)
-    uint16_t calls;          // 102 INT 33h calls under our identifier
-    uint32_t interrupts;     // 104 IRQ handler entries
-    uint32_t bytes;          // 108 bytes received
+    uint8_t txBuffer[FRAME_WIRE_SIZE];                        // 74 the report being sent
+    uint8_t zero;                                             // 96 ZERO_NONE, ZERO_PENDING or ZERO_LIVE
+    uint8_t uart;                                             // 97 the UARTKIND found
+    uint8_t divisor;                                          // 98 of 115200 baud
+    uint8_t txBurst;      // 99 bytes the transmitter takes at once: 16 with the FIFO on, else 1
+    uint8_t eoiSlave;     // 100 the specific end of interrupt for the second PIC, 0 for none
+    uint8_t eoiMaster;    // 101 and for the first PIC (the IRQ's, or the cascade's)
+    uint16_t calls;       // 102 INT 33h calls under our identifier
+    uint32_t interrupts;  // 104 IRQ handler entries
+    uint32_t bytes;       // 108 bytes received
     // 112 the UART's line errors (LSR bits 1-4), counting up to 65535.
     uint16_t overruns, parityErrors, framingErrors, breaks;
-    FRAMEDECODER decoder;    // 120 with the damaged frames, noise bytes and
-                             //     frames of another version it threw away
+    FRAMEDECODER decoder;  // 120 with the damaged frames, noise bytes and
+                           //     frames of another version it threw away
 };
 #pragma pack(pop)
 
@@ -88,10 +88,10 @@ enum {
 
 // What /S reports about the head data.
 enum HEADSTATE {
-    HEAD_NO_FRAME,   // nothing valid has come yet: every reading is 0
-    HEAD_LIVE,       // fresh frames with a live pose
-    HEAD_STALE,      // no valid frame for half a second: the last pose holds
-    HEAD_NO_POSE,    // fresh frames, but the sender has no pose: it holds
+    HEAD_NO_FRAME,  // nothing valid has come yet: every reading is 0
+    HEAD_LIVE,      // fresh frames with a live pose
+    HEAD_STALE,     // no valid frame for half a second: the last pose holds
+    HEAD_NO_POSE,   // fresh frames, but the sender has no pose: it holds
 };
 
 // Takes one byte from the line at BIOS tick `tick`: a valid frame becomes

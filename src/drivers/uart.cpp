@@ -5,9 +5,13 @@
 namespace {
 
 enum {
-    IIR_ALWAYS_ZERO = 0x30, IIR_FIFO_BITS = 0xC0, IIR_FIFO_BROKEN = 0x80,
+    IIR_ALWAYS_ZERO = 0x30,
+    IIR_FIFO_BITS = 0xC0,
+    IIR_FIFO_BROKEN = 0x80,
     FCR_FIFO_ON = 0x01,
-    MCR_LOOPBACK = 0x10, MCR_OUTPUTS = 0x0F, MSR_INPUTS = 0xF0,
+    MCR_LOOPBACK = 0x10,
+    MCR_OUTPUTS = 0x0F,
+    MSR_INPUTS = 0xF0,
     ABSENT = 0xFF,
 };
 
@@ -39,7 +43,7 @@ int LoopsBack(uint16_t base)
     return loops;
 }
 
-} // namespace
+}  // namespace
 
 UARTKIND DetectUart(uint16_t base)
 {

@@ -8,17 +8,24 @@
 #include <stdint.h>
 
 enum UARTKIND {
-    UART_NONE,     // nothing answers like a UART there
-    UART_8250,     // no FIFO, no scratch register
-    UART_16450,    // no FIFO
-    UART_16550,    // a FIFO that does not work: left off
-    UART_16550A,   // a working 16-byte FIFO
+    UART_NONE,    // nothing answers like a UART there
+    UART_8250,    // no FIFO, no scratch register
+    UART_16450,   // no FIFO
+    UART_16550,   // a FIFO that does not work: left off
+    UART_16550A,  // a working 16-byte FIFO
 };
 
 // UART registers, from the base address.
 enum {
-    UART_DATA = 0, UART_IER = 1, UART_IIR = 2, UART_FCR = 2, UART_LCR = 3, UART_MCR = 4,
-    UART_LSR = 5, UART_MSR = 6, UART_SCRATCH = 7,
+    UART_DATA = 0,
+    UART_IER = 1,
+    UART_IIR = 2,
+    UART_FCR = 2,
+    UART_LCR = 3,
+    UART_MCR = 4,
+    UART_LSR = 5,
+    UART_MSR = 6,
+    UART_SCRATCH = 7,
 };
 
 // Looks for a UART at base without relying on the scratch register

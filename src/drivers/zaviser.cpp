@@ -66,59 +66,76 @@ enum {
     EXIT_DAMAGED = 10,
     EXIT_OTHER_VERSION = 11,
     DRIVER_VECTOR = 0x33,
-    LOWEST_COM = 1, HIGHEST_COM = 4, DEFAULT_COM = 2,
+    LOWEST_COM = 1,
+    HIGHEST_COM = 4,
+    DEFAULT_COM = 2,
     DEFAULT_ID = 0x6A,
-    LOWEST_ID = 0x60,   // the identifiers the bridge looks for
+    LOWEST_ID = 0x60,  // the identifiers the bridge looks for
     HIGHEST_ID = 0x70,
-    LOWEST_IRQ = 2, HIGHEST_IRQ = 15, CASCADE_IRQ = 2, AT_IRQ2 = 9,
-    LOWEST_PORT = 0x100, HIGHEST_PORT = 0x3F8,
+    LOWEST_IRQ = 2,
+    HIGHEST_IRQ = 15,
+    CASCADE_IRQ = 2,
+    AT_IRQ2 = 9,
+    LOWEST_PORT = 0x100,
+    HIGHEST_PORT = 0x3F8,
     HEADER_SIZE = 12,
     // A port number, an IRQ or an identifier has at most two digits, an
     // address three, a rate six, a leading zero included: anything longer
     // is a mistake, not another number.
-    NUMBER_DIGITS = 2, PORT_DIGITS = 3, BAUD_DIGITS = 6, SECONDS_DIGITS = 4,
-    DEFAULT_WAIT = 10, LONGEST_WAIT = 3600,
+    NUMBER_DIGITS = 2,
+    PORT_DIGITS = 3,
+    BAUD_DIGITS = 6,
+    SECONDS_DIGITS = 4,
+    DEFAULT_WAIT = 10,
+    LONGEST_WAIT = 3600,
     BAUD_BASE = 115200,
     NO_FIFO_SAFE_BAUD = 19200,
-    LSR_DATA = 0x01, LSR_SENT = 0x40,  // received data; transmitter empty
+    LSR_DATA = 0x01,
+    LSR_SENT = 0x40,  // received data; transmitter empty
     IIR_FIFO = 0xC0,
-    IER_RECEIVE = 0x01, IER_RECEIVE_TRANSMIT = 0x03,
-    LCR_8N1 = 0x03, LCR_DLAB = 0x80,
-    FCR_ON_CLEAR_TRIGGER8 = 0x87, FCR_ON = 0x01,
+    IER_RECEIVE = 0x01,
+    IER_RECEIVE_TRANSMIT = 0x03,
+    LCR_8N1 = 0x03,
+    LCR_DLAB = 0x80,
+    FCR_ON_CLEAR_TRIGGER8 = 0x87,
+    FCR_ON = 0x01,
     MCR_DTR_RTS_OUT2 = 0x0B,
-    PIC1_MASK = 0x21, PIC2_MASK = 0xA1,
+    PIC1_MASK = 0x21,
+    PIC2_MASK = 0xA1,
     SPECIFIC_EOI = 0x60,
     TX_FIFO = 16,
     DRAIN_BYTES = 32,
-    BIOS_SEGMENT = 0x40, BIOS_COM_PORTS = 0x00,
+    BIOS_SEGMENT = 0x40,
+    BIOS_COM_PORTS = 0x00,
     // The IRQ handler's stack runs from below the state and the 8 bytes
     // that keep the interrupted stack pointer down through the command
     // tail to the two file control blocks of the program segment prefix
     // (linkfeed_isr.S); its deepest use is measured by the tests
     // (scripts/check-stack.py): 82 bytes, and half as much again to spare.
-    IRQ_STACK_BOTTOM = 0x5C, IRQ_STACK_SAVED = 8, IRQ_STACK_NEEDED = 124,
+    IRQ_STACK_BOTTOM = 0x5C,
+    IRQ_STACK_SAVED = 8,
+    IRQ_STACK_NEEDED = 124,
 };
 
 const uint16_t comPorts[HIGHEST_COM] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 const uint8_t comIrqs[HIGHEST_COM] = {4, 3, 4, 3};
 
-constexpr char usage[] =
-    "usage: ZAVISER [/COM:n] [/PORT:hhh] [/IRQ:n] [/BAUD:n] [/ID:hh] [/CHANGE91]\n"
-    "               [/ECHO] [/NOFIFO]      loads the driver\n"
-    "       ZAVISER /S                     shows its state, and why no poses come\n"
-    "       ZAVISER /WAIT[:seconds]        waits for live poses, 10 s or as given\n"
-    "       ZAVISER /U                     removes it\n"
-    "  /COM:n     COM port 1 to 4, default 2 (its address from the BIOS)\n"
-    "  /PORT:hhh  the UART's address in hex instead; /IRQ:n its IRQ, 2 to 15\n"
-    "  /BAUD:n    115200 (default), 57600, 38400, 19200 or 9600\n"
-    "  /ID:hh     identifier, hex 60 to 70, default 6A\n"
-    "  /CHANGE91  code 91h changes AX: turns the puck's tilt round\n"
-    "  /ECHO      each served frame's number goes back, for latency figures\n"
-    "  /NOFIFO    the UART's FIFO stays off\n"
-    "Exit status: 0 done, 1 already resident, 2 bad command line, 3 no serial port,\n"
-    "4 no frames, 5 not resident, 6 cannot be removed, 7 memory not given back,\n"
-    "8 no poses, 9 poses all 0, 10 the line changes bytes, 11 another version.\n"
-    "ZAVISER " ZAVI_VERSION "\n";
+constexpr char usage[] = "usage: ZAVISER [/COM:n] [/PORT:hhh] [/IRQ:n] [/BAUD:n] [/ID:hh] [/CHANGE91]\n"
+                         "               [/ECHO] [/NOFIFO]      loads the driver\n"
+                         "       ZAVISER /S                     shows its state, and why no poses come\n"
+                         "       ZAVISER /WAIT[:seconds]        waits for live poses, 10 s or as given\n"
+                         "       ZAVISER /U                     removes it\n"
+                         "  /COM:n     COM port 1 to 4, default 2 (its address from the BIOS)\n"
+                         "  /PORT:hhh  the UART's address in hex instead; /IRQ:n its IRQ, 2 to 15\n"
+                         "  /BAUD:n    115200 (default), 57600, 38400, 19200 or 9600\n"
+                         "  /ID:hh     identifier, hex 60 to 70, default 6A\n"
+                         "  /CHANGE91  code 91h changes AX: turns the puck's tilt round\n"
+                         "  /ECHO      each served frame's number goes back, for latency figures\n"
+                         "  /NOFIFO    the UART's FIFO stays off\n"
+                         "Exit status: 0 done, 1 already resident, 2 bad command line, 3 no serial port,\n"
+                         "4 no frames, 5 not resident, 6 cannot be removed, 7 memory not given back,\n"
+                         "8 no poses, 9 poses all 0, 10 the line changes bytes, 11 another version.\n"
+                         "ZAVISER " ZAVI_VERSION "\n";
 // It names the limits and defaults the switches are read with.
 static_assert(NamesNumbers(usage, 10, DEFAULT_WAIT, LOWEST_COM, HIGHEST_COM, DEFAULT_COM, LOWEST_IRQ, HIGHEST_IRQ) &&
                   NamesNumbers(usage, 16, LOWEST_ID, HIGHEST_ID, DEFAULT_ID) &&
@@ -192,8 +209,7 @@ uint16_t FindResident()
             return 0;
         uint16_t owner = PeekFarWord(block, 1), size = PeekFarWord(block, 3);
         uint16_t program = (uint16_t)(block + 1);
-        if (owner == program && program != own &&
-            IsOurHeader(program, (uint16_t)(uintptr_t)LinkHeader, LinkHeader))
+        if (owner == program && program != own && IsOurHeader(program, (uint16_t)(uintptr_t)LinkHeader, LinkHeader))
             return program;
         if (type == 'Z' || (uint32_t)block + size + 1 > 0xFFFFu)
             return 0;
@@ -219,11 +235,12 @@ void Describe(const LINKSTATE* state)
     else
         PrintOut("port %xh (", state->port);
     UARTKIND kind = (UARTKIND)state->uart;
-    const char* fifo = state->txBurst > 1 ? "FIFO on" : kind == UART_16550 || kind == UART_16550A ? "FIFO off"
-                                                                                                 : "no FIFO";
+    const char* fifo = state->txBurst > 1                          ? "FIFO on"
+                       : kind == UART_16550 || kind == UART_16550A ? "FIFO off"
+                                                                   : "no FIFO";
     PrintOut("IRQ %u, %s, %s, %lu baud), ID %xh, code 91h %s, echo %s", state->irq, UartName(kind), fifo,
-             (unsigned long)(BAUD_BASE / state->divisor), state->id,
-             state->change91 ? "changes AX" : "leaves AX", state->echo ? "on" : "off");
+             (unsigned long)(BAUD_BASE / state->divisor), state->id, state->change91 ? "changes AX" : "leaves AX",
+             state->echo ? "on" : "off");
 }
 
 void SetDivisor(uint16_t base, uint8_t low, uint8_t high, uint8_t lcr)
@@ -382,11 +399,12 @@ void WarnAboutLine(const LINKSTATE* state, uint32_t baud)
 {
     if (!(state->oldMasked & 1))
         PrintOut("ZAVISER: warning: IRQ %u is in use already (unmasked at the PIC); if another card "
-                 "raises it, the line will not be read.\n", state->irq);
+                 "raises it, the line will not be read.\n",
+                 state->irq);
     if (state->txBurst == 1 && baud > NO_FIFO_SAFE_BAUD)
         PrintOut("ZAVISER: warning: without a FIFO every byte must be read within %lu us at %lu baud; on "
-                 "a slow PC use /BAUD:19200 or less.\n", (unsigned long)((10000000 + baud / 2) / baud),
-                 (unsigned long)baud);
+                 "a slow PC use /BAUD:19200 or less.\n",
+                 (unsigned long)((10000000 + baud / 2) / baud), (unsigned long)baud);
 }
 
 // Hooks the IRQ, sets the UART going and unmasks the IRQ at the PICs,
@@ -472,8 +490,7 @@ void FinishSending(uint16_t segment, uint16_t base)
     while (TicksBetween(start, TickWord()) < 3) {
         LINKSTATE now;
         ReadResidentState(segment, &now);
-        if (now.txNext >= now.txCount && !now.reportPending &&
-            (InPort((uint16_t)(base + UART_LSR)) & LSR_SENT))
+        if (now.txNext >= now.txCount && !now.reportPending && (InPort((uint16_t)(base + UART_LSR)) & LSR_SENT))
             return;
         WaitForInterrupt();
     }
@@ -548,10 +565,10 @@ void CheckReach(uint16_t segment, const LINKSTATE* before)
     ReadResidentState(segment, &after);
     if ((uint16_t)(after.calls - before->calls) != 1)
         PrintOut("INT 33h: calls under ID %xh do not reach ZAVISER: a driver loaded after it takes "
-                 "them. Load the mouse driver first, then ZAVISER.\n", before->id);
-    else if (GetVector(DRIVER_VECTOR) != FarAddress(segment, &LinkDriver))
-        PrintOut("INT 33h: calls under ID %xh reach ZAVISER through a driver loaded after it.\n",
+                 "them. Load the mouse driver first, then ZAVISER.\n",
                  before->id);
+    else if (GetVector(DRIVER_VECTOR) != FarAddress(segment, &LinkDriver))
+        PrintOut("INT 33h: calls under ID %xh reach ZAVISER through a driver loaded after it.\n", before->id);
     else
         PrintOut("INT 33h: calls under ID %xh reach ZAVISER.\n", before->id);
 }
@@ -569,8 +586,7 @@ uint32_t TickCount()
 }
 
 // The exit status of each cause.
-const uint8_t causeStatus[] = {EXIT_OK, EXIT_NO_FRAMES, EXIT_NO_POSES, EXIT_ZEROS, EXIT_DAMAGED,
-                               EXIT_OTHER_VERSION};
+const uint8_t causeStatus[] = {EXIT_OK, EXIT_NO_FRAMES, EXIT_NO_POSES, EXIT_ZEROS, EXIT_DAMAGED, EXIT_OTHER_VERSION};
 static_assert(sizeof causeStatus == CAUSE_OTHER_VERSION + 1, "a status for each cause");
 
 // Says what the cause means to the player and what to do, as the rest of
@@ -588,7 +604,8 @@ void SayCause(LINKCAUSE cause, const LINKSTATE* state, uint32_t seconds)
         PrintOut(": is zavilink running, and ");
         if (state->com)
             PrintOut("does DOSBox's configuration have serial%u=nullmodem port:7333 transparent:1 (or on a "
-                     "PC, the cable in COM%u)?\n", state->com, state->com);
+                     "PC, the cable in COM%u)?\n",
+                     state->com, state->com);
         else
             PrintOut("are the cable, the address and the IRQ right?\n");
         break;
@@ -604,7 +621,8 @@ void SayCause(LINKCAUSE cause, const LINKSTATE* state, uint32_t seconds)
         PrintOut("the line changes bytes (%u%% of them are in no valid frame): ", LostPercent(state));
         if (state->com)
             PrintOut("add transparent:1 to DOSBox's serial%u= line (on a PC, check the cable and the "
-                     "rate).\n", state->com);
+                     "rate).\n",
+                     state->com);
         else
             PrintOut("check the cable and the rate.\n");
         break;
@@ -674,8 +692,8 @@ int ShowState()
     if (state.haveFrame) {
         uint32_t age = TicksSince(state.frameTick, now);
         // A tick is 54.925 ms; the product fits 32 bits for a whole day.
-        PrintOut("Newest frame: number %u, %lu ticks ago (%lu ms).\n", state.newest.seq,
-                 (unsigned long)age, (unsigned long)(age * 2197 / 40));
+        PrintOut("Newest frame: number %u, %lu ticks ago (%lu ms).\n", state.newest.seq, (unsigned long)age,
+                 (unsigned long)(age * 2197 / 40));
     } else {
         PrintOut("Newest frame: none yet.\n");
     }
@@ -707,7 +725,7 @@ int ShowState()
     return causeStatus[cause];
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -52,7 +52,7 @@ INLINED int DecodePayload(uint8_t* bytes)
     return next == FRAME_ENCODED_SIZE;
 }
 
-} // namespace
+}  // namespace
 
 // A nibble at a time, through the CRCs of the 16 nibbles: a quarter of
 // the steps of a bit at a time, for 64 bytes.

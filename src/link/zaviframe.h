@@ -98,8 +98,8 @@ struct LINKFRAME {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(LINKFRAME) == 14 && offsetof(LINKFRAME, yaw) == 3 &&
-                  offsetof(LINKFRAME, puckPitch) == 9 && offsetof(LINKFRAME, buttons) == 13,
+static_assert(sizeof(LINKFRAME) == 14 && offsetof(LINKFRAME, yaw) == 3 && offsetof(LINKFRAME, puckPitch) == 9 &&
+                  offsetof(LINKFRAME, buttons) == 13,
               "LINKFRAME is the payload's layout");
 // GCC and Clang say the byte order; every target of MSVC, which does not,
 // is little-endian.

@@ -131,7 +131,7 @@ bool SameFileName(const std::string& a, const std::string& b);
 enum FILEKIND { FILE_NONE, FILE_REGULAR, FILE_FOLDER, FILE_OTHER };
 
 struct FILESTATUS {
-    FILEKIND kind = FILE_NONE;   // FILE_NONE: nothing has that name
+    FILEKIND kind = FILE_NONE;  // FILE_NONE: nothing has that name
     // Together the identity of a regular file or a folder: the same for
     // every name of one file (the device and inode; the volume and file
     // index on Windows).
@@ -163,8 +163,8 @@ SYMLINKSTATE FollowLink(const std::string& path, std::string& target, std::strin
 // unique. name is set as soon as the file exists, so that it can be
 // removed after a failure. The file gets what replaces keeps (when it is
 // to replace that file) or the usual settings of a new file.
-bool WriteNewFile(const std::string& base, const std::string& data, const FILESTATUS* replaces,
-                  std::string& name, std::string& error);
+bool WriteNewFile(const std::string& base, const std::string& data, const FILESTATUS* replaces, std::string& name,
+                  std::string& error);
 
 // A second name (a hard link) for an existing file, next to it. Empty when
 // the file system allows none.

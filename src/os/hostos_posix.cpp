@@ -42,7 +42,7 @@ bool WriteAll(int fd, const std::string& data)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // ---- standard streams ------------------------------------------------------
 
@@ -206,8 +206,8 @@ SYMLINKSTATE FollowLink(const std::string& path, std::string& target, std::strin
 
 // ---- replacing files -------------------------------------------------------
 
-bool WriteNewFile(const std::string& base, const std::string& data, const FILESTATUS* replaces,
-                  std::string& name, std::string& error)
+bool WriteNewFile(const std::string& base, const std::string& data, const FILESTATUS* replaces, std::string& name,
+                  std::string& error)
 {
     std::string pattern = base + ".tmp.XXXXXX";
     int fd = mkstemp(&pattern[0]);

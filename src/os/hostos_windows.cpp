@@ -30,10 +30,9 @@ namespace {
 std::string ErrorText(DWORD code)
 {
     char text[512];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             code, 0, text, sizeof text, nullptr);
-    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ' ||
-                     text[n - 1] == '.'))
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                             sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ' || text[n - 1] == '.'))
         n--;
     if (n == 0)
         return "system error " + std::to_string(code);
@@ -65,8 +64,8 @@ size_t NameStart(const std::string& path)
 // through symbolic links.
 HANDLE OpenToAsk(const std::string& path)
 {
-    return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 bool WriteAll(HANDLE file, const std::string& data)
@@ -89,7 +88,7 @@ bool WriteAll(HANDLE file, const std::string& data)
 
 const DWORD KEPT_ATTRIBUTES = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-} // namespace
+}  // namespace
 
 // ---- standard streams ------------------------------------------------------
 
@@ -104,9 +103,9 @@ int WaitForStandardInput(int waitMs)
 {
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD type = GetFileType(input);
-    if (type == FILE_TYPE_CHAR)   // a console, or NUL
+    if (type == FILE_TYPE_CHAR)  // a console, or NUL
         return WaitForSingleObject(input, waitMs < 0 ? INFINITE : (DWORD)waitMs) == WAIT_OBJECT_0;
-    if (type != FILE_TYPE_PIPE)   // a file can always be read
+    if (type != FILE_TYPE_PIPE)  // a file can always be read
         return 1;
     // A pipe cannot be waited on: look into it until bytes or its end
     // show, or the time is up.
@@ -252,7 +251,7 @@ TIMEPERIOD TimePeriodCall(const char* name)
     return winmm ? (TIMEPERIOD)(void*)GetProcAddress(winmm, name) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool BeginFineTimer()
 {
@@ -292,7 +291,7 @@ BOOL WINAPI TakeConsoleEvent(DWORD event)
     return FALSE;
 }
 
-} // namespace
+}  // namespace
 
 void CatchStopRequests(void (*stop)())
 {
@@ -317,10 +316,9 @@ std::string PathFolder(const std::string& path)
         return ".";
     std::string folder = path.substr(0, start);
     if (folder.size() == 2 && folder[1] == ':')
-        return folder + ".";   // "C:" alone: drive C's current folder
+        return folder + ".";  // "C:" alone: drive C's current folder
     // Drop the separators that end it, but keep a root's ("C:\", "\").
-    while (folder.size() > 1 && IsSeparator(folder.back()) &&
-           !(folder.size() == 3 && folder[1] == ':'))
+    while (folder.size() > 1 && IsSeparator(folder.back()) && !(folder.size() == 3 && folder[1] == ':'))
         folder.pop_back();
     return folder;
 }
@@ -366,7 +364,7 @@ bool LookUpPath(const std::string& path, FILESTATUS& status, std::string& error)
     }
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(file) != FILE_TYPE_DISK) {
-        status.kind = FILE_OTHER;   // a device (NUL, CON, COM1) or a pipe
+        status.kind = FILE_OTHER;  // a device (NUL, CON, COM1) or a pipe
     } else if (GetFileInformationByHandle(file, &info)) {
         bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         status.kind = folder ? FILE_FOLDER : FILE_REGULAR;
@@ -395,10 +393,10 @@ SYMLINKSTATE FollowLink(const std::string& path, std::string& target, std::strin
         return SYMLINK_BROKEN;
     }
     std::string final(MAX_PATH, '\0');
-    DWORD n = GetFinalPathNameByHandleA(file, &final[0], (DWORD)final.size(), FILE_NAME_NORMALIZED);
+    DWORD n = GetFinalPathNameByHandleA(file, &final[0], (DWORD) final.size(), FILE_NAME_NORMALIZED);
     if (n >= final.size()) {
         final.resize(n);
-        n = GetFinalPathNameByHandleA(file, &final[0], (DWORD)final.size(), FILE_NAME_NORMALIZED);
+        n = GetFinalPathNameByHandleA(file, &final[0], (DWORD) final.size(), FILE_NAME_NORMALIZED);
     }
     DWORD code = GetLastError();
     CloseHandle(file);
@@ -413,8 +411,8 @@ SYMLINKSTATE FollowLink(const std::string& path, std::string& target, std::strin
 
 // ---- replacing files -------------------------------------------------------
 
-bool WriteNewFile(const std::string& base, const std::string& data, const FILESTATUS* replaces,
-                  std::string& name, std::string& error)
+bool WriteNewFile(const std::string& base, const std::string& data, const FILESTATUS* replaces, std::string& name,
+                  std::string& error)
 {
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
     if (replaces && replaces->keep)
@@ -423,8 +421,7 @@ bool WriteNewFile(const std::string& base, const std::string& data, const FILEST
     // taken by someone else is only a reason to try the next one.
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; attempt++) {
-        std::string tried = base + ".tmp." + std::to_string(GetCurrentProcessId()) + "." +
-                            std::to_string(attempt);
+        std::string tried = base + ".tmp." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(attempt);
         file = CreateFileA(tried.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
         if (file != INVALID_HANDLE_VALUE)
             name = tried;
@@ -447,8 +444,7 @@ bool WriteNewFile(const std::string& base, const std::string& data, const FILEST
 std::string AddSecondName(const std::string& path)
 {
     for (int attempt = 0; attempt < 100; attempt++) {
-        std::string name = path + ".old." + std::to_string(GetCurrentProcessId()) + "." +
-                           std::to_string(attempt);
+        std::string name = path + ".old." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(attempt);
         if (CreateHardLinkA(name.c_str(), path.c_str(), nullptr))
             return name;
         if (GetLastError() != ERROR_ALREADY_EXISTS)

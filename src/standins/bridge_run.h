@@ -17,8 +17,8 @@ struct POLLRESULT {
 
 enum {
     BRIDGE_RUN_OK,
-    BRIDGE_RUN_NO_INI,    // the INI file cannot be opened
-    BRIDGE_RUN_INI_CUT,   // a read error ended the INI file early
+    BRIDGE_RUN_NO_INI,   // the INI file cannot be opened
+    BRIDGE_RUN_INI_CUT,  // a read error ended the INI file early
 };
 
 // The profile named profile (HostStartProfile), DefaultConfig, the INI

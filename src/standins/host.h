@@ -15,19 +15,19 @@ struct HOSTREADING {
 };
 
 struct HOSTDRIVERCALL {
-    REGS in;            // registers as the call raised INT 33h
-    int ownSegments;    // raised with the program's own DS and ES
-    SREGS segs;         // DS and ES as loaded (when not own)
+    REGS in;          // registers as the call raised INT 33h
+    int ownSegments;  // raised with the program's own DS and ES
+    SREGS segs;       // DS and ES as loaded (when not own)
 };
 
 struct HOSTDRIVER {
-    int present;              // answers the presence query
-    uint8_t id;               // identifier it answers at (0x60..0x70)
-    int dosboxChanged;        // changes AX for code 0x91
-    std::vector<HOSTREADING> readings;   // one poll per entry
-    size_t headNext, puckNext;           // next entry per class
-    int zeroRequests;                    // count of code 0x08 for class 3
-    std::vector<HOSTDRIVERCALL> calls;   // everything raised on INT 33h
+    int present;                        // answers the presence query
+    uint8_t id;                         // identifier it answers at (0x60..0x70)
+    int dosboxChanged;                  // changes AX for code 0x91
+    std::vector<HOSTREADING> readings;  // one poll per entry
+    size_t headNext, puckNext;          // next entry per class
+    int zeroRequests;                   // count of code 0x08 for class 3
+    std::vector<HOSTDRIVERCALL> calls;  // everything raised on INT 33h
 };
 extern HOSTDRIVER hostDriver;
 
@@ -48,12 +48,12 @@ extern int hostKeysExhausted;
 extern long hostReadFailAt;
 
 // ---- heap ----------------------------------------------------------------
-extern int hostHeapFails;   // NearAlloc returns null while set
+extern int hostHeapFails;  // NearAlloc returns null while set
 
 // ---- vector table --------------------------------------------------------
 extern uint32_t hostVectors[256];
-enum : uint32_t { HOST_INT33_HANDLER = 0xC8000010u };   // set by HostReset
-extern uint8_t hostVectorTargets[256];   // the byte each entry points at
+enum : uint32_t { HOST_INT33_HANDLER = 0xC8000010u };  // set by HostReset
+extern uint8_t hostVectorTargets[256];                 // the byte each entry points at
 // Raises a software interrupt as the game would: runs CONTROL_ISR if it is
 // installed on that vector. Returns 1 if it ran.
 int HostRaiseInterrupt(uint8_t vector);
@@ -63,13 +63,13 @@ int HostRaiseInterrupt(uint8_t vector);
 // one request per entry of hostGameCommands, each stored in
 // control.command before the interrupt is raised.
 struct HOSTCHILD {
-    int runs;                      // how many times RunProgram was called
-    int released;                  // ReleaseStartupHalf calls
-    int fails;                     // RunProgram reports it cannot start
+    int runs;      // how many times RunProgram was called
+    int released;  // ReleaseStartupHalf calls
+    int fails;     // RunProgram reports it cannot start
     std::string program, tail;
     std::vector<uint16_t> commands;
-    std::vector<std::vector<uint8_t>> blocks;   // the block after each request
-    std::vector<uint8_t> firstBlock;            // the block as the game first saw it
+    std::vector<std::vector<uint8_t>> blocks;  // the block after each request
+    std::vector<uint8_t> firstBlock;           // the block as the game first saw it
 };
 extern HOSTCHILD hostChild;
 

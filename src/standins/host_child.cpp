@@ -14,7 +14,7 @@ std::vector<uint8_t> BlockBytes()
     return std::vector<uint8_t>(p, p + sizeof control);
 }
 
-} // namespace
+}  // namespace
 
 void ReleaseStartupHalf()
 {

@@ -14,14 +14,14 @@ const HOSTREADING* Reading(size_t* next)
     return &hostDriver.readings[i];
 }
 
-} // namespace
+}  // namespace
 
 void CallDriver(REGS* r, SREGS* segs)
 {
     HOSTDRIVERCALL call = {*r, segs == nullptr, segs ? *segs : SREGS{}};
     hostDriver.calls.push_back(call);
     if (!hostDriver.present)
-        return;   // nothing answers: every register comes back as it went
+        return;  // nothing answers: every register comes back as it went
     uint8_t ah = (uint8_t)(r->ax >> 8), al = (uint8_t)r->ax;
     if (al == 0x7F) {
         if (ah == hostDriver.id)

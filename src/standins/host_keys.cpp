@@ -4,7 +4,7 @@
 #include "hostos.h"
 
 std::vector<int> hostKeys;
-int hostKeysFromInput = 1;   // a host build of the bridge reads the terminal
+int hostKeysFromInput = 1;  // a host build of the bridge reads the terminal
 int hostKeysExhausted;
 
 namespace {
@@ -19,7 +19,7 @@ int ReadInputByte(int waitMs)
     return read(0, &c, 1) == 1 ? c : -1;
 }
 
-} // namespace
+}  // namespace
 
 int ReadKeyCode()
 {

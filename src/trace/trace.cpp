@@ -7,10 +7,10 @@ namespace {
 enum { CTRL_Z = 0x1A, SATURATED = 10000000 };
 
 enum {
-    AT_LINE_START,   // only blanks so far
+    AT_LINE_START,  // only blanks so far
     IN_NUMBER,
-    AFTER_NUMBER,    // blanks after a number
-    AFTER_COMMA,     // a comma (and blanks) after a number: one more must follow
+    AFTER_NUMBER,  // blanks after a number
+    AFTER_COMMA,   // a comma (and blanks) after a number: one more must follow
     IN_COMMENT,
     DONE,
 };
@@ -57,7 +57,8 @@ int WrongCount(TRACEREADER* r, const char* found)
 {
     FormatString(r->message, sizeof r->message,
                  "expected 6 numbers (head yaw, head pitch, head roll, puck pitch, puck roll, "
-                 "puck buttons), found %s", found);
+                 "puck buttons), found %s",
+                 found);
     return Fail(r);
 }
 
@@ -83,11 +84,11 @@ int EndNumber(TRACEREADER* r, int cut)
         // Told once the line has the right count of numbers; the first
         // one out of range is named.
         if (!r->rangeFailed)
-            FormatString(r->message, sizeof r->message, "%s %s is out of range %ld..%ld",
-                         fieldNames[k], shown, (long)low, (long)high);
+            FormatString(r->message, sizeof r->message, "%s %s is out of range %ld..%ld", fieldNames[k], shown,
+                         (long)low, (long)high);
         r->rangeFailed = 1;
         if (cut)
-            return Fail(r);   // the rest of it is never read
+            return Fail(r);  // the rest of it is never read
     }
     return TRACE_MORE;
 }
@@ -120,7 +121,7 @@ char HexDigit(unsigned v)
     return (char)(v < 10 ? '0' + v : 'A' + v - 10);
 }
 
-} // namespace
+}  // namespace
 
 void StartTrace(TRACEREADER* r)
 {
@@ -188,7 +189,7 @@ int EndTrace(TRACEREADER* r)
     int result = ReadTraceByte(r, '\n');
     if (result == TRACE_FAILED)
         return result;
-    r->lineNumber--;   // the line end was not in the file
+    r->lineNumber--;  // the line end was not in the file
     r->state = DONE;
     return result == TRACE_POLL ? TRACE_POLL : TRACE_ENDED;
 }

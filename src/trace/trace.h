@@ -21,18 +21,20 @@ enum {
     TRACE_FIELDS = 6,
     // What a field may hold: a reading (the first five) is a 16-bit
     // driver value, the buttons (the sixth) a byte.
-    TRACE_READING_LOW = -32768, TRACE_READING_HIGH = 32767,
-    TRACE_BUTTONS_LOW = 0, TRACE_BUTTONS_HIGH = 255,
-    TRACE_SHOWN = 24,          // characters of a bad number quoted in a message
+    TRACE_READING_LOW = -32768,
+    TRACE_READING_HIGH = 32767,
+    TRACE_BUTTONS_LOW = 0,
+    TRACE_BUTTONS_HIGH = 255,
+    TRACE_SHOWN = 24,  // characters of a bad number quoted in a message
     TRACE_MESSAGE_SIZE = 160,
 };
 
 // What a byte (or the end of the input) gave.
 enum {
-    TRACE_MORE,     // nothing yet: go on
-    TRACE_POLL,     // a poll is complete, in poll
-    TRACE_FAILED,   // the trace is wrong: message says why, on line lineNumber
-    TRACE_ENDED,    // the trace has ended (Ctrl-Z, EndTrace or an error before)
+    TRACE_MORE,    // nothing yet: go on
+    TRACE_POLL,    // a poll is complete, in poll
+    TRACE_FAILED,  // the trace is wrong: message says why, on line lineNumber
+    TRACE_ENDED,   // the trace has ended (Ctrl-Z, EndTrace or an error before)
 };
 
 struct TRACEPOLL {
@@ -40,16 +42,16 @@ struct TRACEPOLL {
 };
 
 struct TRACEREADER {
-    uint32_t lineNumber;       // line of the next byte, from 1
+    uint32_t lineNumber;  // line of the next byte, from 1
     int state;
-    int fields;                // numbers complete on this line
+    int fields;  // numbers complete on this line
     int32_t values[TRACE_FIELDS];
-    int rangeFailed;           // a number of this line is out of range (message holds it)
-    char token[TRACE_SHOWN];   // the first characters of the current number
+    int rangeFailed;          // a number of this line is out of range (message holds it)
+    char token[TRACE_SHOWN];  // the first characters of the current number
     unsigned tokenLength;
-    int tokenBad;              // it holds something other than a sign and digits
+    int tokenBad;  // it holds something other than a sign and digits
     int digits, negative;
-    int32_t value;             // saturates far beyond any range
+    int32_t value;  // saturates far beyond any range
     TRACEPOLL poll;
     char message[TRACE_MESSAGE_SIZE];
 };

@@ -15,7 +15,7 @@ TEST_P(DefaultConfigTest, EqualsTheProfileColumn)
 {
     const EXPECTEDDEFAULTS& e = GetParam();
     SelectProfile(e.profile);
-    memset(&config, 0x55, sizeof config);   // nothing may be left unset
+    memset(&config, 0x55, sizeof config);  // nothing may be left unset
     DefaultConfig();
     EXPECT_STREQ(config.application, e.application);
     EXPECT_STREQ(config.arguments, "");
@@ -41,13 +41,12 @@ TEST_P(DefaultConfigTest, EqualsTheProfileColumn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Profiles, DefaultConfigTest,
-    ::testing::Values(EXPECTEDDEFAULTS{'A', "fenn.exe", {0, 13, 12, 8, 44, 127, 9, 4}},
-                      EXPECTEDDEFAULTS{'B', "hask.exe", {0, 5, 6, 9, 50, 127, 10, 36}}),
-    [](const ::testing::TestParamInfo<EXPECTEDDEFAULTS>& info) {
-        return std::string("Profile") + info.param.profile;
-    });
+INSTANTIATE_TEST_SUITE_P(Profiles, DefaultConfigTest,
+                         ::testing::Values(EXPECTEDDEFAULTS{'A', "fenn.exe", {0, 13, 12, 8, 44, 127, 9, 4}},
+                                           EXPECTEDDEFAULTS{'B', "hask.exe", {0, 5, 6, 9, 50, 127, 10, 36}}),
+                         [](const ::testing::TestParamInfo<EXPECTEDDEFAULTS>& info) {
+                             return std::string("Profile") + info.param.profile;
+                         });
 
 TEST(ProfileConstants, DifferAsTheGamesNeed)
 {
@@ -61,4 +60,4 @@ TEST(ProfileConstants, DifferAsTheGamesNeed)
     EXPECT_EQ(profileB.quantiseyaw, 0);
 }
 
-} // namespace
+}  // namespace

@@ -9,8 +9,8 @@ TEST(FormatString, AgreesWithPrintfOnTheFormatsUsed)
     struct CASE {
         const char* format;
         long a;
-    } ints[] = {{"%d", 0}, {"%d", -32768}, {"%d", 32767}, {"%5d|", -42}, {"%-4d|", 7}, {"%03d", 5},
-                {"%x", 0xDEAD}, {"%u", 65535}};
+    } ints[] = {{"%d", 0},    {"%d", -32768}, {"%d", 32767},  {"%5d|", -42},
+                {"%-4d|", 7}, {"%03d", 5},    {"%x", 0xDEAD}, {"%u", 65535}};
     char ours[64], theirs[64];
     for (const CASE& c : ints) {
         FormatString(ours, sizeof ours, c.format, (int)c.a);
@@ -30,4 +30,4 @@ TEST(FormatString, TruncatesButReportsTheFullLength)
     EXPECT_STREQ(small, "abcd");
 }
 
-} // namespace
+}  // namespace

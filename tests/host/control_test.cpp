@@ -18,10 +18,10 @@ TEST(ClearControl, GivesTheNeutralBlock)
     std::vector<uint8_t> expected;
     expected.push_back(0xAD);
     expected.push_back(0xDE);
-    expected.insert(expected.end(), 2 + 24 + 4, 0);      // intnum, axes, buttonstate
-    expected.insert(expected.end(), 64 + 6, 0x7F);       // buttonmap, analogaxesmap
-    expected.insert(expected.end(), 2, 0);               // command
-    expected.insert(expected.end(), 12, 0x7F);           // digitalaxesmap
+    expected.insert(expected.end(), 2 + 24 + 4, 0);  // intnum, axes, buttonstate
+    expected.insert(expected.end(), 64 + 6, 0x7F);   // buttonmap, analogaxesmap
+    expected.insert(expected.end(), 2, 0);           // command
+    expected.insert(expected.end(), 12, 0x7F);       // digitalaxesmap
     EXPECT_EQ(Bytes(), expected);
 }
 
@@ -29,8 +29,8 @@ struct MAPCASE {
     const char* name;
     char profile;
     int headset, puck, dosboxChanged;
-    int16_t button1;               // buttons[1] before set-up
-    uint8_t single[9];             // buttonmap[0..8][0]
+    int16_t button1;    // buttons[1] before set-up
+    uint8_t single[9];  // buttonmap[0..8][0]
     uint8_t analog[6];
     uint8_t digital3[2];
 };
@@ -48,7 +48,7 @@ TEST_P(SetupControlTest, MapsTheSettings)
     config.headset = (int16_t)c.headset;
     config.puck = (int16_t)c.puck;
     config.buttons[1] = c.button1;
-    config.doublebuttons[3] = 33;   // buttons 1+2 double press -> slot 5
+    config.doublebuttons[3] = 33;  // buttons 1+2 double press -> slot 5
     ClearControl();
     SetupControl();
     for (int slot = 0; slot < 9; slot++)
@@ -86,4 +86,4 @@ INSTANTIATE_TEST_SUITE_P(
         MAPCASE{"LowByteOf300", 'B', 1, 1, 0, 300, {44, 6, 50, 36, X, 9, 10, 46, 41}, {0, 5, 1, X, X, X}, {0, 1}}),
     [](const ::testing::TestParamInfo<MAPCASE>& info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

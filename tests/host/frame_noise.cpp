@@ -124,7 +124,8 @@ int Corrupted(unsigned long count)
         Receive(&decoder, wire, &frame, &taken, &wrong);
     }
     printf("%lu corrupted frames: %lu taken whole (damage to their delimiters alone), %lu wrongly "
-           "accepted\n", count, taken - wrong, wrong);
+           "accepted\n",
+           count, taken - wrong, wrong);
     return wrong == 0 ? 0 : 1;
 }
 
@@ -157,7 +158,7 @@ int Table(unsigned long count)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -19,7 +19,7 @@ TEST(NamesNumber, WholeNumbersInTheirBase)
         {"bad IRQ %s (12 to 15)", 2, 10, false},
         {"(polls, ticks: 1..65535)", 1, 10, true},
         {"from -1000 to 1000", -1000, 10, true},
-        {"from -1000 to 10", 1000, 10, false},     // only its negative
+        {"from -1000 to 10", 1000, 10, false},  // only its negative
         {"from 1000", -1000, 10, false},
         {"hex, 100 to 3F8", 0x3F8, 16, true},
         {"hex, 100 to 3F8", 0x3F, 16, false},
@@ -38,4 +38,4 @@ TEST(NamesNumber, WholeNumbersInTheirBase)
     EXPECT_FALSE(NamesNumbers("2 to 15", 10, 2, 16));
 }
 
-} // namespace
+}  // namespace

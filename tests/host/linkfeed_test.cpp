@@ -9,8 +9,8 @@
 
 namespace {
 
-std::vector<uint8_t> Wire(uint16_t seq, uint8_t flags, int16_t yaw, int16_t pitch, int16_t roll,
-                          int16_t puckPitch = 0, int16_t puckRoll = 0, uint8_t buttons = 0)
+std::vector<uint8_t> Wire(uint16_t seq, uint8_t flags, int16_t yaw, int16_t pitch, int16_t roll, int16_t puckPitch = 0,
+                          int16_t puckRoll = 0, uint8_t buttons = 0)
 {
     LINKFRAME frame = {seq, flags, yaw, pitch, roll, puckPitch, puckRoll, buttons};
     std::vector<uint8_t> wire(FRAME_WIRE_SIZE);
@@ -78,25 +78,21 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, LinkFeed,
     ::testing::Values(
         FEEDCASE{"nothing", {}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        FEEDCASE{"one", Wire(7, live | puck, 16384, -8192, 1, -5, 6, 3), 1, 0, 0, 1, 7, 16384, -8192, 1,
-                 -5, 6, 3, 121},
-        FEEDCASE{"the newer wins",
-                 Join({Wire(1, live, 10, 20, 30), Wire(2, live, -32768, 32767, -1)}), 2, 0, 0, 1, 2,
+        FEEDCASE{"one", Wire(7, live | puck, 16384, -8192, 1, -5, 6, 3), 1, 0, 0, 1, 7, 16384, -8192, 1, -5, 6, 3, 121},
+        FEEDCASE{"the newer wins", Join({Wire(1, live, 10, 20, 30), Wire(2, live, -32768, 32767, -1)}), 2, 0, 0, 1, 2,
                  -32768, 32767, -1, 0, 0, 0, 143},
         FEEDCASE{"no pose: the head holds, the rest follows",
-                 Join({Wire(1, live, 10, 20, 30), Wire(2, puck, 99, 99, 99, 4, 5, 1)}), 2, 0, 0, 1, 2,
-                 10, 20, 30, 4, 5, 1, 143},
-        FEEDCASE{"a damaged frame changes nothing", Damaged(Wire(3, live, 10, 20, 30), 6), 0, 1, 0, 0,
-                 0, 0, 0, 0, 0, 0, 0, 0},
+                 Join({Wire(1, live, 10, 20, 30), Wire(2, puck, 99, 99, 99, 4, 5, 1)}), 2, 0, 0, 1, 2, 10, 20, 30, 4, 5,
+                 1, 143},
+        FEEDCASE{"a damaged frame changes nothing", Damaged(Wire(3, live, 10, 20, 30), 6), 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                 0, 0},
         FEEDCASE{"a damaged frame costs itself only",
-                 Join({Wire(1, live, 1, 2, 3), Damaged(Wire(2, live, 4, 5, 6), 9),
-                       Wire(3, live, 7, 8, 9)}),
-                 2, 1, 0, 1, 3, 7, 8, 9, 0, 0, 0, 165},
-        FEEDCASE{"empty frames are ignored",
-                 Join({{0, 0, 0}, Wire(4, live, 1, 1, 1), {0, 0}}), 1, 0, 0, 1, 4, 1, 1, 1, 0, 0, 0, 124},
-        FEEDCASE{"garbage, then a frame",
-                 Join({std::vector<uint8_t>(40, 0x42), Wire(5, live, 2, 2, 2)}), 1, 0, 40, 1, 5, 2, 2,
-                 2, 0, 0, 0, 161}),
+                 Join({Wire(1, live, 1, 2, 3), Damaged(Wire(2, live, 4, 5, 6), 9), Wire(3, live, 7, 8, 9)}), 2, 1, 0, 1,
+                 3, 7, 8, 9, 0, 0, 0, 165},
+        FEEDCASE{"empty frames are ignored", Join({{0, 0, 0}, Wire(4, live, 1, 1, 1), {0, 0}}), 1, 0, 0, 1, 4, 1, 1, 1,
+                 0, 0, 0, 124},
+        FEEDCASE{"garbage, then a frame", Join({std::vector<uint8_t>(40, 0x42), Wire(5, live, 2, 2, 2)}), 1, 0, 40, 1,
+                 5, 2, 2, 2, 0, 0, 0, 161}),
     [](const ::testing::TestParamInfo<FEEDCASE>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
@@ -152,7 +148,7 @@ TEST(LinkFeed, AZeroRequestBeforeTheFirstLivePoseTakesThatPose)
     struct STEP {
         uint8_t flags;
         int16_t yaw, pitch, roll;
-        uint8_t zero;            // the state after the frame
+        uint8_t zero;  // the state after the frame
         int16_t zeroYaw, zeroPitch, zeroRoll;
     };
     struct CASE {
@@ -161,9 +157,10 @@ TEST(LinkFeed, AZeroRequestBeforeTheFirstLivePoseTakesThatPose)
     } cases[] = {
         // Pending: a frame without a pose leaves it pending; the first live
         // pose becomes the zero, later ones do not.
-        {ZERO_PENDING, {{puck, 50, 60, 70, ZERO_PENDING, 0, 0, 0},
-                        {live, 100, -200, 300, ZERO_LIVE, 100, -200, 300},
-                        {live, 5, 6, 7, ZERO_LIVE, 100, -200, 300}}},
+        {ZERO_PENDING,
+         {{puck, 50, 60, 70, ZERO_PENDING, 0, 0, 0},
+          {live, 100, -200, 300, ZERO_LIVE, 100, -200, 300},
+          {live, 5, 6, 7, ZERO_LIVE, 100, -200, 300}}},
         // No request: a live pose is only noted.
         {ZERO_NONE, {{live, 100, -200, 300, ZERO_LIVE, 0, 0, 0}}},
     };
@@ -206,12 +203,9 @@ TEST_P(HeadAge, FollowsTheNewestFrame)
 
 INSTANTIATE_TEST_SUITE_P(
     Ticks, HeadAge,
-    ::testing::Values(AGECASE{0, 0, 0, 50, 50, HEAD_NO_FRAME},
-                      AGECASE{1, live, 40, 40, 0, HEAD_LIVE},
-                      AGECASE{1, live, 40, 49, 9, HEAD_LIVE},
-                      AGECASE{1, live, 40, 50, 10, HEAD_STALE},
-                      AGECASE{1, puck, 40, 45, 5, HEAD_NO_POSE},
-                      AGECASE{1, puck, 40, 90, 50, HEAD_STALE},
+    ::testing::Values(AGECASE{0, 0, 0, 50, 50, HEAD_NO_FRAME}, AGECASE{1, live, 40, 40, 0, HEAD_LIVE},
+                      AGECASE{1, live, 40, 49, 9, HEAD_LIVE}, AGECASE{1, live, 40, 50, 10, HEAD_STALE},
+                      AGECASE{1, puck, 40, 45, 5, HEAD_NO_POSE}, AGECASE{1, puck, 40, 90, 50, HEAD_STALE},
                       // Across midnight the count starts again at 0.
                       AGECASE{1, live, TICKS_PER_DAY - 3, 2, 5, HEAD_LIVE},
                       AGECASE{1, live, TICKS_PER_DAY - 3, 7, 10, HEAD_STALE}));
@@ -278,26 +272,25 @@ const uint8_t zeros = FRAME_HEAD_LIVE | FRAME_ZEROS;
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, LinkCause,
-    ::testing::Values(
-        CAUSECASE{"nothing", Fed(0, live), 100, CAUSE_NO_FRAMES, 0, 0},
-        CAUSECASE{"live", Fed(300, live), 101, CAUSE_LIVE, 1, 0},
-        CAUSECASE{"live_but_not_judged_yet", Fed(255, live), 101, CAUSE_LIVE, 0, 0},
-        CAUSECASE{"frames_that_stopped", Fed(300, live), 100 + STALE_TICKS, CAUSE_NO_FRAMES, 1, 0},
-        CAUSECASE{"frames_without_a_pose", Fed(300, puck), 101, CAUSE_NO_POSES, 1, 0},
-        CAUSECASE{"poses_of_zeros", Fed(300, zeros), 101, CAUSE_ZEROS, 1, 0},
-        // 6,600 bytes of frames and 66 or 68 of damage (with the delimiter
-        // that ends it): under 1% is a clean line, 1% a damaged one.
-        CAUSECASE{"little_damage", Fed(300, live, 65), 101, CAUSE_LIVE, 1, 0},
-        CAUSECASE{"damage", Fed(300, live, 67), 101, CAUSE_DAMAGED, 1, 1},
-        // Before the line can be judged clean: more than a frame and a
-        // half in no valid frame is damage (34 bytes of 210, or of 3,334),
-        // less may be the frame the driver came into the middle of (32).
-        CAUSECASE{"damage_early", Fed(8, live, 33), 101, CAUSE_DAMAGED, 0, 16},
-        CAUSECASE{"some_damage_later", Fed(150, live, 33), 101, CAUSE_DAMAGED, 0, 1},
-        CAUSECASE{"a_frame_cut_at_loading", Fed(8, live, 31), 101, CAUSE_LIVE, 0, 15},
-        CAUSECASE{"nothing_but_damage", Fed(0, live, DAMAGE_SAMPLE_BYTES), 101, CAUSE_DAMAGED, 1, 100},
-        CAUSECASE{"another_version", Fed(0, live, 0, 12), 101, CAUSE_OTHER_VERSION, 0, 100},
-        CAUSECASE{"another_version_beside_ours", Fed(300, live, 0, 1), 101, CAUSE_LIVE, 1, 0}),
+    ::testing::Values(CAUSECASE{"nothing", Fed(0, live), 100, CAUSE_NO_FRAMES, 0, 0},
+                      CAUSECASE{"live", Fed(300, live), 101, CAUSE_LIVE, 1, 0},
+                      CAUSECASE{"live_but_not_judged_yet", Fed(255, live), 101, CAUSE_LIVE, 0, 0},
+                      CAUSECASE{"frames_that_stopped", Fed(300, live), 100 + STALE_TICKS, CAUSE_NO_FRAMES, 1, 0},
+                      CAUSECASE{"frames_without_a_pose", Fed(300, puck), 101, CAUSE_NO_POSES, 1, 0},
+                      CAUSECASE{"poses_of_zeros", Fed(300, zeros), 101, CAUSE_ZEROS, 1, 0},
+                      // 6,600 bytes of frames and 66 or 68 of damage (with the delimiter
+                      // that ends it): under 1% is a clean line, 1% a damaged one.
+                      CAUSECASE{"little_damage", Fed(300, live, 65), 101, CAUSE_LIVE, 1, 0},
+                      CAUSECASE{"damage", Fed(300, live, 67), 101, CAUSE_DAMAGED, 1, 1},
+                      // Before the line can be judged clean: more than a frame and a
+                      // half in no valid frame is damage (34 bytes of 210, or of 3,334),
+                      // less may be the frame the driver came into the middle of (32).
+                      CAUSECASE{"damage_early", Fed(8, live, 33), 101, CAUSE_DAMAGED, 0, 16},
+                      CAUSECASE{"some_damage_later", Fed(150, live, 33), 101, CAUSE_DAMAGED, 0, 1},
+                      CAUSECASE{"a_frame_cut_at_loading", Fed(8, live, 31), 101, CAUSE_LIVE, 0, 15},
+                      CAUSECASE{"nothing_but_damage", Fed(0, live, DAMAGE_SAMPLE_BYTES), 101, CAUSE_DAMAGED, 1, 100},
+                      CAUSECASE{"another_version", Fed(0, live, 0, 12), 101, CAUSE_OTHER_VERSION, 0, 100},
+                      CAUSECASE{"another_version_beside_ours", Fed(300, live, 0, 1), 101, CAUSE_LIVE, 1, 0}),
     [](const ::testing::TestParamInfo<CAUSECASE>& info) { return std::string(info.param.name); });
 
 TEST(LinkCause, AFrameOnItsWayIsNotLost)
@@ -312,4 +305,4 @@ TEST(LinkCause, AFrameOnItsWayIsNotLost)
     EXPECT_EQ(LostPercent(&state), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -122,7 +122,7 @@ struct LINECASE {
     std::vector<std::string> lines;  // handed to ParseLine in turn
     std::string changes;             // against the profile's defaults
     std::string out, err;
-    std::string keys = "";           // keys for "pause", each read exactly once
+    std::string keys = "";  // keys for "pause", each read exactly once
 };
 
 void RunLines(const LINECASE& c, char profileLetter)
@@ -248,11 +248,9 @@ TEST(ParseLine, OnOffSettings)
         {'*', {"debug on", "puck off"}, "debug=1;puck=0", D + "The puck has been turned OFF.\n", ""},
         {'*', {"debug on", "headset off"}, "debug=1;headset=0", D + "The headset is OFF.\n", ""},
         {'*', {"debug on", "headset on"}, "debug=1", D + "The headset is ON.\n", ""},
-        {'*', {"debug on", "headmoveslegs off"}, "debug=1;headmoves=0",
-         D + "The headmoveslegs is OFF.\n", ""},
+        {'*', {"debug on", "headmoveslegs off"}, "debug=1;headmoves=0", D + "The headmoveslegs is OFF.\n", ""},
         {'*', {"debug on", "headmoveslegs on"}, "debug=1", D + "The headmoveslegs is ON.\n", ""},
-        {'*', {"debug on", "puckmoveslegs off"}, "debug=1;puckmoves=0",
-         D + "The puckmoveslegs is OFF.\n", ""},
+        {'*', {"debug on", "puckmoveslegs off"}, "debug=1;puckmoves=0", D + "The puckmoveslegs is OFF.\n", ""},
         {'*', {"debug on", "puckmoveslegs on"}, "debug=1", D + "The puckmoveslegs is ON.\n", ""},
         {'*', {"debug on", "headset maybe"}, "debug=1", D, "headset expected ON or OFF\n"},
     });
@@ -272,8 +270,11 @@ TEST(ParseLine, Debug)
         {'*', {"debug on", "debug = maybe"}, "debug=1", D, "debug expected ON or OFF\n"},
         {'*', {"puck off", "debug on", "puck on"}, "debug=1", D + "The puck has been turned ON.\n", ""},
         // Only the lines after "debug on" are confirmed.
-        {'*', {"headrollsense 2", "debug on", "headrollsense 3"}, "debug=1;headrolldiv=3",
-         D + "Headset roll sensitivity has been set to 3\n", ""},
+        {'*',
+         {"headrollsense 2", "debug on", "headrollsense 3"},
+         "debug=1;headrolldiv=3",
+         D + "Headset roll sensitivity has been set to 3\n",
+         ""},
     });
 }
 
@@ -312,32 +313,60 @@ TEST(ParseLine, NumbersAndRanges)
         {'*', {"puckpitchthresh = 40000"}, "", "", "puckpitchthresh must be between 0 and 32000\n"},
         {'*', {"puckrollthresh = 98304"}, "", "", "puckrollthresh must be between 0 and 32000\n"},
         // A rejected value leaves the earlier one in place.
-        {'*', {"headrollsense 2", "headrollsense 9"}, "headrolldiv=2", "",
-         "headrollsense must be between 0 and 7\n"},
+        {'*', {"headrollsense 2", "headrollsense 9"}, "headrolldiv=2", "", "headrollsense must be between 0 and 7\n"},
         {'*', {"debug on", "headrollsense = 9"}, "debug=1", D, "headrollsense must be between 0 and 7\n"},
         // Confirmations echo the argument as written, not the stored value.
-        {'*', {"debug on", "headpitchsense = 5"}, "debug=1;headpitchdiv=5",
-         D + "Headset pitch sensitivity has been set to 5\n", ""},
-        {'*', {"debug on", "headrollsense = 003x"}, "debug=1;headrolldiv=3",
-         D + "Headset roll sensitivity has been set to 003x\n", ""},
-        {'*', {"debug on", "headrollsense"}, "debug=1;headrolldiv=0",
-         D + "Headset roll sensitivity has been set to \n", ""},
-        {'*', {"debug on", "headyawsense = +2"}, "debug=1;headyawdiv=2",
-         D + "Headset yaw sensitivity has been set to +2\n", ""},
-        {'*', {"debug on", "headpitchthresh = 65636"}, "debug=1;headpitchthresh=100",
-         D + "Headset pitch threshold has been set to 65636\n", ""},
-        {'*', {"debug on", "headrollthresh = 1500 more"}, "debug=1;headrollthresh=1500",
-         D + "Headset roll threshold has been set to 1500\n", ""},
-        {'*', {"debug on", "headyawthresh = 32000"}, "debug=1;headyawthresh=32000",
-         D + "Headset yaw threshold has been set to 32000\n", ""},
-        {'*', {"debug on", "puckpitchsense = 0"}, "debug=1",
-         D + "Puck pitch sensitivity has been set to 0\n", ""},
-        {'*', {"debug on", "puckrollsense = 7"}, "debug=1;puckrolldiv=7",
-         D + "Puck roll sensitivity has been set to 7\n", ""},
-        {'*', {"debug on", "puckpitchthresh = 0"}, "debug=1;puckpitchthresh=0",
-         D + "Puck pitch threshold has been set to 0\n", ""},
-        {'*', {"debug on", "puckrollthresh = 250"}, "debug=1;puckrollthresh=250",
-         D + "Puck roll threshold has been set to 250\n", ""},
+        {'*',
+         {"debug on", "headpitchsense = 5"},
+         "debug=1;headpitchdiv=5",
+         D + "Headset pitch sensitivity has been set to 5\n",
+         ""},
+        {'*',
+         {"debug on", "headrollsense = 003x"},
+         "debug=1;headrolldiv=3",
+         D + "Headset roll sensitivity has been set to 003x\n",
+         ""},
+        {'*',
+         {"debug on", "headrollsense"},
+         "debug=1;headrolldiv=0",
+         D + "Headset roll sensitivity has been set to \n",
+         ""},
+        {'*',
+         {"debug on", "headyawsense = +2"},
+         "debug=1;headyawdiv=2",
+         D + "Headset yaw sensitivity has been set to +2\n",
+         ""},
+        {'*',
+         {"debug on", "headpitchthresh = 65636"},
+         "debug=1;headpitchthresh=100",
+         D + "Headset pitch threshold has been set to 65636\n",
+         ""},
+        {'*',
+         {"debug on", "headrollthresh = 1500 more"},
+         "debug=1;headrollthresh=1500",
+         D + "Headset roll threshold has been set to 1500\n",
+         ""},
+        {'*',
+         {"debug on", "headyawthresh = 32000"},
+         "debug=1;headyawthresh=32000",
+         D + "Headset yaw threshold has been set to 32000\n",
+         ""},
+        {'*', {"debug on", "puckpitchsense = 0"}, "debug=1", D + "Puck pitch sensitivity has been set to 0\n", ""},
+        {'*',
+         {"debug on", "puckrollsense = 7"},
+         "debug=1;puckrolldiv=7",
+         D + "Puck roll sensitivity has been set to 7\n",
+         ""},
+        {'*',
+         {"debug on", "puckpitchthresh = 0"},
+         "debug=1;puckpitchthresh=0",
+         D + "Puck pitch threshold has been set to 0\n",
+         ""},
+        {'*',
+         {"debug on", "puckrollthresh = 250"},
+         "debug=1;puckrollthresh=250",
+         D + "Puck roll threshold has been set to 250\n",
+         ""},
     });
 }
 
@@ -373,26 +402,46 @@ TEST(ParseLine, ApplicationAndArguments)
         {'*', {"args == -x = y"}, "arguments=-x = y", "", ""},
         {'*', {"args =\t-x"}, "arguments=\t-x", "", ""},
         {'*', {"args = x", "args"}, "", "", ""},
-        {'*', {"debug on", "application = x.exe y"}, "debug=1;application=x.exe",
-         D + "Application has been set to x.exe\n", ""},
-        {'*', {"debug on", "args = -a  -b"}, "debug=1;arguments=-a  -b",
-         D + "Application args have been set to -a  -b\n", ""},
+        {'*',
+         {"debug on", "application = x.exe y"},
+         "debug=1;application=x.exe",
+         D + "Application has been set to x.exe\n",
+         ""},
+        {'*',
+         {"debug on", "args = -a  -b"},
+         "debug=1;arguments=-a  -b",
+         D + "Application args have been set to -a  -b\n",
+         ""},
         {'*', {"debug on", "args"}, "debug=1", D + "Application args have been set to \n", ""},
         // Texts longer than their fields are kept as far as they fit.
         {'*', {"application = abcdefghijklmno.exe"}, "application=abcdefghijklmno.exe", "", ""},
-        {'*', {"application = abcdefghijklmnop.exe"}, "application=abcdefghijklmnop.ex",
-         "Application name cut to 19 characters: abcdefghijklmnop.ex\n", ""},
-        {'*', {"application = " + alphabet + ".exe"}, "application=abcdefghijklmnopqrs",
-         "Application name cut to 19 characters: abcdefghijklmnopqrs\n", ""},
-        {'*', {"debug on", "application = " + alphabet + ".exe"}, "debug=1;application=abcdefghijklmnopqrs",
+        {'*',
+         {"application = abcdefghijklmnop.exe"},
+         "application=abcdefghijklmnop.ex",
+         "Application name cut to 19 characters: abcdefghijklmnop.ex\n",
+         ""},
+        {'*',
+         {"application = " + alphabet + ".exe"},
+         "application=abcdefghijklmnopqrs",
+         "Application name cut to 19 characters: abcdefghijklmnopqrs\n",
+         ""},
+        {'*',
+         {"debug on", "application = " + alphabet + ".exe"},
+         "debug=1;application=abcdefghijklmnopqrs",
          D + "Application has been set to " + alphabet + ".exe\n" +
              "Application name cut to 19 characters: abcdefghijklmnopqrs\n",
          ""},
         {'*', {"args = " + fortyNine}, "arguments=" + fortyNine, "", ""},
-        {'*', {"args = " + fortyNine + "X"}, "arguments=" + fortyNine,
-         "Application args cut to 49 characters: " + fortyNine + "\n", ""},
-        {'*', {"args = " + fortyNine + "XYZXYZXYZXYZXYZXYZXYZ"}, "arguments=" + fortyNine,
-         "Application args cut to 49 characters: " + fortyNine + "\n", ""},
+        {'*',
+         {"args = " + fortyNine + "X"},
+         "arguments=" + fortyNine,
+         "Application args cut to 49 characters: " + fortyNine + "\n",
+         ""},
+        {'*',
+         {"args = " + fortyNine + "XYZXYZXYZXYZXYZXYZXYZ"},
+         "arguments=" + fortyNine,
+         "Application args cut to 49 characters: " + fortyNine + "\n",
+         ""},
     });
 }
 
@@ -401,8 +450,11 @@ TEST(ParseLine, LongLinesStayInTheirBuffers)
     const std::string x37(37, 'x'), x69(69, 'x'), x71(71, 'x');
     RunTable({
         // The argument word is kept to 69 characters.
-        {'*', {"debug on", "button1=" + x71}, "debug=1;buttons[1]=0",
-         D + x37 + "... is not a valid button function\nButton1=" + x69 + "\n", ""},
+        {'*',
+         {"debug on", "button1=" + x71},
+         "debug=1;buttons[1]=0",
+         D + x37 + "... is not a valid button function\nButton1=" + x69 + "\n",
+         ""},
         // A line handed over whole is read to its 79th character.
         {'*', {"echo " + std::string(100, 'a')}, "", std::string(74, 'a') + "\n", ""},
         {'*', {std::string(120, 'q')}, "", "", "Unknown command: " + std::string(37, 'q') + "...\n"},
@@ -427,11 +479,27 @@ TEST(ParseLine, ErrorLinesShowControlCharactersAndCutLongWords)
         {'*', {w40}, "", "", "Unknown command: " + w40 + "\n"},
         {'*', {w41}, "", "", "Unknown command: " + w37 + "...\n"},
         {'*', {controls}, "", "", "Unknown command: " + carets + "...\n"},
-        {'*', {"w" + std::string(20, '\x07') + "w"}, "", "",
-         "Unknown command: w" + [] { std::string t; for (int i = 0; i < 18; i++) t += "^G"; return t; }() + "...\n"},
+        {'*',
+         {"w" + std::string(20, '\x07') + "w"},
+         "",
+         "",
+         "Unknown command: w" +
+             [] {
+                 std::string t;
+                 for (int i = 0; i < 18; i++)
+                     t += "^G";
+                 return t;
+             }() +
+             "...\n"},
         {'*', {"button1 = \x1b[31mred"}, "buttons[1]=0", "^[[31mred is not a valid button function\n", ""},
         {'*', {"button2 = " + w41}, "buttons[2]=0", w37 + "... is not a valid button function\n", ""},
-        {'*', {"echo \x1b[1m\x07" "bold"}, "", "\x1b[1m\x07" "bold\n", ""},
+        {'*',
+         {"echo \x1b[1m\x07"
+          "bold"},
+         "",
+         "\x1b[1m\x07"
+         "bold\n",
+         ""},
         {'*', {"pause \x1b[5m\x01"}, "", "\x1b[5m\x01\n", "", "x"},
     });
 }
@@ -512,10 +580,12 @@ TEST(ParseLine, ButtonNamesAndNumbers)
         {'*', {"button13 = 65536"}, "buttons[5]=0", "65536 is not a valid button function\n", ""},
         {'*', {"button13 =\tfire"}, "buttons[5]=0", "^Ifire is not a valid button function\n", ""},
         {'*', {"button2"}, "buttons[2]=0", " is not a valid button function\n", ""},
-        {'*', {"debug on", "button2"}, "debug=1;buttons[2]=0",
-         D + " is not a valid button function\nButton2=\n", ""},
-        {'*', {"debug on", "button13 = warp"}, "debug=1;buttons[5]=0",
-         D + "warp is not a valid button function\nButton13=warp\n", ""},
+        {'*', {"debug on", "button2"}, "debug=1;buttons[2]=0", D + " is not a valid button function\nButton2=\n", ""},
+        {'*',
+         {"debug on", "button13 = warp"},
+         "debug=1;buttons[5]=0",
+         D + "warp is not a valid button function\nButton13=warp\n",
+         ""},
         {'A', {"debug on", "button13 = fire"}, "debug=1;buttons[5]=13", D + "Button13=fire\n", ""},
         {'A', {"button13 = jetpack"}, "buttons[5]=0", "jetpack is not a valid button function\n", ""},
         {'B', {"button13 = jetpack"}, "buttons[5]=33", "", ""},
@@ -531,15 +601,39 @@ TEST(ReadNumber, DecimalModulo65536)
         const char* text;
         int16_t value;
     } cases[] = {
-        {"0", 0}, {"42", 42}, {" \t\r\n\v\f42", 42}, {"+7", 7}, {"-7", -7},
-        {"- 7", 0}, {"+-7", 0}, {"-+7", 0}, {"--7", 0}, {"", 0}, {"abc", 0}, {"12abc", 12},
-        {"1 2", 1}, {"007", 7}, {"0x61", 0}, {"3.9", 3}, {"-", 0}, {"+", 0},
-        {"32767", 32767}, {"32768", -32768}, {"65535", -1}, {"65536", 0}, {"65586", 50},
-        {"-32768", -32768}, {"-32769", 32767}, {"-65536", 0}, {"-65537", -1},
+        {"0", 0},
+        {"42", 42},
+        {" \t\r\n\v\f42", 42},
+        {"+7", 7},
+        {"-7", -7},
+        {"- 7", 0},
+        {"+-7", 0},
+        {"-+7", 0},
+        {"--7", 0},
+        {"", 0},
+        {"abc", 0},
+        {"12abc", 12},
+        {"1 2", 1},
+        {"007", 7},
+        {"0x61", 0},
+        {"3.9", 3},
+        {"-", 0},
+        {"+", 0},
+        {"32767", 32767},
+        {"32768", -32768},
+        {"65535", -1},
+        {"65536", 0},
+        {"65586", 50},
+        {"-32768", -32768},
+        {"-32769", 32767},
+        {"-65536", 0},
+        {"-65537", -1},
         {"12345678", 24910},
         // 10^20 is a multiple of 2^16, so nothing saturates on the way.
-        {"100000000000000000000", 0}, {"99999999999999999999", -1},
-        {"100000000000000000050", 50}, {"-100000000000000000001", -1},
+        {"100000000000000000000", 0},
+        {"99999999999999999999", -1},
+        {"100000000000000000050", 50},
+        {"-100000000000000000001", -1},
     };
     for (const CASE& c : cases)
         EXPECT_EQ(ReadNumber(c.text), c.value) << "[" << Visible(c.text) << "]";
@@ -553,11 +647,22 @@ TEST(ButtonFunction, LooksUpTheProfilesNames)
         int16_t code;
         const char* out;
     } cases[] = {
-        {'A', "fire", 13, ""}, {'A', "FIRE", 13, ""}, {'A', "Fire", 13, ""}, {'A', "fIrE", 13, ""},
-        {'A', "open", 12, ""}, {'A', "weapon1", 22, ""}, {'A', "WEAPON5", 26, ""},
-        {'A', "weapon10", 31, ""}, {'A', "inventoryuse", 32, ""}, {'A', "crystalball", 49, ""},
-        {'A', "mouseaim", 42, ""}, {'A', "aimcenter", 17, ""}, {'A', "turnaround", 4, ""},
-        {'A', "proxbomb", 52, ""}, {'A', "remotebomb", 53, ""}, {'A', "nothing", 127, ""},
+        {'A', "fire", 13, ""},
+        {'A', "FIRE", 13, ""},
+        {'A', "Fire", 13, ""},
+        {'A', "fIrE", 13, ""},
+        {'A', "open", 12, ""},
+        {'A', "weapon1", 22, ""},
+        {'A', "WEAPON5", 26, ""},
+        {'A', "weapon10", 31, ""},
+        {'A', "inventoryuse", 32, ""},
+        {'A', "crystalball", 49, ""},
+        {'A', "mouseaim", 42, ""},
+        {'A', "aimcenter", 17, ""},
+        {'A', "turnaround", 4, ""},
+        {'A', "proxbomb", 52, ""},
+        {'A', "remotebomb", 53, ""},
+        {'A', "nothing", 127, ""},
         {'A', "jetpack", 0, "jetpack is not a valid button function\n"},
         {'A', "map", 0, "map is not a valid button function\n"},
         {'A', "inventory", 0, "inventory is not a valid button function\n"},
@@ -565,18 +670,32 @@ TEST(ButtonFunction, LooksUpTheProfilesNames)
         {'A', "weapon\x11", 0, "weapon^Q is not a valid button function\n"},
         {'A', "fir", 0, "fir is not a valid button function\n"},
         {'A', "firex", 0, "firex is not a valid button function\n"},
-        {'B', "fire", 5, ""}, {'B', "FIRE", 5, ""}, {'B', "jetpack", 33, ""}, {'B', "JetPack", 33, ""},
-        {'B', "weapon1", 19, ""}, {'B', "weapon5", 23, ""}, {'B', "weapon10", 28, ""},
-        {'B', "inventory", 29, ""}, {'B', "holoduke", 32, ""}, {'B', "map", 38, ""},
-        {'B', "kick", 49, ""}, {'B', "lastweapon", 51, ""}, {'B', "turnaround", 36, ""},
+        {'B', "fire", 5, ""},
+        {'B', "FIRE", 5, ""},
+        {'B', "jetpack", 33, ""},
+        {'B', "JetPack", 33, ""},
+        {'B', "weapon1", 19, ""},
+        {'B', "weapon5", 23, ""},
+        {'B', "weapon10", 28, ""},
+        {'B', "inventory", 29, ""},
+        {'B', "holoduke", 32, ""},
+        {'B', "map", 38, ""},
+        {'B', "kick", 49, ""},
+        {'B', "lastweapon", 51, ""},
+        {'B', "turnaround", 36, ""},
         {'B', "nothing", 127, ""},
         {'B', "crystalball", 0, "crystalball is not a valid button function\n"},
         {'B', "maptoggle", 0, "maptoggle is not a valid button function\n"},
         {'B', "inventoryuse", 0, "inventoryuse is not a valid button function\n"},
         {'B', "mouseaim", 0, "mouseaim is not a valid button function\n"},
         // Numbers are taken without a look at the table.
-        {'A', "-1", -1, ""}, {'B', "-1", -1, ""}, {'A', "300", 300, ""}, {'A', "12abc", 12, ""},
-        {'B', "41", 41, ""}, {'A', " 7", 7, ""}, {'A', "65535", -1, ""},
+        {'A', "-1", -1, ""},
+        {'B', "-1", -1, ""},
+        {'A', "300", 300, ""},
+        {'A', "12abc", 12, ""},
+        {'B', "41", 41, ""},
+        {'A', " 7", 7, ""},
+        {'A', "65535", -1, ""},
         {'A', "0", 0, "0 is not a valid button function\n"},
         {'B', "00", 0, "00 is not a valid button function\n"},
         {'A', "65536", 0, "65536 is not a valid button function\n"},
@@ -635,10 +754,10 @@ int LowestFreeDescriptor()
 
 struct FILECASE {
     std::string content;
-    long failAt;          // hostReadFailAt
+    long failAt;  // hostReadFailAt
     int result;
     std::string changes;
-    std::string out, err; // "@" in err stands for the file's path
+    std::string out, err;  // "@" in err stands for the file's path
 };
 
 void RunFiles(const std::vector<FILECASE>& table)
@@ -681,17 +800,24 @@ TEST(ParseFile, TextModeReading)
         {"\r\n\r\n   \r\n", -1, 0, "", "", ""},
         // Ctrl-Z ends the file, wherever it stands.
         {"puck off\r\n\x1a", -1, 0, "puck=0", "", ""},
-        {"puck off\r\n\x1a" "headset off\r\n", -1, 0, "puck=0", "", ""},
-        {"puck of\x1a" "f\r\n", -1, 0, "", "", "puck expected ON or OFF\n"},
-        {"# stop here\x1a" "puck off\r\n", -1, 0, "", "", ""},
-        {"\x1a" "puck off\r\n", -1, 0, "", "", ""},
+        {"puck off\r\n\x1a"
+         "headset off\r\n",
+         -1, 0, "puck=0", "", ""},
+        {"puck of\x1a"
+         "f\r\n",
+         -1, 0, "", "", "puck expected ON or OFF\n"},
+        {"# stop here\x1a"
+         "puck off\r\n",
+         -1, 0, "", "", ""},
+        {"\x1a"
+         "puck off\r\n",
+         -1, 0, "", "", ""},
         // Carriage returns are dropped wherever they stand; alone they are
         // no line end.
         {"pu\rck o\rff\r\r\n", -1, 0, "puck=0", "", ""},
         {"puck off\rheadset off\r", -1, 0, "", "", "puck expected ON or OFF\n"},
         // A zero byte ends the text of its line only.
-        {BYTES("puck of\0f junk\r\nheadset off\r\n"), -1, 0, "headset=0", "",
-         "puck expected ON or OFF\n"},
+        {BYTES("puck of\0f junk\r\nheadset off\r\n"), -1, 0, "headset=0", "", "puck expected ON or OFF\n"},
     });
 }
 
@@ -703,8 +829,7 @@ TEST(ParseFile, LongLinesAreReadInPieces)
         {"echo " + std::string(95, 'a') + "\r\n", -1, 0, "", std::string(74, 'a') + "\n",
          "Unknown command: " + std::string(21, 'a') + "\n"},
         // Exactly 79 characters: the line end alone follows as an empty line.
-        {"echo " + std::string(74, 'b') + "\r\nheadset off\r\n", -1, 0, "headset=0",
-         std::string(74, 'b') + "\n", ""},
+        {"echo " + std::string(74, 'b') + "\r\nheadset off\r\n", -1, 0, "headset=0", std::string(74, 'b') + "\n", ""},
         {"echo " + std::string(74 + 79 + 3, 'c') + "\n", -1, 0, "", std::string(74, 'c') + "\n",
          "Unknown command: " + std::string(37, 'c') + "...\nUnknown command: ccc\n"},
     });
@@ -712,7 +837,7 @@ TEST(ParseFile, LongLinesAreReadInPieces)
 
 TEST(ParseFile, ReadErrorEndsTheFile)
 {
-    const std::string three = "puck off\r\nheadset off\r\npuckmoveslegs off\r\n";   // 10 + 13 + 19 bytes
+    const std::string three = "puck off\r\nheadset off\r\npuckmoveslegs off\r\n";  // 10 + 13 + 19 bytes
     const std::string stopped = "Error reading @ -- the rest of the file is skipped.\n";
     RunFiles({
         {three, 10, -2, "puck=0", "", stopped},
@@ -887,4 +1012,4 @@ TEST(SampleFiles, StateEveryDefault)
     }
 }
 
-} // namespace
+}  // namespace

@@ -47,4 +47,4 @@ TEST(ProfileTable, EveryRowIsWellFormedAndFoundByItsName)
     EXPECT_EQ(ProfileOfAlwaysOn(0), '?');
 }
 
-} // namespace
+}  // namespace

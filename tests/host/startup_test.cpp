@@ -27,8 +27,8 @@ protected:
         hostDriver.present = 1;
         hostDriver.id = 0x60;
         for (int v = 0; v < 256; v++)
-            hostVectors[v] = 0xF000u << 16 | (uint32_t)v;   // all in use ...
-        hostVectors[0x62] = 0;                               // ... but one
+            hostVectors[v] = 0xF000u << 16 | (uint32_t)v;  // all in use ...
+        hostVectors[0x62] = 0;                             // ... but one
     }
     void TearDown() override
     {
@@ -52,8 +52,7 @@ protected:
     // The command tail the interpreter gets for this application and arguments.
     std::string ExpectedTail(const std::string& application, const std::string& arguments)
     {
-        return "/C " + application + " -control " + std::to_string(LinearAddress(&control)) + " " +
-               arguments;
+        return "/C " + application + " -control " + std::to_string(LinearAddress(&control)) + " " + arguments;
     }
     void ExpectNothingHooked()
     {
@@ -107,8 +106,8 @@ TEST_F(StartupTest, EscapeAtTheFacingPromptBails)
 {
     hostKeys = {27};
     EXPECT_EQ(Run({}), 1);
-    EXPECT_EQ(hostStdout, std::string("Couldn't open zavifenn.ini -- using programmed defaults.\n") +
-                              FACING + "[bail]\n");
+    EXPECT_EQ(hostStdout,
+              std::string("Couldn't open zavifenn.ini -- using programmed defaults.\n") + FACING + "[bail]\n");
     EXPECT_EQ(hostDriver.zeroRequests, 0);
     EXPECT_EQ(hostChild.runs, 0);
     ExpectNothingHooked();
@@ -142,12 +141,9 @@ TEST_P(FacingKeyTest, AnyOtherKeyZeroesAndLaunches)
 
 INSTANTIATE_TEST_SUITE_P(Keys, FacingKeyTest,
                          ::testing::Values(GOKEY{"CtrlC", 3}, GOKEY{"Enter", 13},
-                                           GOKEY{"CursorUp", KEY_EXTENDED | 0x48},
-                                           GOKEY{"F1", KEY_EXTENDED | 0x3B},
+                                           GOKEY{"CursorUp", KEY_EXTENDED | 0x48}, GOKEY{"F1", KEY_EXTENDED | 0x3B},
                                            GOKEY{"ExtendedEscapeScan", KEY_EXTENDED | 27}),
-                         [](const ::testing::TestParamInfo<GOKEY>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<GOKEY>& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, DebugPromptShowsTheCommandLineAndEscapeAborts)
 {
@@ -155,9 +151,8 @@ TEST_F(StartupTest, DebugPromptShowsTheCommandLineAndEscapeAborts)
     hostKeys = {'x', 27};
     EXPECT_EQ(Run({}), 0);
     std::string line = ExpectedTail("fenn.exe", "-x  y").substr(3);
-    EXPECT_EQ(hostStdout, std::string("Debugging lines are ON.\n") +
-                              "Application args have been set to -x  y\n" + FACING + line + "\n" +
-                              "\nPress ESC to abort, or any other key to continue...\n\n");
+    EXPECT_EQ(hostStdout, std::string("Debugging lines are ON.\n") + "Application args have been set to -x  y\n" +
+                              FACING + line + "\n" + "\nPress ESC to abort, or any other key to continue...\n\n");
     EXPECT_EQ(hostChild.runs, 0);
     ExpectNothingHooked();
 }
@@ -174,13 +169,13 @@ TEST_F(StartupTest, DebugPromptAnyOtherKeyLaunchesSilently)
 
 struct ARGSCASE {
     const char* name;
-    const char* ini;                // contents of the INI file named iniFile
+    const char* ini;  // contents of the INI file named iniFile
     const char* iniFile;
     std::vector<std::string> args;
-    const char* application;        // as the game is started
+    const char* application;  // as the game is started
     const char* arguments;
-    const char* notice;             // the missing-INI line's path, or null
-    std::string printed = "";       // what the INI file's lines print
+    const char* notice;        // the missing-INI line's path, or null
+    std::string printed = "";  // what the INI file's lines print
 };
 
 const char* const CUT_NAME = "Application name cut to 19 characters: abcdefghijklmnopqrs\n";
@@ -197,37 +192,79 @@ TEST_P(ArgumentsTest, ReachTheGame)
     EXPECT_EQ(Run(c.args), 0);
     EXPECT_EQ(hostChild.runs, 1);
     EXPECT_EQ(hostChild.tail, ExpectedTail(c.application, c.arguments));
-    std::string expected = c.notice ? std::string("Couldn't open ") + c.notice +
-                                          " -- using programmed defaults.\n"
-                                    : "";
+    std::string expected =
+        c.notice ? std::string("Couldn't open ") + c.notice + " -- using programmed defaults.\n" : "";
     EXPECT_EQ(hostStdout, expected + c.printed + FACING);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArgumentsTest,
     ::testing::Values(
-        ARGSCASE{"LaunchAfterArgsLine", "args = -x\n", "zavifenn.ini",
-                 {"-launch", "fenn.exe", "-nosound", "-level", "3"}, "fenn.exe", "-x -nosound -level 3", nullptr},
-        ARGSCASE{"LaunchWithoutArgsLine", "", "zavifenn.ini",
-                 {"-launch", "fenn.exe", "-nosound", "-level", "3"}, "fenn.exe", " -nosound -level 3", nullptr},
-        ARGSCASE{"LaunchOtherProgram", "application = other.exe\n", "zavifenn.ini",
-                 {"-launch", "game.com"}, "game.com", "", nullptr},
+        ARGSCASE{"LaunchAfterArgsLine",
+                 "args = -x\n",
+                 "zavifenn.ini",
+                 {"-launch", "fenn.exe", "-nosound", "-level", "3"},
+                 "fenn.exe",
+                 "-x -nosound -level 3",
+                 nullptr},
+        ARGSCASE{"LaunchWithoutArgsLine",
+                 "",
+                 "zavifenn.ini",
+                 {"-launch", "fenn.exe", "-nosound", "-level", "3"},
+                 "fenn.exe",
+                 " -nosound -level 3",
+                 nullptr},
+        ARGSCASE{"LaunchOtherProgram",
+                 "application = other.exe\n",
+                 "zavifenn.ini",
+                 {"-launch", "game.com"},
+                 "game.com",
+                 "",
+                 nullptr},
         ARGSCASE{"OtherIniFile", "application = my.exe\n", "my.ini", {"my.ini"}, "my.exe", "", nullptr},
         ARGSCASE{"EmptyFirstArgument", "application = def.exe\n", "zavifenn.ini", {""}, "def.exe", "", nullptr},
-        ARGSCASE{"UpperCaseLaunchIsAPath", "application = def.exe\n", "zavifenn.ini",
-                 {"-LAUNCH", "x"}, "fenn.exe", "", "-LAUNCH"},
-        ARGSCASE{"LaunchOnlyAsFirstArgument", "args = a\n", "my.ini",
-                 {"my.ini", "-launch", "x"}, "fenn.exe", "a", nullptr},
+        ARGSCASE{"UpperCaseLaunchIsAPath",
+                 "application = def.exe\n",
+                 "zavifenn.ini",
+                 {"-LAUNCH", "x"},
+                 "fenn.exe",
+                 "",
+                 "-LAUNCH"},
+        ARGSCASE{
+            "LaunchOnlyAsFirstArgument", "args = a\n", "my.ini", {"my.ini", "-launch", "x"}, "fenn.exe", "a", nullptr},
         // A device never ends: it is a file that could not be opened.
-        ARGSCASE{"DeviceAsIniFile", "application = def.exe\n", "zavifenn.ini", {ENDLESS_DEVICE},
-                 "fenn.exe", "", ENDLESS_DEVICE},
+        ARGSCASE{"DeviceAsIniFile",
+                 "application = def.exe\n",
+                 "zavifenn.ini",
+                 {ENDLESS_DEVICE},
+                 "fenn.exe",
+                 "",
+                 ENDLESS_DEVICE},
         // A setting cut to fit is not used once a later one replaces it.
-        ARGSCASE{"CutNameSetAgain", "application = abcdefghijklmnopqrstu.exe\napplication = ok.exe\n",
-                 "zavifenn.ini", {}, "ok.exe", "", nullptr, CUT_NAME},
-        ARGSCASE{"CutArgumentsSetAgain", "args = 0123456789012345678901234567890123456789-tooLONGtooLONG\nargs\n",
-                 "zavifenn.ini", {}, "fenn.exe", "", nullptr, CUT_ARGUMENTS},
-        ARGSCASE{"CutNameReplacedByLaunch", "application = abcdefghijklmnopqrstu.exe\n", "zavifenn.ini",
-                 {"-launch", "b.exe"}, "b.exe", "", nullptr, CUT_NAME}),
+        ARGSCASE{"CutNameSetAgain",
+                 "application = abcdefghijklmnopqrstu.exe\napplication = ok.exe\n",
+                 "zavifenn.ini",
+                 {},
+                 "ok.exe",
+                 "",
+                 nullptr,
+                 CUT_NAME},
+        ARGSCASE{"CutArgumentsSetAgain",
+                 "args = 0123456789012345678901234567890123456789-tooLONGtooLONG\nargs\n",
+                 "zavifenn.ini",
+                 {},
+                 "fenn.exe",
+                 "",
+                 nullptr,
+                 CUT_ARGUMENTS},
+        ARGSCASE{"CutNameReplacedByLaunch",
+                 "application = abcdefghijklmnopqrstu.exe\n",
+                 "zavifenn.ini",
+                 {"-launch", "b.exe"},
+                 "b.exe",
+                 "",
+                 nullptr,
+                 CUT_NAME}),
     [](const ::testing::TestParamInfo<ARGSCASE>& info) { return std::string(info.param.name); });
 
 struct REFUSALCASE {
@@ -257,12 +294,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         REFUSALCASE{"LaunchWithoutProgram", "", {"-launch"}, "-launch needs the program to start"},
         REFUSALCASE{"ProgramNameTooLong", "", {"-launch", "abcdefghijklmnopqrst.exe"}, "Program name longer than 19"},
-        REFUSALCASE{"ArgumentsTooLong", "",
+        REFUSALCASE{"ArgumentsTooLong",
+                    "",
                     {"-launch", "a.exe", "0123456789", "0123456789", "0123456789", "0123456789", "0123456789"},
                     "Arguments for the game longer than 49"},
         // A configured vector whose table entry the machine uses; values
         // outside 0..255 hook the entry of their low byte.
-        REFUSALCASE{"VectorOfDos", "int = 33\n", {},
+        REFUSALCASE{"VectorOfDos",
+                    "int = 33\n",
+                    {},
                     "Vector 33 (0x21) is used by the machine; use 96-102, 104-111 or 120-255."},
         REFUSALCASE{"VectorOfTheDriver", "int = 51\n", {}, "Vector 51 (0x33) is used by the machine"},
         REFUSALCASE{"VectorOfTheTimerTick", "int = 28\n", {}, "Vector 28 (0x1c) is used by the machine"},
@@ -277,23 +317,31 @@ INSTANTIATE_TEST_SUITE_P(
         REFUSALCASE{"NegativeOtherThanScan", "int = -255\n", {}, "Vector -255 (0x01) is used by the machine"},
         REFUSALCASE{"VectorAlsoWithLaunch", "int = 8\n", {"-launch", "a.exe"}, "Vector 8 (0x08) is used"},
         // No program to start from the INI file, as after a bare -launch.
-        REFUSALCASE{"BareApplicationLine", "application\n", {},
+        REFUSALCASE{"BareApplicationLine",
+                    "application\n",
+                    {},
                     "application needs the program to start, as in: application = fenn.exe"},
         REFUSALCASE{"ApplicationOnlyBlanks", "application =   \n", {}, "application needs the program"},
         // A name or argument list the INI file had cut: its notice, nothing more.
-        REFUSALCASE{"ApplicationCut", "application = abcdefghijklmnopqrstu.exe\n", {},
+        REFUSALCASE{"ApplicationCut",
+                    "application = abcdefghijklmnopqrstu.exe\n",
+                    {},
                     "Application name cut to 19 characters: abcdefghijklmnopqrs"},
-        REFUSALCASE{"ArgumentsCut", "args = 0123456789012345678901234567890123456789-tooLONGtooLONG\n", {},
+        REFUSALCASE{"ArgumentsCut",
+                    "args = 0123456789012345678901234567890123456789-tooLONGtooLONG\n",
+                    {},
                     "Application args cut to 49 characters: "},
-        REFUSALCASE{"ArgumentsCutWithLaunch", "args = 0123456789012345678901234567890123456789-tooLONGtooLONG\n",
-                    {"-launch", "a.exe"}, "Application args cut to 49 characters: "}),
+        REFUSALCASE{"ArgumentsCutWithLaunch",
+                    "args = 0123456789012345678901234567890123456789-tooLONGtooLONG\n",
+                    {"-launch", "a.exe"},
+                    "Application args cut to 49 characters: "}),
     [](const ::testing::TestParamInfo<REFUSALCASE>& info) { return std::string(info.param.name); });
 
 struct VECTORCASE {
     const char* name;
     const char* ini;
-    uint16_t intnum;   // what the game finds in the block
-    uint8_t entry;     // the table entry hooked
+    uint16_t intnum;  // what the game finds in the block
+    uint8_t entry;    // the table entry hooked
 };
 
 class UsableVectorTest : public StartupTest, public ::testing::WithParamInterface<VECTORCASE> {};
@@ -313,25 +361,23 @@ TEST_P(UsableVectorTest, IsHookedAndServed)
     EXPECT_EQ(hostVectors[c.entry], 0u) << "given back";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UsableVectorTest,
-    ::testing::Values(VECTORCASE{"First", "int = 96\n", 96, 0x60},
-                      VECTORCASE{"LastOfScan", "int = 102\n", 102, 0x66},
-                      VECTORCASE{"AfterExpandedMemory", "int = 104\n", 104, 0x68},
-                      VECTORCASE{"BeforeSecondController", "int = 111\n", 111, 0x6F},
-                      VECTORCASE{"AfterSecondController", "int = 120\n", 120, 0x78},
-                      VECTORCASE{"Last", "int = 255\n", 255, 0xFF},
-                      VECTORCASE{"LargeValueWithUsableLowByte", "int = 353\n", 353, 0x61},
-                      VECTORCASE{"NegativeWithUsableLowByte", "int = -2\n", 0xFFFE, 0xFE},
-                      VECTORCASE{"ScanStaysAsItWas", "int = 33\nint = -1\n", 0x62, 0x62}),
-    [](const ::testing::TestParamInfo<VECTORCASE>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UsableVectorTest,
+                         ::testing::Values(VECTORCASE{"First", "int = 96\n", 96, 0x60},
+                                           VECTORCASE{"LastOfScan", "int = 102\n", 102, 0x66},
+                                           VECTORCASE{"AfterExpandedMemory", "int = 104\n", 104, 0x68},
+                                           VECTORCASE{"BeforeSecondController", "int = 111\n", 111, 0x6F},
+                                           VECTORCASE{"AfterSecondController", "int = 120\n", 120, 0x78},
+                                           VECTORCASE{"Last", "int = 255\n", 255, 0xFF},
+                                           VECTORCASE{"LargeValueWithUsableLowByte", "int = 353\n", 353, 0x61},
+                                           VECTORCASE{"NegativeWithUsableLowByte", "int = -2\n", 0xFFFE, 0xFE},
+                                           VECTORCASE{"ScanStaysAsItWas", "int = 33\nint = -1\n", 0x62, 0x62}),
+                         [](const ::testing::TestParamInfo<VECTORCASE>& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, CommandLineTooLongIsNotLaunched)
 {
     // 19 + 18 + 49 characters cannot fit 79.
-    WriteFile("zavifenn.ini",
-              "application = abcdefghijklmnopqrs\n"
-              "args = 0123456789012345678901234567890123456789012345678\n");
+    WriteFile("zavifenn.ini", "application = abcdefghijklmnopqrs\n"
+                              "args = 0123456789012345678901234567890123456789012345678\n");
     hostKeys = {'x'};
     EXPECT_EQ(Run({}), 2);
     EXPECT_EQ(hostChild.runs, 0);
@@ -346,19 +392,19 @@ TEST_F(StartupTest, NoStackMeansNoLaunch)
     hostHeapFails = 1;
     EXPECT_EQ(Run({}), 2);
     EXPECT_EQ(hostChild.runs, 0);
-    EXPECT_EQ(hostStdout, std::string(FACING) +
-                              "Not enough memory for the control interrupt's stack; the game is not started.\n");
+    EXPECT_EQ(hostStdout,
+              std::string(FACING) + "Not enough memory for the control interrupt's stack; the game is not started.\n");
     ExpectNothingHooked();
 }
 
 struct COMSPECCASE {
     const char* name;
-    const char* comspec;    // null: not set
-    int exists;             // the file named is made
-    int startFails;         // DOS cannot start it after all
+    const char* comspec;  // null: not set
+    int exists;           // the file named is made
+    int startFails;       // DOS cannot start it after all
     int status;
     int runs;
-    std::string message;    // the line after the facing prompt
+    std::string message;  // the line after the facing prompt
 };
 
 class ComspecTest : public StartupTest, public ::testing::WithParamInterface<COMSPECCASE> {};
@@ -392,20 +438,20 @@ const std::string missing = drive + "NOSUCH.COM";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComspecTest,
-    ::testing::Values(
-        COMSPECCASE{"NotSet", nullptr, 0, 0, 2, 0, "COMSPEC is not set; the game is not started.\n"},
-        COMSPECCASE{"LongestThatFits", path79.c_str(), 1, 0, 0, 1, ""},
-        COMSPECCASE{"TooLong", path80.c_str(), 1, 0, 2, 0,
-                    "COMSPEC is longer than 79 characters; the game is not started.\n"},
-        COMSPECCASE{"Missing", missing.c_str(), 0, 0, 2, 0,
-                    "Cannot start COMSPEC=" + missing + "; the game is not started.\n"},
-        COMSPECCASE{"Empty", "", 0, 0, 2, 0, "Cannot start COMSPEC=; the game is not started.\n"},
-        COMSPECCASE{"Device", NULL_DEVICE, 0, 0, 2, 0,
-                    "Cannot start COMSPEC=" + std::string(NULL_DEVICE) + "; the game is not started.\n"},
-        COMSPECCASE{"Directory", SYSTEM_FOLDER, 0, 0, 2, 0,
-                    "Cannot start COMSPEC=" + std::string(SYSTEM_FOLDER) + "; the game is not started.\n"},
-        COMSPECCASE{"StartFails", INTERPRETER.c_str(), 1, 1, 2, 1,
-                    "Cannot start COMSPEC=" + INTERPRETER + "; the game is not started.\n"}),
+    ::testing::Values(COMSPECCASE{"NotSet", nullptr, 0, 0, 2, 0, "COMSPEC is not set; the game is not started.\n"},
+                      COMSPECCASE{"LongestThatFits", path79.c_str(), 1, 0, 0, 1, ""},
+                      COMSPECCASE{"TooLong", path80.c_str(), 1, 0, 2, 0,
+                                  "COMSPEC is longer than 79 characters; the game is not started.\n"},
+                      COMSPECCASE{"Missing", missing.c_str(), 0, 0, 2, 0,
+                                  "Cannot start COMSPEC=" + missing + "; the game is not started.\n"},
+                      COMSPECCASE{"Empty", "", 0, 0, 2, 0, "Cannot start COMSPEC=; the game is not started.\n"},
+                      COMSPECCASE{"Device", NULL_DEVICE, 0, 0, 2, 0,
+                                  "Cannot start COMSPEC=" + std::string(NULL_DEVICE) + "; the game is not started.\n"},
+                      COMSPECCASE{"Directory", SYSTEM_FOLDER, 0, 0, 2, 0,
+                                  "Cannot start COMSPEC=" + std::string(SYSTEM_FOLDER) +
+                                      "; the game is not started.\n"},
+                      COMSPECCASE{"StartFails", INTERPRETER.c_str(), 1, 1, 2, 1,
+                                  "Cannot start COMSPEC=" + INTERPRETER + "; the game is not started.\n"}),
     [](const ::testing::TestParamInfo<COMSPECCASE>& info) { return std::string(info.param.name); });
 
 // E0h (alpha in code page 437) is a key of its own unless a grey cursor
@@ -431,13 +477,14 @@ TEST_P(PromptKeyTest, AlphaIsAKeyOfItsOwn)
     EXPECT_EQ(out.substr(out.rfind(prompt)), prompt + (c.runs ? "" : "\n\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PromptKeyTest,
-    ::testing::Values(PROMPTKEYCASE{"AlphaThenEscape", {0xE0, 27}, 0},
-                      PROMPTKEYCASE{"AlphaThenLetter", {0xE0, 'x'}, 1},
-                      PROMPTKEYCASE{"GreyUpThenEscape", {0xE0, 0x48, 27}, 0},
-                      PROMPTKEYCASE{"EscapeAfterAlphaAtTheDebugPrompt", {'x', 0xE0, 27}, 1}),
-    [](const ::testing::TestParamInfo<PROMPTKEYCASE>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PromptKeyTest,
+                         ::testing::Values(PROMPTKEYCASE{"AlphaThenEscape", {0xE0, 27}, 0},
+                                           PROMPTKEYCASE{"AlphaThenLetter", {0xE0, 'x'}, 1},
+                                           PROMPTKEYCASE{"GreyUpThenEscape", {0xE0, 0x48, 27}, 0},
+                                           PROMPTKEYCASE{"EscapeAfterAlphaAtTheDebugPrompt", {'x', 0xE0, 27}, 1}),
+                         [](const ::testing::TestParamInfo<PROMPTKEYCASE>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(StartupTest, ConfiguredVectorReachesTheGame)
 {
@@ -453,4 +500,4 @@ TEST_F(StartupTest, ConfiguredVectorReachesTheGame)
     ExpectNothingHooked();
 }
 
-} // namespace
+}  // namespace

@@ -16,15 +16,15 @@ TEST(Switches, NumbersAreWholeAndBounded)
     } cases[] = {
         {"2", 10, 2, 1, 2},
         {"02", 10, 2, 1, 2},
-        {"002", 10, 2, 0, 0},                 // longer than a port number is
+        {"002", 10, 2, 0, 0},  // longer than a port number is
         {"4294967295", 10, 10, 1, 4294967295u},
-        {"4294967296", 10, 10, 0, 0},         // 2^32 would wrap to 0
-        {"4294967298", 10, 10, 0, 0},         // ... and this one to 2
+        {"4294967296", 10, 10, 0, 0},  // 2^32 would wrap to 0
+        {"4294967298", 10, 10, 0, 0},  // ... and this one to 2
         {"99999999999", 10, 11, 0, 0},
         {"6a", 16, 2, 1, 0x6A},
         {"06A", 16, 2, 0, 0},
         {"FFFFFFFF", 16, 8, 1, 0xFFFFFFFFu},
-        {"10000006B", 16, 9, 0, 0},           // past 32 bits, not 6Bh
+        {"10000006B", 16, 9, 0, 0},  // past 32 bits, not 6Bh
         {"", 10, 10, 0, 0},
         {"1x", 10, 10, 0, 0},
         {"-1", 10, 10, 0, 0},
@@ -39,4 +39,4 @@ TEST(Switches, NumbersAreWholeAndBounded)
     }
 }
 
-} // namespace
+}  // namespace

@@ -13,7 +13,7 @@ struct TRACERESULT {
     bool failed = false;
     unsigned long line = 0;
     std::string message;
-    size_t bytesTaken = 0;   // bytes read before the reader stopped
+    size_t bytesTaken = 0;  // bytes read before the reader stopped
 };
 
 TRACERESULT Read(const std::string& text)
@@ -24,8 +24,7 @@ TRACERESULT Read(const std::string& text)
     auto Take = [&](int step) {
         if (step == TRACE_POLL) {
             const TRACEPOLL& p = reader.poll;
-            result.polls.push_back({p.headyaw, p.headpitch, p.headroll, p.puckpitch, p.puckroll,
-                                    p.puckbuttons});
+            result.polls.push_back({p.headyaw, p.headpitch, p.headroll, p.puckpitch, p.puckroll, p.puckbuttons});
         }
         if (step == TRACE_FAILED) {
             result.failed = true;
@@ -82,7 +81,7 @@ struct BADCASE {
     const char* name;
     std::string text;
     unsigned long line;
-    std::string message;   // the whole message
+    std::string message;  // the whole message
 };
 
 class TraceBadTest : public ::testing::TestWithParam<BADCASE> {};
@@ -115,15 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
         BADCASE{"ControlCharactersShown", "0 0 \x1b[2J\x07 0 0 0\n", 1, "'^[[2J^G' is not a number"},
         BADCASE{"HighBytesShown", "0 0 \xe0\x7f 0 0 0\n", 1, "'\\xE0\\x7F' is not a number"},
         BADCASE{"NulBytes", std::string("1 2\0\0 3", 7), 1, "'2^@^@' is not a number"},
-        BADCASE{"LongWordCut", "0 " + std::string(30, 'x') + "\n", 1,
-                "'xxxxxxxxxxxxxxxxxxxxxxxx...' is not a number"},
+        BADCASE{"LongWordCut", "0 " + std::string(30, 'x') + "\n", 1, "'xxxxxxxxxxxxxxxxxxxxxxxx...' is not a number"},
         BADCASE{"TooLarge", "0 40000 0 0 0 0\n", 1, "head pitch 40000 is out of range -32768..32767"},
         BADCASE{"TooSmall", "-32769 0 0 0 0 0\n", 1, "head yaw -32769 is out of range -32768..32767"},
         BADCASE{"Buttons256", "0 0 0 0 0 256\n", 1, "puck buttons 256 is out of range 0..255"},
         BADCASE{"NegativeButtons", "0 0 0 0 0 -1\n", 1, "puck buttons -1 is out of range 0..255"},
         BADCASE{"CountBeforeRange", "0 99999 0\n", 1, std::string(COUNT) + "3"},
-        BADCASE{"FirstOutOfRangeNamed", "0 99999 0 0 -99999 0\n", 1,
-                "head pitch 99999 is out of range -32768..32767"},
+        BADCASE{"FirstOutOfRangeNamed", "0 99999 0 0 -99999 0\n", 1, "head pitch 99999 is out of range -32768..32767"},
         BADCASE{"HugeNumberCut", "1 2 3 4 " + std::string(10000, '9') + " 6\n", 1,
                 "puck roll 999999999999999999999999... is out of range -32768..32767"},
         BADCASE{"SecondLine", "1 2 3 4 5 6\r\n1 2 3 4 5 x\r\n", 2, "'x' is not a number"}),
@@ -158,8 +155,8 @@ TEST(ShowText, MarksControlsAndCuts)
     EXPECT_STREQ(out, "abc...");
     ShowText(out, sizeof out, "abc", 3, 24, 1);
     EXPECT_STREQ(out, "abc...");
-    ShowText(out, 6, "\x01\x02\x03\x04", 4, 24, 0);   // never past its buffer
+    ShowText(out, 6, "\x01\x02\x03\x04", 4, 24, 0);  // never past its buffer
     EXPECT_STREQ(out, "^A^B");
 }
 
-} // namespace
+}  // namespace

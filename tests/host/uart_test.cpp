@@ -12,15 +12,15 @@ namespace {
 const uint16_t base = 0x2F8;
 
 struct MODEL {
-    bool present = true;     // a missing port reads FFh everywhere
+    bool present = true;  // a missing port reads FFh everywhere
     UARTKIND kind = UART_16550A;
-    bool lcrHolds = true;    // line control keeps what is written
-    bool loops = true;       // loopback mode ties outputs to inputs
+    bool lcrHolds = true;  // line control keeps what is written
+    bool loops = true;     // loopback mode ties outputs to inputs
     uint8_t lcr = 0x03, mcr = 0x0B, scratch = 0x42;
     bool fifoOn = false;
 } model;
 
-} // namespace
+}  // namespace
 
 uint8_t InPort(uint16_t port)
 {
@@ -78,15 +78,58 @@ TEST(Uart, EachKindIsFoundAndEveryRegisterPutBack)
         MODEL model;
         UARTKIND found;
     } cases[] = {
-        {"8250", [] { MODEL m; m.kind = UART_8250; return m; }(), UART_8250},
-        {"16450", [] { MODEL m; m.kind = UART_16450; return m; }(), UART_16450},
-        {"16550", [] { MODEL m; m.kind = UART_16550; return m; }(), UART_16550},
+        {"8250",
+         [] {
+             MODEL m;
+             m.kind = UART_8250;
+             return m;
+         }(),
+         UART_8250},
+        {"16450",
+         [] {
+             MODEL m;
+             m.kind = UART_16450;
+             return m;
+         }(),
+         UART_16450},
+        {"16550",
+         [] {
+             MODEL m;
+             m.kind = UART_16550;
+             return m;
+         }(),
+         UART_16550},
         {"16550A", MODEL(), UART_16550A},
-        {"16550A, FIFO on before", [] { MODEL m; m.fifoOn = true; return m; }(), UART_16550A},
-        {"no port", [] { MODEL m; m.present = false; return m; }(), UART_NONE},
-        {"line control does not hold", [] { MODEL m; m.lcrHolds = false; return m; }(), UART_NONE},
+        {"16550A, FIFO on before",
+         [] {
+             MODEL m;
+             m.fifoOn = true;
+             return m;
+         }(),
+         UART_16550A},
+        {"no port",
+         [] {
+             MODEL m;
+             m.present = false;
+             return m;
+         }(),
+         UART_NONE},
+        {"line control does not hold",
+         [] {
+             MODEL m;
+             m.lcrHolds = false;
+             return m;
+         }(),
+         UART_NONE},
         // A scratch register alone would take this for a UART.
-        {"no loopback", [] { MODEL m; m.kind = UART_16450; m.loops = false; return m; }(), UART_NONE},
+        {"no loopback",
+         [] {
+             MODEL m;
+             m.kind = UART_16450;
+             m.loops = false;
+             return m;
+         }(),
+         UART_NONE},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,4 +144,4 @@ TEST(Uart, EachKindIsFoundAndEveryRegisterPutBack)
     EXPECT_STREQ(UartName(UART_8250), "8250");
 }
 
-} // namespace
+}  // namespace

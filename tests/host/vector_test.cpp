@@ -3,15 +3,15 @@
 
 namespace {
 
-const uint32_t IN_USE = 0xF000u << 16 | 0x1060;   // a handler that is not a bare IRET
+const uint32_t IN_USE = 0xF000u << 16 | 0x1060;  // a handler that is not a bare IRET
 const uint8_t NOT_IRET = 0xFE;
 
 struct VECTORCASE {
     const char* name;
-    int16_t configured;         // config.vector
-    const char* used;           // for 0x60..0x66: 'u' in use, '0' 0000:0000, 'i' points at IRET
-    uint16_t intnum;            // what the game is told
-    uint8_t hooked;             // the table entry that gets the handler
+    int16_t configured;  // config.vector
+    const char* used;    // for 0x60..0x66: 'u' in use, '0' 0000:0000, 'i' points at IRET
+    uint16_t intnum;     // what the game is told
+    uint8_t hooked;      // the table entry that gets the handler
     int warned;
 };
 
@@ -39,11 +39,10 @@ TEST_P(SetupVectorTest, ChoosesAndInstalls)
     EXPECT_EQ(control.intnum, c.intnum);
     EXPECT_EQ(hostVectors[c.hooked], ControlHandlerAddress());
     EXPECT_EQ(oldcontrolvector, before);
-    const std::string warning =
-        "Warning: no free interrupt vectors were found between 0x60 and 0x65.\n"
-        "You can specify a vector in the INI file with the vector = ?? command.\n"
-        "Press a key to continue.\n"
-        "Using default vector 0x66\n";
+    const std::string warning = "Warning: no free interrupt vectors were found between 0x60 and 0x65.\n"
+                                "You can specify a vector in the INI file with the vector = ?? command.\n"
+                                "Press a key to continue.\n"
+                                "Using default vector 0x66\n";
     EXPECT_EQ(hostStdout, c.warned ? warning : "");
     EXPECT_EQ(hostKeys.size(), c.warned ? 0u : 1u) << "one key is taken only with the warning";
     // Every other entry of the table is left alone.
@@ -54,20 +53,19 @@ TEST_P(SetupVectorTest, ChoosesAndInstalls)
     ShutdownVector();
     EXPECT_EQ(control_started, 0);
     EXPECT_EQ(hostVectors[c.hooked], before);
-    ShutdownVector();   // a second time changes nothing
+    ShutdownVector();  // a second time changes nothing
     EXPECT_EQ(hostVectors[c.hooked], before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SetupVectorTest,
-    ::testing::Values(VECTORCASE{"FirstFree", -1, "uuu0u0u", 0x63, 0x63, 0},
-                      VECTORCASE{"IretCountsAsFree", -1, "uiuuuuu", 0x61, 0x61, 0},
-                      VECTORCASE{"OnlyTheLastFree", -1, "uuuuuu0", 0x66, 0x66, 0},
-                      VECTORCASE{"NoneFree", -1, "uuuuuuu", 0x66, 0x66, 1},
-                      VECTORCASE{"ConfiguredTakenWithoutScan", 97, "uuuuuuu", 97, 0x61, 0},
-                      VECTORCASE{"ConfiguredInUse", 0x60, "0uuuuuu", 0x60, 0x60, 0},
-                      VECTORCASE{"AboveByteRange", 0x161, "0000000", 0x161, 0x61, 0}),
-    [](const ::testing::TestParamInfo<VECTORCASE>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SetupVectorTest,
+                         ::testing::Values(VECTORCASE{"FirstFree", -1, "uuu0u0u", 0x63, 0x63, 0},
+                                           VECTORCASE{"IretCountsAsFree", -1, "uiuuuuu", 0x61, 0x61, 0},
+                                           VECTORCASE{"OnlyTheLastFree", -1, "uuuuuu0", 0x66, 0x66, 0},
+                                           VECTORCASE{"NoneFree", -1, "uuuuuuu", 0x66, 0x66, 1},
+                                           VECTORCASE{"ConfiguredTakenWithoutScan", 97, "uuuuuuu", 97, 0x61, 0},
+                                           VECTORCASE{"ConfiguredInUse", 0x60, "0uuuuuu", 0x60, 0x60, 0},
+                                           VECTORCASE{"AboveByteRange", 0x161, "0000000", 0x161, 0x61, 0}),
+                         [](const ::testing::TestParamInfo<VECTORCASE>& info) { return std::string(info.param.name); });
 
 TEST(SetupVector, ZeroEntryIsFreeWhateverItPointsAt)
 {
@@ -77,7 +75,7 @@ TEST(SetupVector, ZeroEntryIsFreeWhateverItPointsAt)
         hostVectorTargets[v] = NOT_IRET;
     }
     hostVectors[0x64] = 0;
-    hostVectorTargets[0x64] = 0x00;   // the byte at 0000:0000 is no IRET
+    hostVectorTargets[0x64] = 0x00;  // the byte at 0000:0000 is no IRET
     SetupVector();
     EXPECT_EQ(control.intnum, 0x64);
     ShutdownVector();
@@ -144,4 +142,4 @@ TEST(ControlInterrupt, OnlyCommandOneComputesInputOncePerRequest)
     EXPECT_FALSE(HostRaiseInterrupt(vector));
 }
 
-} // namespace
+}  // namespace

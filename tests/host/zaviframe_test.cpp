@@ -111,8 +111,7 @@ TEST(FrameCodec, WireLayoutOfAKnownFrame)
     LINKFRAME frame = {0x0102, FRAME_HEAD_LIVE, 16384, -1, 0, 0, 0, 0};
     uint8_t payload[15] = {0x02, 0x01, 0x01, 0x00, 0x40, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, FRAME_VERSION};
     uint32_t crc = ComputeFrameCrc(payload, 15);
-    BYTES expected = {0x00, 0x04, 0x02, 0x01, 0x01, 0x04, 0x40, 0xFF, 0xFF,
-                      0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    BYTES expected = {0x00, 0x04, 0x02, 0x01, 0x01, 0x04, 0x40, 0xFF, 0xFF, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
     // The version and the CRC's four bytes close the last group (a zero
     // byte in the CRC would open a new one; the test's frame has none).
     for (int i = 0; i < 4; i++)
@@ -129,7 +128,7 @@ TEST(FrameCodec, WireLayoutOfAKnownFrame)
 TEST(FrameCodec, RoundTripKeepsEveryField)
 {
     const LINKFRAME frames[] = {
-        {0, 0, 0, 0, 0, 0, 0, 0},  // a payload of zeros but for the version and the CRC
+        {0, 0, 0, 0, 0, 0, 0, 0},                  // a payload of zeros but for the version and the CRC
         {0xFFFF, 0xFF, -1, -1, -1, -1, -1, 0xFF},  // runs of 0xFF
         {1, FRAME_HEAD_LIVE, 32767, -32768, 16384, 0, 0, 0},
         {0x8000, FRAME_HEAD_LIVE | FRAME_PUCK_PRESENT | FRAME_ZEROS, -16384, 1, -1, 300, -300, 7},
@@ -214,33 +213,56 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         STREAMCASE{"frames_back_to_back", Stream(), {1, 2, 3}, 0, 0, 0},
         STREAMCASE{"runs_of_delimiters_are_ignored",
-                   Cat({BYTES(5, 0), Frame(1), BYTES(3, 0), Frame(2), BYTES(1, 0)}), {1, 2}, 0, 0, 0},
+                   Cat({BYTES(5, 0), Frame(1), BYTES(3, 0), Frame(2), BYTES(1, 0)}),
+                   {1, 2},
+                   0,
+                   0,
+                   0},
         // Bytes between two frames, with no delimiter of their own, end at
         // the next frame's first delimiter: they cost no frame.
         STREAMCASE{"stray_bytes_between_frames_cost_no_frame",
                    Cat({Frame(1), {0x31, 0x7E, 0xFF, 0x02}, Frame(2), {'A', 'T', '\r'}, Frame(3)}),
-                   {1, 2, 3}, 0, 7, 0},
+                   {1, 2, 3},
+                   0,
+                   7,
+                   0},
         STREAMCASE{"long_garbage", Cat({BYTES(40, 0x55), Frame(5)}), {5}, 0, 40, 0},
         STREAMCASE{"long_run_of_ff", Cat({BYTES(300, 0xFF), Frame(6)}), {6}, 0, 300, 0},
-        STREAMCASE{"twenty_ones_are_a_bad_frame", Cat({BYTES(FRAME_ENCODED_SIZE, 0x01), Frame(7)}), {7}, 1,
-                   0, 0},
+        STREAMCASE{"twenty_ones_are_a_bad_frame", Cat({BYTES(FRAME_ENCODED_SIZE, 0x01), Frame(7)}), {7}, 1, 0, 0},
         STREAMCASE{"crc_mismatch", Cat({Frame(1), WithCorruptCrc(2), Frame(3)}), {1, 3}, 1, 0, 0},
-        STREAMCASE{"payload_a_byte_short", Cat({Framed(Take(Payload(MakeFrame(9)), 0, 18)), Frame(8)}), {8},
-                   0, FRAME_ENCODED_SIZE - 1, 0},
+        STREAMCASE{"payload_a_byte_short",
+                   Cat({Framed(Take(Payload(MakeFrame(9)), 0, 18)), Frame(8)}),
+                   {8},
+                   0,
+                   FRAME_ENCODED_SIZE - 1,
+                   0},
         STREAMCASE{"group_running_past_the_end",
-                   Cat({BYTES{0x15}, Take(Frame(9), 2, FRAME_ENCODED_SIZE - 1), {0}, Frame(10)}), {10}, 1, 0, 0},
+                   Cat({BYTES{0x15}, Take(Frame(9), 2, FRAME_ENCODED_SIZE - 1), {0}, Frame(10)}),
+                   {10},
+                   1,
+                   0,
+                   0},
         STREAMCASE{"frame_with_a_trailing_extra_byte",
-                   Cat({Take(Frame(10), 0, FRAME_WIRE_SIZE - 1), {0x33}, Frame(11)}), {11}, 0,
-                   FRAME_ENCODED_SIZE + 1, 0},
+                   Cat({Take(Frame(10), 0, FRAME_WIRE_SIZE - 1), {0x33}, Frame(11)}),
+                   {11},
+                   0,
+                   FRAME_ENCODED_SIZE + 1,
+                   0},
         STREAMCASE{"lost_delimiters_join_two_frames",
                    Cat({Take(Frame(1), 0, FRAME_WIRE_SIZE - 1), Take(Frame(2), 1, FRAME_WIRE_SIZE - 1), Frame(3)}),
-                   {3}, 0, 2 * FRAME_ENCODED_SIZE, 0},
-        STREAMCASE{"stream_starting_mid_frame", Cat({Take(Frame(1), 6, FRAME_WIRE_SIZE - 6), Frame(2)}), {2},
-                   0, FRAME_WIRE_SIZE - 7, 0},
-        STREAMCASE{"another_version", Cat({Framed(Payload(MakeFrame(12), FRAME_VERSION + 1)), Frame(13)}),
-                   {13}, 0, 0, 1},
-        STREAMCASE{"the_first_version", Cat({FirstVersionFrame(), FirstVersionFrame(), Frame(14)}), {14}, 0,
-                   0, 2}),
+                   {3},
+                   0,
+                   2 * FRAME_ENCODED_SIZE,
+                   0},
+        STREAMCASE{"stream_starting_mid_frame",
+                   Cat({Take(Frame(1), 6, FRAME_WIRE_SIZE - 6), Frame(2)}),
+                   {2},
+                   0,
+                   FRAME_WIRE_SIZE - 7,
+                   0},
+        STREAMCASE{
+            "another_version", Cat({Framed(Payload(MakeFrame(12), FRAME_VERSION + 1)), Frame(13)}), {13}, 0, 0, 1},
+        STREAMCASE{"the_first_version", Cat({FirstVersionFrame(), FirstVersionFrame(), Frame(14)}), {14}, 0, 0, 2}),
     [](const ::testing::TestParamInfo<STREAMCASE>& info) { return std::string(info.param.name); });
 
 TEST(FrameStream, TruncatedFrameAtEveryLength)
@@ -347,4 +369,4 @@ TEST(FrameStream, ReceiverStateIsClearedByReset)
     EXPECT_EQ(+decoder.noise, 0u);
 }
 
-} // namespace
+}  // namespace

@@ -88,8 +88,8 @@ TEST(DriverCalls, DosBoxAnswer)
     EXPECT_EQ(SenseDosBox(0x6000), 0);
     hostDriver.dosboxChanged = 1;
     EXPECT_EQ(SenseDosBox(0x6000), 1);
-    hostDriver.present = 0;   // no driver: AX comes back as sent
+    hostDriver.present = 0;  // no driver: AX comes back as sent
     EXPECT_EQ(SenseDosBox(0), 0);
 }
 
-} // namespace
+}  // namespace

@@ -15,7 +15,7 @@ std::string TemporaryFolder()
     return dir && *dir ? dir : "/tmp";
 }
 
-} // namespace
+}  // namespace
 
 const bool EMPTY_VARIABLES = true;
 const char ENDLESS_DEVICE[] = "/dev/zero";

@@ -24,8 +24,8 @@ template <typename MAKE> std::string MakeUnique(const char* prefix, MAKE make)
 {
     std::string folder = TemporaryFolder();
     for (unsigned attempt = 0; attempt < 1000; attempt++) {
-        std::string path = folder + prefix + std::to_string(GetCurrentProcessId()) + "." +
-                           std::to_string(GetTickCount() + attempt);
+        std::string path =
+            folder + prefix + std::to_string(GetCurrentProcessId()) + "." + std::to_string(GetTickCount() + attempt);
         if (make(path))
             return path;
     }
@@ -35,7 +35,7 @@ template <typename MAKE> std::string MakeUnique(const char* prefix, MAKE make)
 // The server ends of the test pipes, open until the tests end.
 std::vector<HANDLE> pipes;
 
-} // namespace
+}  // namespace
 
 const bool EMPTY_VARIABLES = false;
 const char ENDLESS_DEVICE[] = "NUL";
@@ -45,16 +45,13 @@ const char DOS_DRIVE[] = "";
 
 std::string MakeScratchFolder(const char* prefix)
 {
-    return MakeUnique(prefix, [](const std::string& path) {
-        return CreateDirectoryA(path.c_str(), nullptr) != 0;
-    });
+    return MakeUnique(prefix, [](const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; });
 }
 
 std::string MakeScratchFile(const char* prefix)
 {
     return MakeUnique(prefix, [](const std::string& path) {
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         return file != INVALID_HANDLE_VALUE && CloseHandle(file);
     });
 }
@@ -74,11 +71,10 @@ std::string MakePipe(const std::string&)
     // Pipes live under \\.\pipe\, not in folders. Each open takes one of
     // the waiting ends, so a few are made.
     static unsigned made;
-    std::string path = "\\\\.\\pipe\\zavi-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-                       std::to_string(made++);
+    std::string path = "\\\\.\\pipe\\zavi-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(made++);
     for (int i = 0; i < 4; i++) {
-        HANDLE end = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE,
-                                      PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
+        HANDLE end = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES, 0,
+                                      0, 0, nullptr);
         if (end == INVALID_HANDLE_VALUE)
             return "";
         pipes.push_back(end);

@@ -23,8 +23,8 @@ int main(int argc, char** argv)
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;  // and all three null
     PROCESS_INFORMATION process;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
-                        &start, &process)) {
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &start,
+                        &process)) {
         fprintf(stderr, "nostdio: cannot start %s: error %lu\n", argv[1], GetLastError());
         return 2;
     }

@@ -73,4 +73,4 @@ TEST(ControllerButton, EveryNameAsSdlReadsIt)
     }
 }
 
-} // namespace
+}  // namespace

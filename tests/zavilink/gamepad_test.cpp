@@ -17,9 +17,9 @@ TEST(StickToUnits, FullDeflectionIsTheScale)
         int scale;
         int16_t units;
     } cases[] = {
-        {0, 16384, 0},         {32767, 16384, 16384},  {-32768, 16384, -16384},  // -32768 is past full
-        {-32767, 16384, -16384}, {16384, 16384, 8192}, {1, 16384, 1},  // 0.5 rounds away from 0
-        {32767, 1, 1},         {-32768, 32767, -32767}, {10000, 1000, 305},       // 305.19
+        {0, 16384, 0},           {32767, 16384, 16384},   {-32768, 16384, -16384},  // -32768 is past full
+        {-32767, 16384, -16384}, {16384, 16384, 8192},    {1, 16384, 1},            // 0.5 rounds away from 0
+        {32767, 1, 1},           {-32768, 32767, -32767}, {10000, 1000, 305},       // 305.19
     };
     for (const CASE& c : cases)
         EXPECT_EQ(StickToUnits(c.axis, c.scale), c.units) << c.axis << " " << c.scale;
@@ -35,21 +35,29 @@ TEST(PuckOptions, ParsedAndChecked)
     } cases[] = {
         {{"--puck", "gamepad"}, nullptr, 16384, {PAD_A, PAD_B, PAD_X}},
         {{"--puck=gamepad", "--puck-scale", "2000", "--puck-buttons", "y,leftshoulder,Start"},
-         nullptr, 2000, {PAD_Y, PAD_LEFTSHOULDER, PAD_START}},
+         nullptr,
+         2000,
+         {PAD_Y, PAD_LEFTSHOULDER, PAD_START}},
         {{"--puck", "mouse"}, "--puck takes gamepad: mouse", 0, {}},
         {{"--puck", "gamepad", "--puck-scale", "0"}, "--puck-scale must be a whole number from 1 to 32767: 0", 0, {}},
         {{"--puck", "gamepad", "--puck-scale", "40000"},
-         "--puck-scale must be a whole number from 1 to 32767: 40000", 0, {}},
+         "--puck-scale must be a whole number from 1 to 32767: 40000",
+         0,
+         {}},
         {{"--puck", "gamepad", "--puck-buttons", "a,b"},
          "--puck-buttons must be three different controller buttons (a, b, x, y, back, start, leftshoulder, ...): a,b",
-         0, {}},
+         0,
+         {}},
         {{"--puck", "gamepad", "--puck-buttons", "a,b,b"},
-         "--puck-buttons must be three different controller buttons (a, b, x, y, back, start, leftshoulder, ...): a,b,b",
-         0, {}},
+         "--puck-buttons must be three different controller buttons (a, b, x, y, back, start, leftshoulder, ...): "
+         "a,b,b",
+         0,
+         {}},
         {{"--puck", "gamepad", "--puck-buttons", "a,b,trigger"},
          "--puck-buttons must be three different controller buttons (a, b, x, y, back, start, leftshoulder, ...): "
          "a,b,trigger",
-         0, {}},
+         0,
+         {}},
         {{"--puck-scale", "100"}, "--puck-scale goes with --puck gamepad", 0, {}},
         {{"--puck-buttons", "a,b,x"}, "--puck-buttons goes with --puck gamepad", 0, {}},
         {{"--puck"}, "--puck needs a value", 0, {}},
@@ -149,10 +157,10 @@ struct PUCKLINK {
 
 struct PADCASE {
     int scale;
-    int buttons[3];              // the puck's buttons 1..3 on the controller
-    int16_t stickX, stickY;      // left stick
-    std::vector<int> pressed;    // controller buttons held
-    int16_t pitch, roll;         // expected puck fields
+    int buttons[3];            // the puck's buttons 1..3 on the controller
+    int16_t stickX, stickY;    // left stick
+    std::vector<int> pressed;  // controller buttons held
+    int16_t pitch, roll;       // expected puck fields
     uint8_t puckButtons;
 };
 
@@ -173,9 +181,11 @@ TEST_P(GamepadTest, StickAndButtonsDriveThePuckAndUnpluggingReleasesIt)
 
     // Frames flag the puck present and carry the stick and the buttons.
     LINKFRAME frame;
-    EXPECT_TRUE(ReadFrameWhere(&puck.peer, &frame, [&](const LINKFRAME& f) {
-        return f.puckPitch == c.pitch && f.puckRoll == c.roll && f.buttons == c.puckButtons;
-    })) << frame.puckPitch << " " << frame.puckRoll << " " << (int)frame.buttons;
+    EXPECT_TRUE(ReadFrameWhere(&puck.peer, &frame,
+                               [&](const LINKFRAME& f) {
+                                   return f.puckPitch == c.pitch && f.puckRoll == c.roll && f.buttons == c.puckButtons;
+                               }))
+        << frame.puckPitch << " " << frame.puckRoll << " " << (int)frame.buttons;
     EXPECT_EQ(frame.flags, FRAME_PUCK_PRESENT);  // no pose has come: the head is not live
     // A pose goes out with the puck as it is.
     SendDatagram(&puck.peer, &puck.link, Datagram({0, 0, 0, 90, 0, 0}));
@@ -201,17 +211,23 @@ TEST_P(GamepadTest, StickAndButtonsDriveThePuckAndUnpluggingReleasesIt)
     puck.Stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Controllers, GamepadTest,
-    ::testing::Values(
-        // Defaults: A, B, X; full deflection down and left.
-        PADCASE{16384, {PAD_A, PAD_B, PAD_X}, -32768, 32767, {PAD_A, PAD_X}, 16384, -16384, 0x05},
-        // Chosen buttons and scale; A held is none of them.
-        PADCASE{1000, {PAD_Y, PAD_START, PAD_LEFTSHOULDER}, 16384, -16384,
-                {PAD_A, PAD_START, PAD_LEFTSHOULDER}, -500, 500, 0x06}),
-    [](const ::testing::TestParamInfo<PADCASE>& info) {
-        return info.index == 0 ? std::string("DefaultButtonsFullDeflection") : std::string("ChosenButtonsAndScale");
-    });
+INSTANTIATE_TEST_SUITE_P(Controllers, GamepadTest,
+                         ::testing::Values(
+                             // Defaults: A, B, X; full deflection down and left.
+                             PADCASE{16384, {PAD_A, PAD_B, PAD_X}, -32768, 32767, {PAD_A, PAD_X}, 16384, -16384, 0x05},
+                             // Chosen buttons and scale; A held is none of them.
+                             PADCASE{1000,
+                                     {PAD_Y, PAD_START, PAD_LEFTSHOULDER},
+                                     16384,
+                                     -16384,
+                                     {PAD_A, PAD_START, PAD_LEFTSHOULDER},
+                                     -500,
+                                     500,
+                                     0x06}),
+                         [](const ::testing::TestParamInfo<PADCASE>& info) {
+                             return info.index == 0 ? std::string("DefaultButtonsFullDeflection")
+                                                    : std::string("ChosenButtonsAndScale");
+                         });
 
 TEST(Gamepad, AnotherControllerTakesOverWhenTheOneInUseGoes)
 {
@@ -245,4 +261,4 @@ TEST(Gamepad, AnotherControllerTakesOverWhenTheOneInUseGoes)
     puck.Stop();
 }
 
-} // namespace
+}  // namespace

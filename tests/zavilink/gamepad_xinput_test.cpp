@@ -29,7 +29,7 @@ DWORD WINAPI StandInGetState(DWORD user, XINPUT_STATE* state)
     return ERROR_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 void PrepareTestPads()
 {
@@ -61,9 +61,9 @@ void MoveTestPad(TESTPAD* pad, int16_t stickX, int16_t stickY, const std::vector
     static const struct {
         int button;
         WORD bit;
-    } bits[] = {{PAD_A, XINPUT_GAMEPAD_A}, {PAD_B, XINPUT_GAMEPAD_B}, {PAD_X, XINPUT_GAMEPAD_X},
-                {PAD_Y, XINPUT_GAMEPAD_Y}, {PAD_START, XINPUT_GAMEPAD_START},
-                {PAD_LEFTSHOULDER, XINPUT_GAMEPAD_LEFT_SHOULDER}};
+    } bits[] = {{PAD_A, XINPUT_GAMEPAD_A},         {PAD_B, XINPUT_GAMEPAD_B},
+                {PAD_X, XINPUT_GAMEPAD_X},         {PAD_Y, XINPUT_GAMEPAD_Y},
+                {PAD_START, XINPUT_GAMEPAD_START}, {PAD_LEFTSHOULDER, XINPUT_GAMEPAD_LEFT_SHOULDER}};
     gamepad.wButtons = 0;
     for (int button : held) {
         bool known = false;
@@ -97,9 +97,8 @@ TEST(XInput, ReadingsAsThePuckTakesThem)
     // buttons are bits of wButtons (0x0400 is the guide button, which
     // only the undocumented call reports, and is the system's).
     const uint32_t all = 1u << PAD_A | 1u << PAD_B | 1u << PAD_X | 1u << PAD_Y | 1u << PAD_BACK | 1u << PAD_START |
-                         1u << PAD_LEFTSTICK | 1u << PAD_RIGHTSTICK | 1u << PAD_LEFTSHOULDER |
-                         1u << PAD_RIGHTSHOULDER | 1u << PAD_DPUP | 1u << PAD_DPDOWN | 1u << PAD_DPLEFT |
-                         1u << PAD_DPRIGHT;
+                         1u << PAD_LEFTSTICK | 1u << PAD_RIGHTSTICK | 1u << PAD_LEFTSHOULDER | 1u << PAD_RIGHTSHOULDER |
+                         1u << PAD_DPUP | 1u << PAD_DPDOWN | 1u << PAD_DPLEFT | 1u << PAD_DPRIGHT;
     struct CASE {
         SHORT thumbX, thumbY;
         WORD buttons;
@@ -139,12 +138,27 @@ TEST(XInput, ButtonNamesItHas)
         const char* name;
         int button;
     } cases[] = {
-        {"a", PAD_A}, {"B", PAD_B}, {"x", PAD_X}, {"y", PAD_Y}, {"back", PAD_BACK}, {"start", PAD_START},
-        {"leftstick", PAD_LEFTSTICK}, {"rightstick", PAD_RIGHTSTICK}, {"leftshoulder", PAD_LEFTSHOULDER},
-        {"RightShoulder", PAD_RIGHTSHOULDER}, {"dpup", PAD_DPUP}, {"dpdown", PAD_DPDOWN},
-        {"dpleft", PAD_DPLEFT}, {"dpright", PAD_DPRIGHT},
+        {"a", PAD_A},
+        {"B", PAD_B},
+        {"x", PAD_X},
+        {"y", PAD_Y},
+        {"back", PAD_BACK},
+        {"start", PAD_START},
+        {"leftstick", PAD_LEFTSTICK},
+        {"rightstick", PAD_RIGHTSTICK},
+        {"leftshoulder", PAD_LEFTSHOULDER},
+        {"RightShoulder", PAD_RIGHTSHOULDER},
+        {"dpup", PAD_DPUP},
+        {"dpdown", PAD_DPDOWN},
+        {"dpleft", PAD_DPLEFT},
+        {"dpright", PAD_DPRIGHT},
         // SDL's names of buttons XInput does not report.
-        {"guide", -1}, {"misc1", -1}, {"paddle1", -1}, {"paddle4", -1}, {"touchpad", -1}, {"trigger", -1},
+        {"guide", -1},
+        {"misc1", -1},
+        {"paddle1", -1},
+        {"paddle4", -1},
+        {"touchpad", -1},
+        {"trigger", -1},
     };
     for (const CASE& c : cases)
         EXPECT_EQ(ControllerButton(c.name), c.button) << c.name;
@@ -162,4 +176,4 @@ TEST(XInput, TheSystemsIsLoaded)
     ClosePads(pads);
 }
 
-} // namespace
+}  // namespace

@@ -17,10 +17,10 @@ namespace {
 struct FAKELINE {
     asio::io_context* io;
     bool open = false;
-    int opens = 0;                                // times asked to open
-    std::deque<asio::error_code> openFailures;    // the next opens fail with these, in turn
-    asio::error_code writeFailure;                // the next write fails with it
-    std::vector<LINKFRAME> written;               // what came out, decoded
+    int opens = 0;                              // times asked to open
+    std::deque<asio::error_code> openFailures;  // the next opens fail with these, in turn
+    asio::error_code writeFailure;              // the next write fails with it
+    std::vector<LINKFRAME> written;             // what came out, decoded
     FRAMEDECODER decoder;
     // A read waiting for the reports, and what has come back for it.
     LINEREAD reader;
@@ -384,4 +384,4 @@ TEST(FakeLine, TheLinesHintAfterAWaitAndNoneOnceOpen)
     EXPECT_EQ(LinkHint(&f.link), "");
 }
 
-} // namespace
+}  // namespace

@@ -85,10 +85,9 @@ inline bool ReadFrame(PEER* peer, LINKFRAME* frame, LINKCLOCK::duration within =
         if (LINKCLOCK::now() >= giveUp)
             return false;
         size_t got = 0;
-        peer->connection.async_read_some(asio::buffer(peer->received),
-                                         [&got](const asio::error_code& error, size_t count) {
-            got = error ? 0 : count;
-        });
+        peer->connection.async_read_some(
+            asio::buffer(peer->received),
+            [&got](const asio::error_code& error, size_t count) { got = error ? 0 : count; });
         peer->io.restart();
         peer->io.run_for(giveUp - LINKCLOCK::now());
         if (!got) {
@@ -121,8 +120,7 @@ inline void SendDatagram(PEER* peer, LINK* link, const std::vector<uint8_t>& byt
 }
 
 // A value of the running link, read on its own thread.
-template <typename READ>
-inline unsigned long ReadOnLinkThread(LINK* link, READ read)
+template <typename READ> inline unsigned long ReadOnLinkThread(LINK* link, READ read)
 {
     std::promise<unsigned long> value;
     asio::post(link->io, [&] { value.set_value(read()); });

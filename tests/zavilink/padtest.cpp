@@ -78,7 +78,7 @@ std::string Obey(PAD* pad, const std::string& line)
     return "bad: unknown command " + command;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -95,8 +95,8 @@ int main(int argc, char** argv)
         std::cerr << "zavilink_padtest: " << problem << "\n";
         return 2;
     }
-    std::cout << "zavilink_padtest: frames to DOSBox at "
-              << FormatHostPort(options.dosbox.host, options.dosbox.port) << std::endl;
+    std::cout << "zavilink_padtest: frames to DOSBox at " << FormatHostPort(options.dosbox.host, options.dosbox.port)
+              << std::endl;
     PAD pad;
     std::thread commands([&link, &pad] {
         std::string line;

@@ -109,11 +109,16 @@ bool ReadFarFrame(FAREND* end, LINKFRAME* frame, LINKCLOCK::duration within = pa
 speed_t SpeedOf(long baud)
 {
     switch (baud) {
-    case 115200: return B115200;
-    case 57600: return B57600;
-    case 38400: return B38400;
-    case 19200: return B19200;
-    default: return B9600;
+    case 115200:
+        return B115200;
+    case 57600:
+        return B57600;
+    case 38400:
+        return B38400;
+    case 19200:
+        return B19200;
+    default:
+        return B9600;
     }
 }
 
@@ -121,8 +126,8 @@ LINKOPTIONS SerialOptions(const std::string& device, long baud)
 {
     std::string rate = std::to_string(baud);
     LINKOPTIONS options;
-    EXPECT_TRUE(ParsesAs({"--listen", "127.0.0.1:0", "--serial", device.c_str(), "--baud", rate.c_str()}, nullptr,
-                         &options));
+    EXPECT_TRUE(
+        ParsesAs({"--listen", "127.0.0.1:0", "--serial", device.c_str(), "--baud", rate.c_str()}, nullptr, &options));
     return options;
 }
 
@@ -263,4 +268,4 @@ TEST(SerialLine, AnAdapterUnpluggedAndPluggedInAgainIsOpenedAgain)
     EXPECT_TRUE(RemoveTree(folder));
 }
 
-} // namespace
+}  // namespace

@@ -13,9 +13,14 @@
 namespace {
 
 const HOSTREADING readings[] = {
-    {10, 0, 0, 0, 0, 0},         {70, 0, 0, 0, 0, 0},          {100, 60, 0, 0, 0, 1},
-    {-100, 5, -129, 2500, 200, 5}, {-100, 5, 3000, -2500, -2000, 7}, {-3000, -900, 0, 0, 150, 2},
-    {32767, -32768, 32767, -32768, 32767, 4}, {0, 0, 0, 0, -150, 0},
+    {10, 0, 0, 0, 0, 0},
+    {70, 0, 0, 0, 0, 0},
+    {100, 60, 0, 0, 0, 1},
+    {-100, 5, -129, 2500, 200, 5},
+    {-100, 5, 3000, -2500, -2000, 7},
+    {-3000, -900, 0, 0, 150, 2},
+    {32767, -32768, 32767, -32768, 32767, 4},
+    {0, 0, 0, 0, -150, 0},
 };
 
 struct SHOWCASE {
@@ -32,7 +37,10 @@ protected:
         ASSERT_NE(dir, "");
         hostCapture = 1;
     }
-    void TearDown() override { ASSERT_TRUE(RemoveTree(dir)); }
+    void TearDown() override
+    {
+        ASSERT_TRUE(RemoveTree(dir));
+    }
     std::string Write(const std::string& name, const std::string& text)
     {
         std::ofstream(dir + "/" + name, std::ios::binary) << text;
@@ -97,14 +105,13 @@ TEST_P(ShowTest, NumbersAreTheReplayToolsRows)
     EXPECT_EQ(viewRows, tuneRows);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ProfilesAndIni, ShowTest,
-    ::testing::Values(SHOWCASE{'A', nullptr}, SHOWCASE{'B', nullptr},
-                      SHOWCASE{'A', "button13 = -1\npuckrollthresh = 100\nheadyawthresh = 500\n"},
-                      SHOWCASE{'B', "headpitchthresh = 10\nheadpitchsense = 2\nbutton1 = kick\n"}),
-    [](const ::testing::TestParamInfo<SHOWCASE>& info) {
-        return std::string("Profile") + info.param.profile + (info.param.ini ? "WithIni" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(ProfilesAndIni, ShowTest,
+                         ::testing::Values(SHOWCASE{'A', nullptr}, SHOWCASE{'B', nullptr},
+                                           SHOWCASE{'A', "button13 = -1\npuckrollthresh = 100\nheadyawthresh = 500\n"},
+                                           SHOWCASE{'B', "headpitchthresh = 10\nheadpitchsense = 2\nbutton1 = kick\n"}),
+                         [](const ::testing::TestParamInfo<SHOWCASE>& info) {
+                             return std::string("Profile") + info.param.profile + (info.param.ini ? "WithIni" : "");
+                         });
 
 TEST(Show, OptionsParsedAndChecked)
 {
@@ -193,4 +200,4 @@ TEST(Show, RedrawGoesBackOverTheLastDrawing)
     EXPECT_EQ(RedrawInPlace({"x", "y"}, 2), "\r\x1b[2A\rx\x1b[K\n\ry\x1b[K\n");
 }
 
-} // namespace
+}  // namespace

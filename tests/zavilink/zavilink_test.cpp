@@ -24,10 +24,10 @@ TEST(DegreesToUnits, QuarterTurnsRoundingAndClamping)
         double degrees;
         int16_t units;
     } cases[] = {
-        {0, 0},          {90, 16384},      {-90, -16384},    {180, 32767},   // +32768 does not fit
-        {-180, -32768},  {179.99, 32766},  // 32766.18
-        {45, 8192},      {0.003, 1},       {0.002, 0},       {-0.003, -1},   // 0.55, 0.36, -0.55 units
-        {1000, 32767},   {-1000, -32768},  {359.99, 32767},  {-270, -32768},
+        {0, 0},         {90, 16384},     {-90, -16384},   {180, 32767},  // +32768 does not fit
+        {-180, -32768}, {179.99, 32766},                                 // 32766.18
+        {45, 8192},     {0.003, 1},      {0.002, 0},      {-0.003, -1},  // 0.55, 0.36, -0.55 units
+        {1000, 32767},  {-1000, -32768}, {359.99, 32767}, {-270, -32768},
     };
     for (const CASE& c : cases)
         EXPECT_EQ(DegreesToUnits(c.degrees), c.units) << c.degrees;
@@ -116,14 +116,10 @@ TEST(ParseDatagram, OtherSizesAreNoPoseAndNonFiniteValuesOrAnglesPastTheirMostAB
         double values[6];
         DATAGRAM kind;
     } cases[] = {
-        {{0, 0, 0, 180, 90, -180}, DATAGRAM_POSE},
-        {{0, 0, 0, -180, -90, 180}, DATAGRAM_POSE},
-        {{1e6, -1e6, 1e6, 0, 0, 0}, DATAGRAM_POSE},
-        {{0, 0, 0, 180.001, 0, 0}, DATAGRAM_BAD_POSE},
-        {{0, 0, 0, 1e6, 0, 0}, DATAGRAM_BAD_POSE},
-        {{0, 0, 0, 0, -90.5, 0}, DATAGRAM_BAD_POSE},
-        {{0, 0, 0, 0, 400, 0}, DATAGRAM_BAD_POSE},
-        {{0, 0, 0, 0, 0, -181}, DATAGRAM_BAD_POSE},
+        {{0, 0, 0, 180, 90, -180}, DATAGRAM_POSE},  {{0, 0, 0, -180, -90, 180}, DATAGRAM_POSE},
+        {{1e6, -1e6, 1e6, 0, 0, 0}, DATAGRAM_POSE}, {{0, 0, 0, 180.001, 0, 0}, DATAGRAM_BAD_POSE},
+        {{0, 0, 0, 1e6, 0, 0}, DATAGRAM_BAD_POSE},  {{0, 0, 0, 0, -90.5, 0}, DATAGRAM_BAD_POSE},
+        {{0, 0, 0, 0, 400, 0}, DATAGRAM_BAD_POSE},  {{0, 0, 0, 0, 0, -181}, DATAGRAM_BAD_POSE},
     };
     for (const CASE& c : cases) {
         std::vector<uint8_t> bytes = Datagram(c.values);
@@ -162,8 +158,8 @@ TEST(ParseArguments, EveryOption)
 {
     LINKOPTIONS options;
     std::string problem;
-    ASSERT_EQ(Parse({"--listen", "0.0.0.0:5000", "--dosbox=[::1]:7400", "--rate", "120.5", "--scale",
-                     "2,-1,0.5", "--invert=roll,yaw", "--quiet"},
+    ASSERT_EQ(Parse({"--listen", "0.0.0.0:5000", "--dosbox=[::1]:7400", "--rate", "120.5", "--scale", "2,-1,0.5",
+                     "--invert=roll,yaw", "--quiet"},
                     &options, &problem),
               ARGS_RUN)
         << problem;
@@ -284,10 +280,18 @@ TEST(ParseArguments, SerialLineInsteadOfDosbox)
         // lowered and said so.
         {{"--serial", "/dev/ttyUSB0"}, nullptr, "/dev/ttyUSB0", 115200, 418, ""},
         {{"--serial=COM3", "--baud", "57600"}, nullptr, "COM3", 57600, 209, ""},
-        {{"--serial", "\\\\.\\COM10", "--baud=38400", "--rate", "1000"}, nullptr, "\\\\.\\COM10", 38400, 139,
+        {{"--serial", "\\\\.\\COM10", "--baud=38400", "--rate", "1000"},
+         nullptr,
+         "\\\\.\\COM10",
+         38400,
+         139,
          "--rate 1000 lowered to 139, the most frames a second at 38400 baud"},
         {{"--baud", "19200", "--serial", "/dev/ttyS0", "--rate", "69"}, nullptr, "/dev/ttyS0", 19200, 69, ""},
-        {{"--serial", "/dev/ttyS1", "--baud", "9600", "--rate", "100.5"}, nullptr, "/dev/ttyS1", 9600, 34,
+        {{"--serial", "/dev/ttyS1", "--baud", "9600", "--rate", "100.5"},
+         nullptr,
+         "/dev/ttyS1",
+         9600,
+         34,
          "--rate 100.5 lowered to 34, the most frames a second at 9600 baud"},
         {{"--serial", "/dev/ttyS1", "--baud", "9600", "--rate", "4"}, nullptr, "/dev/ttyS1", 9600, 4, ""},
         {{"--serial", "COM1", "--dosbox", "127.0.0.1:7333"}, "--dosbox and --serial exclude each other"},
@@ -332,14 +336,13 @@ TEST(SerialLine, FrameRateAndWindowFollowTheBaud)
         double most;       // SerialFrameRate
         unsigned window;
     } cases[] = {
-        {115200, nullptr, 418, 15},  // 418 a second: 9 frames in 19.8 ms, 30 ms is 15 frames
-        {57600, nullptr, 209, 9},    // 4.9 frames in 23.6 ms, 30 ms is 7
-        {38400, nullptr, 139, 8},    // 3.8 frames in 27.5 ms
-        {19200, nullptr, 69, 7},     // 2.7 frames in 38.9 ms
-        {9600, nullptr, 34, 7},      // 2.1 frames in 61.8 ms
-        {38400, "50", 139, 6},       // 27.5 ms at 50 a second
-        {9600, "4", 34, 5},
-        {115200, "40", 418, 15},     // 30 ms
+        {115200, nullptr, 418, 15},                           // 418 a second: 9 frames in 19.8 ms, 30 ms is 15 frames
+        {57600, nullptr, 209, 9},                             // 4.9 frames in 23.6 ms, 30 ms is 7
+        {38400, nullptr, 139, 8},                             // 3.8 frames in 27.5 ms
+        {19200, nullptr, 69, 7},                              // 2.7 frames in 38.9 ms
+        {9600, nullptr, 34, 7},                               // 2.1 frames in 61.8 ms
+        {38400, "50", 139, 6},                                // 27.5 ms at 50 a second
+        {9600, "4", 34, 5},         {115200, "40", 418, 15},  // 30 ms
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
         const CASE& c = cases[i];
@@ -354,7 +357,7 @@ TEST(SerialLine, FrameRateAndWindowFollowTheBaud)
     }
     ASSERT_EQ((size_t)LINK_BAUD_COUNT, 5u);
     for (size_t i = 0; i < LINK_BAUD_COUNT; i++)
-        EXPECT_EQ((long)LINK_BAUD_RATES[i], cases[i].baud);  // all of them, fastest first
+        EXPECT_EQ((long)LINK_BAUD_RATES[i], cases[i].baud);           // all of them, fastest first
     EXPECT_EQ(WindowFrames(LINKOPTIONS()), (unsigned)WINDOW_FRAMES);  // DOSBox's line
 }
 
@@ -461,8 +464,9 @@ TEST(FormatStatus, AnglesAsTheFrameCarriesThemWithinTheWidth)
         {widest, "DOSBox version mismatch  yaw -180.0 pitch -180.0 roll -180.0  33 senders"},
         // Cut at 79 columns wherever that falls: LONG_MIN is shorter where
         // a long has 32 bits (Windows), and the cut falls between fields.
-        {serial, "serial xx... " + std::to_string(LONG_MIN) + " version mismatch  yaw -180.0 pitch -180.0 roll "
-                 "-180.0  33 senders"},
+        {serial, "serial xx... " + std::to_string(LONG_MIN) +
+                     " version mismatch  yaw -180.0 pitch -180.0 roll "
+                     "-180.0  33 senders"},
     };
     for (const CASE& c : cases) {
         std::string line = FormatStatus(c.status);
@@ -570,8 +574,7 @@ TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
     for (LINKCLOCK::time_point until = LINKCLOCK::now() + std::chrono::milliseconds(4 * WINDOW_FRAMES);
          LINKCLOCK::now() < until;) {
         SendDatagram(&peer, &link, Datagram({0, 0, 0, (double)++poses, 0, 0}));
-        for (LINKCLOCK::time_point next = LINKCLOCK::now() + std::chrono::microseconds(500);
-             LINKCLOCK::now() < next;) {
+        for (LINKCLOCK::time_point next = LINKCLOCK::now() + std::chrono::microseconds(500); LINKCLOCK::now() < next;) {
         }
     }
     std::vector<LINKFRAME> frames;
@@ -700,4 +703,4 @@ TEST(SerialLine, APortThatCannotBeOpenedIsReportedOnceAndTriedAgain)
     EXPECT_EQ(remove(file.c_str()), 0);
 }
 
-} // namespace
+}  // namespace

@@ -34,13 +34,14 @@ TEST_P(PosixOutputRefusedTest, ChangesNoFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Posix, PosixOutputRefusedTest,
-    ::testing::Values(
-        OUTPUTCASE{"BlockIsAFifo", {"--csv", "@/old.csv", "--block", "@/fifo"},
-                   "cannot write --block @/fifo: not a regular file"},
-        OUTPUTCASE{"CsvIsADevice", {"--csv", "@/device", "--svg", "@/old.svg"},
-                   "cannot write --csv @/device: not a regular file"},
-        OUTPUTCASE{"LinkToNothing", {"--csv", "@/dangling"}, "a symbolic link that leads to no file"},
-        OUTPUTCASE{"TraceThroughALink", {"--block", "@/tracelink"}, "it is the trace"}),
+    ::testing::Values(OUTPUTCASE{"BlockIsAFifo",
+                                 {"--csv", "@/old.csv", "--block", "@/fifo"},
+                                 "cannot write --block @/fifo: not a regular file"},
+                      OUTPUTCASE{"CsvIsADevice",
+                                 {"--csv", "@/device", "--svg", "@/old.svg"},
+                                 "cannot write --csv @/device: not a regular file"},
+                      OUTPUTCASE{"LinkToNothing", {"--csv", "@/dangling"}, "a symbolic link that leads to no file"},
+                      OUTPUTCASE{"TraceThroughALink", {"--block", "@/tracelink"}, "it is the trace"}),
     OutputCaseName);
 
 TEST_F(ToolTest, LinkedOutputReplacesItsFileAndStaysALink)
@@ -60,4 +61,4 @@ TEST_F(ToolTest, LinkedOutputReplacesItsFileAndStaysALink)
     EXPECT_EQ(files.size(), 3u) << "no temporary left";
 }
 
-} // namespace
+}  // namespace

@@ -19,9 +19,9 @@ namespace {
 
 struct ERRORCASE {
     const char* what;
-    std::vector<std::string> args;   // "@" stands for the scratch directory
-    const char* trace;               // written to @/t.trc when not null
-    const char* message;             // must appear in the error line
+    std::vector<std::string> args;  // "@" stands for the scratch directory
+    const char* trace;              // written to @/t.trc when not null
+    const char* message;            // must appear in the error line
 };
 
 class ToolErrorTest : public ToolTest, public ::testing::WithParamInterface<ERRORCASE> {};
@@ -31,8 +31,7 @@ TEST_P(ToolErrorTest, ExitsTwoWithOneLineAndNoOutputFiles)
     const ERRORCASE& c = GetParam();
     if (c.trace)
         Write("t.trc", c.trace);
-    std::vector<std::string> args = {"--csv", Path("out.csv"), "--svg", Path("out.svg"),
-                                     "--block", Path("out.bin")};
+    std::vector<std::string> args = {"--csv", Path("out.csv"), "--svg", Path("out.svg"), "--block", Path("out.bin")};
     args.insert(args.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(Run(args), 2);
     std::string message = Here(c.message);
@@ -62,31 +61,51 @@ INSTANTIATE_TEST_SUITE_P(
         ERRORCASE{"NoProfile", {"@/t.trc"}, GOOD, "--profile"},
         ERRORCASE{"ProfileWithoutValue", {"@/t.trc", "--profile"}, GOOD, "--profile needs a value"},
         ERRORCASE{"NoSuchTrace", {"--profile", "A", "@/none.trc"}, nullptr, "@/none.trc"},
-        ERRORCASE{"NoSuchIni", {"--profile", "A", "--ini", "@/none.ini", "@/t.trc"}, GOOD,
-                  "cannot open INI file @/none.ini"},
-        ERRORCASE{"FiveNumbers", {"--profile", "A", "@/t.trc"}, "# five\n0 0 0 0 0 0\n1 2 3 4 5\n",
+        ERRORCASE{
+            "NoSuchIni", {"--profile", "A", "--ini", "@/none.ini", "@/t.trc"}, GOOD, "cannot open INI file @/none.ini"},
+        ERRORCASE{"FiveNumbers",
+                  {"--profile", "A", "@/t.trc"},
+                  "# five\n0 0 0 0 0 0\n1 2 3 4 5\n",
                   "@/t.trc:3: expected 6 numbers"},
         ERRORCASE{"SevenNumbers", {"--profile", "B", "@/t.trc"}, "1 2 3 4 5 6 7\n", "@/t.trc:1: expected 6"},
-        ERRORCASE{"ReadingTooLarge", {"--profile", "A", "@/t.trc"}, "0 0 0 0 0 0\n0 40000 0 0 0 0\n",
+        ERRORCASE{"ReadingTooLarge",
+                  {"--profile", "A", "@/t.trc"},
+                  "0 0 0 0 0 0\n0 40000 0 0 0 0\n",
                   "@/t.trc:2: head pitch 40000 is out of range -32768..32767"},
-        ERRORCASE{"ReadingTooSmall", {"--profile", "A", "@/t.trc"}, "-32769 0 0 0 0 0\n",
+        ERRORCASE{"ReadingTooSmall",
+                  {"--profile", "A", "@/t.trc"},
+                  "-32769 0 0 0 0 0\n",
                   "@/t.trc:1: head yaw -32769 is out of range"},
-        ERRORCASE{"Buttons256", {"--profile", "A", "@/t.trc"}, "\n\n0,0,0,0,0,256\n",
+        ERRORCASE{"Buttons256",
+                  {"--profile", "A", "@/t.trc"},
+                  "\n\n0,0,0,0,0,256\n",
                   "@/t.trc:3: puck buttons 256 is out of range 0..255"},
-        ERRORCASE{"NegativeButtons", {"--profile", "A", "@/t.trc"}, "0 0 0 0 0 -1\n",
+        ERRORCASE{"NegativeButtons",
+                  {"--profile", "A", "@/t.trc"},
+                  "0 0 0 0 0 -1\n",
                   "@/t.trc:1: puck buttons -1 is out of range 0..255"},
-        ERRORCASE{"Word", {"--profile", "A", "@/t.trc"}, "0 0 0 0 0 0\r\n0 0 yaw 0 0 0\r\n",
+        ERRORCASE{"Word",
+                  {"--profile", "A", "@/t.trc"},
+                  "0 0 0 0 0 0\r\n0 0 yaw 0 0 0\r\n",
                   "@/t.trc:2: 'yaw' is not a number"},
-        ERRORCASE{"NumberWithTail", {"--profile", "A", "@/t.trc"}, "0 0 0 0 0 12abc\n",
-                  "@/t.trc:1: '12abc' is not a number"},
+        ERRORCASE{
+            "NumberWithTail", {"--profile", "A", "@/t.trc"}, "0 0 0 0 0 12abc\n", "@/t.trc:1: '12abc' is not a number"},
         ERRORCASE{"EmptyField", {"--profile", "A", "@/t.trc"}, "0,0,,0,0,0\n", "@/t.trc:1: number 3 is missing"},
-        ERRORCASE{"HugeNumber", {"--profile", "A", "@/t.trc"}, "99999999999999999999 0 0 0 0 0\n",
+        ERRORCASE{"HugeNumber",
+                  {"--profile", "A", "@/t.trc"},
+                  "99999999999999999999 0 0 0 0 0\n",
                   "@/t.trc:1: head yaw 99999999999999999999 is out of range"},
-        ERRORCASE{"ControlCharactersShown", {"--profile", "A", "@/t.trc"}, "0 0 \x1b[2J\x07 0 0 0\n",
+        ERRORCASE{"ControlCharactersShown",
+                  {"--profile", "A", "@/t.trc"},
+                  "0 0 \x1b[2J\x07 0 0 0\n",
                   "@/t.trc:1: '^[[2J^G' is not a number"},
-        ERRORCASE{"LongNumberCut", {"--profile", "A", "@/t.trc"}, HUGE_NUMBER.c_str(),
+        ERRORCASE{"LongNumberCut",
+                  {"--profile", "A", "@/t.trc"},
+                  HUGE_NUMBER.c_str(),
                   "@/t.trc:1: head pitch 999999999999999999999999... is out of range -32768..32767"},
-        ERRORCASE{"LongWordCut", {"--profile", "A", "@/t.trc"}, LONG_WORD.c_str(),
+        ERRORCASE{"LongWordCut",
+                  {"--profile", "A", "@/t.trc"},
+                  LONG_WORD.c_str(),
                   "@/t.trc:1: 'xxxxxxxxxxxxxxxxxxxxxxxx...' is not a number"}),
     [](const ::testing::TestParamInfo<ERRORCASE>& info) { return std::string(info.param.what); });
 
@@ -96,14 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
 // and back into the level band, a head roll and puck pitch past their
 // bands, puck roll adding to axis 0, and buttons 1, 1+3 and all three.
 // Written with comments, a blank line, commas, tabs and CR LF line ends.
-const char TRACE[] =
-    "# yaw pitch roll puckpitch puckroll buttons\r\n"
-    "10 0 0 0 0 0\r\n"
-    "\r\n"
-    "70,0,0,0,0,0\r\n"
-    "100\t60\t0\t0\t0\t1\r\n"
-    "  -100, 5, -129, 2500, 200, 5\r\n"
-    "-100 5 3000 -2500 -2000 7";   // no line end on the last line
+const char TRACE[] = "# yaw pitch roll puckpitch puckroll buttons\r\n"
+                     "10 0 0 0 0 0\r\n"
+                     "\r\n"
+                     "70,0,0,0,0,0\r\n"
+                     "100\t60\t0\t0\t0\t1\r\n"
+                     "  -100, 5, -129, 2500, 200, 5\r\n"
+                     "-100 5 3000 -2500 -2000 7";  // no line end on the last line
 
 TEST_F(ToolTest, ReplayProfileA)
 {
@@ -114,23 +132,22 @@ TEST_F(ToolTest, ReplayProfileA)
     // Yaw is rounded toward zero to 64 first; axis 0 is last minus this.
     // Pitch change << 4 when past 50; roll >> 6 when past 2000; puck pitch
     // past 2000 gives 2000; puck roll >> 4 when past 1000. 128 = slot 7.
-    EXPECT_EQ(Read("out.csv"),
-              "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\r\n"
-              // yaw 10 -> 0: 0 - 0 = 0; pitch 0 - 0 = 0
-              "1,0,0,0,0,0,0,128\r\n"
-              // yaw 70 -> 64: 0 - 64 = -64
-              "2,-64,0,0,0,0,0,128\r\n"
-              // yaw 100 -> 64: 0; pitch 60: (60 - 0) << 4 = 960, 60 not level;
-              // button 1: slot 0 -> 128 + 1
-              "3,0,960,0,0,0,0,129\r\n"
-              // yaw -100 -> -64: 64 - (-64) = 128; roll -129 inside 2000;
-              // pitch 5: (5 - 60) << 4 = -880 and level: 0x100;
-              // puck pitch 2500: 2000; roll 200 inside 1000;
-              // buttons 1+3: slot 4 only -> 0x80 + 0x100 + 0x10 = 400
-              "4,128,-880,0,2000,0,0,400\r\n"
-              // yaw -64 again: 0; puck roll -2000 >> 4 = -125; roll 3000 >> 6 = 46;
-              // pitch unchanged; puck pitch -2000; all three: 0x80 + 0x08 = 136
-              "5,-125,0,46,-2000,0,0,136\r\n");
+    EXPECT_EQ(Read("out.csv"), "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\r\n"
+                               // yaw 10 -> 0: 0 - 0 = 0; pitch 0 - 0 = 0
+                               "1,0,0,0,0,0,0,128\r\n"
+                               // yaw 70 -> 64: 0 - 64 = -64
+                               "2,-64,0,0,0,0,0,128\r\n"
+                               // yaw 100 -> 64: 0; pitch 60: (60 - 0) << 4 = 960, 60 not level;
+                               // button 1: slot 0 -> 128 + 1
+                               "3,0,960,0,0,0,0,129\r\n"
+                               // yaw -100 -> -64: 64 - (-64) = 128; roll -129 inside 2000;
+                               // pitch 5: (5 - 60) << 4 = -880 and level: 0x100;
+                               // puck pitch 2500: 2000; roll 200 inside 1000;
+                               // buttons 1+3: slot 4 only -> 0x80 + 0x100 + 0x10 = 400
+                               "4,128,-880,0,2000,0,0,400\r\n"
+                               // yaw -64 again: 0; puck roll -2000 >> 4 = -125; roll 3000 >> 6 = 46;
+                               // pitch unchanged; puck pitch -2000; all three: 0x80 + 0x08 = 136
+                               "5,-125,0,46,-2000,0,0,136\r\n");
 }
 
 TEST_F(ToolTest, ReplayProfileB)
@@ -140,11 +157,11 @@ TEST_F(ToolTest, ReplayProfileB)
     // Without --csv the rows go to standard output. Yaw is used as read.
     EXPECT_EQ(out,
               "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\r\n"
-              "1,-10,0,0,0,0,0,128\r\n"            // 0 - 10
-              "2,-60,0,0,0,0,0,128\r\n"            // 10 - 70
-              "3,-30,960,0,0,0,0,129\r\n"          // 70 - 100
-              "4,200,-880,0,2000,0,0,400\r\n"      // 100 - (-100)
-              "5,-125,0,46,-2000,0,0,136\r\n");    // -100 - (-100) = 0, plus puck roll
+              "1,-10,0,0,0,0,0,128\r\n"          // 0 - 10
+              "2,-60,0,0,0,0,0,128\r\n"          // 10 - 70
+              "3,-30,960,0,0,0,0,129\r\n"        // 70 - 100
+              "4,200,-880,0,2000,0,0,400\r\n"    // 100 - (-100)
+              "5,-125,0,46,-2000,0,0,136\r\n");  // -100 - (-100) = 0, plus puck roll
 }
 
 TEST_F(ToolTest, IniSettingsApply)
@@ -154,13 +171,12 @@ TEST_F(ToolTest, IniSettingsApply)
     ASSERT_EQ(Run({"--profile", "A", "--ini", Path("t.ini"), Path("t.trc")}), 0) << err;
     // The parser's own output goes where the bridge sends it.
     EXPECT_EQ(hostStdout, "tuning\n");
-    EXPECT_EQ(out,
-              "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\r\n"
-              // puck roll 200 past 100: 200 >> 4 = 12; buttons 1+3 with their
-              // pair test off: slots 0 and 2 -> 0x80 + 0x01 + 0x04 = 133
-              "1,12,0,0,0,0,0,133\r\n"
-              // -200 >> 4 = -13 (rounding toward minus infinity)
-              "2,-13,0,0,0,0,0,128\r\n");
+    EXPECT_EQ(out, "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\r\n"
+                   // puck roll 200 past 100: 200 >> 4 = 12; buttons 1+3 with their
+                   // pair test off: slots 0 and 2 -> 0x80 + 0x01 + 0x04 = 133
+                   "1,12,0,0,0,0,0,133\r\n"
+                   // -200 >> 4 = -13 (rounding toward minus infinity)
+                   "2,-13,0,0,0,0,0,128\r\n");
 }
 
 TEST_F(ToolTest, EmptyTraceGivesHeaderOnly)
@@ -183,8 +199,8 @@ TEST_F(ToolTest, BlockAsSetUp)
         auto byte = [&](int i) { return (int)(unsigned char)b[i]; };
         EXPECT_EQ(byte(0), 0xAD);
         EXPECT_EQ(byte(1), 0xDE);
-        EXPECT_EQ(byte(2) | byte(3), 0);   // intnum: no vector chosen
-        for (int i = 4; i < 32; i++)       // axes and buttonstate: before the first poll
+        EXPECT_EQ(byte(2) | byte(3), 0);  // intnum: no vector chosen
+        for (int i = 4; i < 32; i++)      // axes and buttonstate: before the first poll
             EXPECT_EQ(byte(i), 0) << i;
         const int single[9] = {13, 12, 44, 4, 127, 8, 9, 42, 17};
         for (int slot = 0; slot < 32; slot++) {
@@ -194,7 +210,7 @@ TEST_F(ToolTest, BlockAsSetUp)
         const int analog[6] = {0, 5, 1, 127, 127, 127};
         for (int a = 0; a < 6; a++)
             EXPECT_EQ(byte(96 + a), analog[a]);
-        EXPECT_EQ(byte(102) | byte(103), 0);   // command
+        EXPECT_EQ(byte(102) | byte(103), 0);  // command
         for (int a = 0; a < 6; a++) {
             EXPECT_EQ(byte(104 + 2 * a), a == 3 ? changed : 127);
             EXPECT_EQ(byte(105 + 2 * a), a == 3 ? 1 - changed : 127);
@@ -205,15 +221,33 @@ TEST_F(ToolTest, BlockAsSetUp)
 TEST_F(ToolTest, SvgHasEverySeries)
 {
     Write("t.trc", TRACE);
-    ASSERT_EQ(Run({"--profile", "A", "--svg", Path("t.svg"), "--csv", Path("t.csv"), Path("t.trc")}), 0)
-        << err;
+    ASSERT_EQ(Run({"--profile", "A", "--svg", Path("t.svg"), "--csv", Path("t.csv"), Path("t.trc")}), 0) << err;
     std::string svg = Read("t.svg");
     EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
-    const char* ids[] = {"head-yaw", "head-pitch", "head-roll", "puck-pitch", "puck-roll", "puck-buttons",
-                         "deadband-head-yaw", "deadband-head-pitch", "deadband-head-roll",
-                         "deadband-puck-pitch", "deadband-puck-roll",
-                         "axis0", "axis1", "axis2", "axis3",
-                         "slot0", "slot1", "slot2", "slot3", "slot4", "slot5", "slot6", "slot7", "slot8"};
+    const char* ids[] = {"head-yaw",
+                         "head-pitch",
+                         "head-roll",
+                         "puck-pitch",
+                         "puck-roll",
+                         "puck-buttons",
+                         "deadband-head-yaw",
+                         "deadband-head-pitch",
+                         "deadband-head-roll",
+                         "deadband-puck-pitch",
+                         "deadband-puck-roll",
+                         "axis0",
+                         "axis1",
+                         "axis2",
+                         "axis3",
+                         "slot0",
+                         "slot1",
+                         "slot2",
+                         "slot3",
+                         "slot4",
+                         "slot5",
+                         "slot6",
+                         "slot7",
+                         "slot8"};
     for (const char* id : ids)
         EXPECT_NE(svg.find(std::string("id=\"") + id + "\""), std::string::npos) << id;
     // Labels carry the single-press codes and their names.
@@ -260,17 +294,20 @@ TEST_P(OutputRefusedTest, ChangesNoFile)
 // (devices, pipes, links) are in its own suite.
 INSTANTIATE_TEST_SUITE_P(
     Table, OutputRefusedTest,
-    ::testing::Values(
-        OUTPUTCASE{"SvgIsADirectory", {"--csv", "@/old.csv", "--svg", "@/sub"},
-                   "cannot write --svg @/sub: not a regular file"},
-        OUTPUTCASE{"SvgInNoDirectory", {"--csv", "@/old.csv", "--svg", "@/none/x.svg"},
-                   "cannot write --svg @/none/x.svg: no such directory"},
-        OUTPUTCASE{"CsvIsTheTrace", {"--svg", "@/old.svg", "--csv", "@/t.trc"},
-                   "cannot write --csv @/t.trc: it is the trace"},
-        OUTPUTCASE{"TraceByAnotherName", {"--svg", "@/hard.trc"}, "it is the trace"},
-        OUTPUTCASE{"BlockIsTheIni", {"--ini", "@/t.ini", "--block", "@/./t.ini"}, "it is the INI file"},
-        OUTPUTCASE{"OneFileTwice", {"--csv", "@/new.csv", "--svg", "@/./new.csv"},
-                   "cannot write --svg @/./new.csv: it is also the --csv file"}),
+    ::testing::Values(OUTPUTCASE{"SvgIsADirectory",
+                                 {"--csv", "@/old.csv", "--svg", "@/sub"},
+                                 "cannot write --svg @/sub: not a regular file"},
+                      OUTPUTCASE{"SvgInNoDirectory",
+                                 {"--csv", "@/old.csv", "--svg", "@/none/x.svg"},
+                                 "cannot write --svg @/none/x.svg: no such directory"},
+                      OUTPUTCASE{"CsvIsTheTrace",
+                                 {"--svg", "@/old.svg", "--csv", "@/t.trc"},
+                                 "cannot write --csv @/t.trc: it is the trace"},
+                      OUTPUTCASE{"TraceByAnotherName", {"--svg", "@/hard.trc"}, "it is the trace"},
+                      OUTPUTCASE{"BlockIsTheIni", {"--ini", "@/t.ini", "--block", "@/./t.ini"}, "it is the INI file"},
+                      OUTPUTCASE{"OneFileTwice",
+                                 {"--csv", "@/new.csv", "--svg", "@/./new.csv"},
+                                 "cannot write --svg @/./new.csv: it is also the --csv file"}),
     OutputCaseName);
 
 // An existing output is replaced whole, under its own name, with nothing
@@ -313,7 +350,10 @@ TEST_F(ToolTest, FailedCommitPutsBackWhatItReplaced)
 // A stream whose every write fails, as standard output on a full disk.
 class FullBuffer : public std::streambuf {
 protected:
-    int overflow(int) override { return traits_type::eof(); }
+    int overflow(int) override
+    {
+        return traits_type::eof();
+    }
 };
 
 TEST_F(ToolTest, FailedStandardOutputIsAnError)
@@ -339,8 +379,7 @@ TEST_F(ToolTest, LongTraceChartStaysSmall)
     for (int p = 0; p < POLLS; p++)
         trace += std::string(p == 12345 ? "30000" : "0") + " 0 0 0 0 " + std::to_string(p % 2) + "\n";
     Write("t.trc", trace);
-    ASSERT_EQ(Run({"--profile", "A", "--svg", Path("t.svg"), "--csv", Path("t.csv"), Path("t.trc")}), 0)
-        << err;
+    ASSERT_EQ(Run({"--profile", "A", "--svg", Path("t.svg"), "--csv", Path("t.csv"), Path("t.trc")}), 0) << err;
     std::string svg = Read("t.svg");
     EXPECT_LT(svg.size(), 300000u);
     EXPECT_NE(svg.find("about 29 polls"), std::string::npos) << "the chart says it summarises";
@@ -351,7 +390,7 @@ TEST_F(ToolTest, LongTraceChartStaysSmall)
     size_t rects = 0;
     for (size_t at = strip.find("<rect"); at != std::string::npos; at = strip.find("<rect", at + 1))
         rects++;
-    EXPECT_EQ(rects, 2u) << strip;   // the background and one run
+    EXPECT_EQ(rects, 2u) << strip;  // the background and one run
     // The spike survives: the head yaw envelope spans most of its panel.
     size_t yaw = svg.find("<g id=\"head-yaw\">");
     size_t points = svg.find("points=\"", yaw) + 8;
@@ -365,4 +404,4 @@ TEST_F(ToolTest, LongTraceChartStaysSmall)
     EXPECT_GT(high - low, 25.0) << "a 30000 spike in a panel scaled to 40000";
 }
 
-} // namespace
+}  // namespace

@@ -28,12 +28,18 @@ protected:
     {
         dir = MakeScratchFolder("zavitune_test.");
         ASSERT_NE(dir, "");
-        hostCapture = 1;   // the INI parser's lines stay out of the test log
+        hostCapture = 1;  // the INI parser's lines stay out of the test log
     }
 
-    void TearDown() override { ASSERT_TRUE(RemoveTree(dir)); }
+    void TearDown() override
+    {
+        ASSERT_TRUE(RemoveTree(dir));
+    }
 
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    std::string Path(const std::string& name) const
+    {
+        return dir + "/" + name;
+    }
 
     // The text with "@" standing for the scratch directory.
     std::string Here(std::string text) const
@@ -100,8 +106,7 @@ inline std::map<std::string, std::string> Snapshot(const std::string& dir)
     std::error_code error;
     for (const auto& e : fs::directory_iterator(dir, error)) {
         fs::file_status s = fs::symlink_status(e.path(), error);
-        std::string entry = std::to_string((int)s.type()) + " " +
-                            std::to_string((unsigned)s.permissions()) + " ";
+        std::string entry = std::to_string((int)s.type()) + " " + std::to_string((unsigned)s.permissions()) + " ";
         if (fs::is_symlink(s)) {
             entry += fs::read_symlink(e.path(), error).string();
         } else if (fs::is_regular_file(s)) {
@@ -117,7 +122,7 @@ inline std::map<std::string, std::string> Snapshot(const std::string& dir)
 
 struct OUTPUTCASE {
     const char* name;
-    std::vector<std::string> args;   // before the trace @/t.trc
+    std::vector<std::string> args;  // before the trace @/t.trc
     const char* message;
 };
 

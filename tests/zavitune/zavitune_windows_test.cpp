@@ -23,18 +23,21 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, WindowsOutputRefusedTest,
     ::testing::Values(
         // NUL passes for a plain file by its attributes; it is a device.
-        OUTPUTCASE{"CsvIsNul", {"--csv", "NUL", "--svg", "@/old.svg"},
-                   "cannot write --csv NUL: not a regular file"},
-        OUTPUTCASE{"CsvIsTheNullDevice", {"--svg", "@/old.svg", "--csv", "\\\\.\\NUL"},
+        OUTPUTCASE{"CsvIsNul", {"--csv", "NUL", "--svg", "@/old.svg"}, "cannot write --csv NUL: not a regular file"},
+        OUTPUTCASE{"CsvIsTheNullDevice",
+                   {"--svg", "@/old.svg", "--csv", "\\\\.\\NUL"},
                    "cannot write --csv \\\\.\\NUL: not a regular file"},
-        OUTPUTCASE{"SvgIsNulInAFolder", {"--csv", "@/old.csv", "--svg", "@/NUL"},
+        OUTPUTCASE{"SvgIsNulInAFolder",
+                   {"--csv", "@/old.csv", "--svg", "@/NUL"},
                    "cannot write --svg @/NUL: not a regular file"},
         // Names are the same file whatever their case, and without the
         // dots and spaces that end them.
         OUTPUTCASE{"TraceInCapitals", {"--csv", "@/old.csv", "--svg", "@/T.TRC"}, "it is the trace"},
-        OUTPUTCASE{"OneNewFileInTwoCases", {"--csv", "@/new.csv", "--svg", "@/NEW.Csv"},
+        OUTPUTCASE{"OneNewFileInTwoCases",
+                   {"--csv", "@/new.csv", "--svg", "@/NEW.Csv"},
                    "cannot write --svg @/NEW.Csv: it is also the --csv file"},
-        OUTPUTCASE{"OneNewFileWithADot", {"--csv", "@/new.csv", "--block", "@/new.csv. ."},
+        OUTPUTCASE{"OneNewFileWithADot",
+                   {"--csv", "@/new.csv", "--block", "@/new.csv. ."},
                    "cannot write --block @/new.csv. .: it is also the --csv file"},
         OUTPUTCASE{"IniInCapitals", {"--ini", "@/t.ini", "--block", "@\\T.INI"}, "it is the INI file"}),
     OutputCaseName);
@@ -79,4 +82,4 @@ TEST_F(ToolTest, ReadOnlyOutputIsRefused)
     SetFileAttributesA(Path("locked.csv").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-} // namespace
+}  // namespace

@@ -71,10 +71,10 @@ uint16_t saved[CELLS];
 uint32_t handlerAddress;
 
 struct SCREEN {
-    uint16_t segment, offset;   // where the visible page lies
-    uint16_t cursor, shape;     // as found
+    uint16_t segment, offset;  // where the visible page lies
+    uint16_t cursor, shape;    // as found
     uint8_t mode, page;
-    uint8_t switched;           // 1: the mode was changed to 80x25 text
+    uint8_t switched;  // 1: the mode was changed to 80x25 text
 };
 
 struct SETTINGS {
@@ -84,14 +84,11 @@ struct SETTINGS {
     int dump;
 };
 
-uint16_t Int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
-               uint16_t* bxOut = nullptr, uint16_t* cxOut = nullptr, uint16_t* dxOut = nullptr)
+uint16_t Int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t* bxOut = nullptr,
+               uint16_t* cxOut = nullptr, uint16_t* dxOut = nullptr)
 {
     // Some video BIOSes do not keep SI and DI.
-    __asm__ volatile("int $0x10"
-                     : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
-                     :
-                     : "si", "di", "memory", "cc");
+    __asm__ volatile("int $0x10" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "si", "di", "memory", "cc");
     if (bxOut)
         *bxOut = bx;
     if (cxOut)
@@ -101,8 +98,7 @@ uint16_t Int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
     return ax;
 }
 
-void CopyWords(uint16_t toSegment, uint16_t toOffset, uint16_t fromSegment, uint16_t fromOffset,
-               unsigned words)
+void CopyWords(uint16_t toSegment, uint16_t toOffset, uint16_t fromSegment, uint16_t fromOffset, unsigned words)
 {
     uint32_t di = toOffset, si = fromOffset, cx = words;
     __asm__ volatile("pushw %%ds\n\tpushw %%es\n\tmovw %w3, %%es\n\tmovw %w4, %%ds\n\t"
@@ -125,9 +121,9 @@ void OpenScreen(SCREEN* s)
     uint16_t ax = Int10(0x0F00, 0, 0, 0, &bx);
     s->mode = (uint8_t)ax;
     s->page = (uint8_t)(bx >> 8);
-    uint8_t lastRow = PeekFarByte(0x40, 0x84);   // 0 on adapters older than EGA
-    int text = (s->mode == 2 || s->mode == 3 || s->mode == 7) && (ax >> 8) == COLUMNS &&
-               (lastRow == ROWS - 1 || lastRow == 0);
+    uint8_t lastRow = PeekFarByte(0x40, 0x84);  // 0 on adapters older than EGA
+    int text =
+        (s->mode == 2 || s->mode == 3 || s->mode == 7) && (ax >> 8) == COLUMNS && (lastRow == ROWS - 1 || lastRow == 0);
     s->switched = !text;
     if (s->switched) {
         Int10(0x0003);
@@ -183,8 +179,7 @@ void Idle()
 // interrupts off, far call to the handler the vector holds.
 void RequestInput(uint16_t segment, uint16_t offset, uint8_t vector)
 {
-    SetFarWord(segment, (uint16_t)(offset + offsetof(ExternalControlInfo, command)),
-               COMMAND_INPUT);
+    SetFarWord(segment, (uint16_t)(offset + offsetof(ExternalControlInfo, command)), COMMAND_INPUT);
     handlerAddress = ReadVectorEntry(vector);
     __asm__ volatile("pushfw\n\tcli\n\tlcallw *%0"
                      :
@@ -201,8 +196,7 @@ void Put(int row, int column, uint8_t attr, const char* text)
         *cell = (uint16_t)(attr << 8 | (uint8_t)*text);
 }
 
-void PutFormat(int row, int column, uint8_t attr, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+void PutFormat(int row, int column, uint8_t attr, const char* format, ...) __attribute__((format(printf, 4, 5)));
 void PutFormat(int row, int column, uint8_t attr, const char* format, ...)
 {
     char line[COLUMNS + 1];
@@ -228,7 +222,6 @@ unsigned BitLength(uint32_t value)
     return n;
 }
 
-
 // The bars' scale: where the values 1, 256 and 64K (and their negatives)
 // begin.
 void DrawScale(int row)
@@ -251,13 +244,12 @@ void Draw(const SETTINGS& settings, const ExternalControlInfo& block, uint8_t ve
 {
     Blank(0, 0, CELLS, ATTR_TEXT);
     Blank(0, 0, COLUMNS, ATTR_TITLE);
-    PutFormat(0, 1, ATTR_TITLE, "GAMESIM live view   profile %c   block at %lu   interrupt %xh",
-              settings.profile, (unsigned long)address, vector);
+    PutFormat(0, 1, ATTR_TITLE, "GAMESIM live view   profile %c   block at %lu   interrupt %xh", settings.profile,
+              (unsigned long)address, vector);
     // Requests per second: 18.2 timer ticks a second, in tenths.
     uint32_t tenths = ticks ? (requests - 1) * 182 / ticks : 0;
-    PutFormat(1, 1, ATTR_TEXT, "requests %lu   %lu.%lu per second   ticks per request %lu",
-              (unsigned long)requests, (unsigned long)(tenths / 10), (unsigned long)(tenths % 10),
-              (unsigned long)settings.every);
+    PutFormat(1, 1, ATTR_TEXT, "requests %lu   %lu.%lu per second   ticks per request %lu", (unsigned long)requests,
+              (unsigned long)(tenths / 10), (unsigned long)(tenths % 10), (unsigned long)settings.every);
 
     DrawScale(3);
     for (int axis = 0; axis < AXES; axis++) {
@@ -270,13 +262,11 @@ void Draw(const SETTINGS& settings, const ExternalControlInfo& block, uint8_t ve
         int n = (int)BitLength(magnitude);
         const char* arrow = value < 0 ? "<" : ">";
         for (int i = 1; i <= n && i <= BAR_CELLS; i++)
-            Put(row, BAR_CENTRE + step * i, ATTR_BAR,
-                i < BAR_CELLS || n == BAR_CELLS ? "#" : arrow);
+            Put(row, BAR_CENTRE + step * i, ATTR_BAR, i < BAR_CELLS || n == BAR_CELLS ? "#" : arrow);
     }
 
     uint32_t state = block.buttonstate;
-    PutFormat(11, 0, ATTR_TEXT,
-              "buttonstate %08lx   slot, * when its bit is set, single-press code, name",
+    PutFormat(11, 0, ATTR_TEXT, "buttonstate %08lx   slot, * when its bit is set, single-press code, name",
               (unsigned long)state);
     for (int slot = 0; slot < SLOTS; slot++) {
         int row = 12 + slot % SLOT_ROWS, column = slot / SLOT_ROWS * SLOT_WIDTH;
@@ -284,8 +274,7 @@ void Draw(const SETTINGS& settings, const ExternalControlInfo& block, uint8_t ve
         uint8_t code = block.buttonmap[slot][0];
         uint8_t attr = set ? ATTR_SET : ATTR_TEXT;
         Blank(row, column, SLOT_WIDTH - 1, attr);
-        PutFormat(row, column, attr, "%2d %c %3u %s", slot, set ? '*' : ' ', code,
-                  ButtonName(settings.names, code));
+        PutFormat(row, column, attr, "%2d %c %3u %s", slot, set ? '*' : ' ', code, ButtonName(settings.names, code));
     }
     Put(24, 0, ATTR_TEXT, "Bars: one mark per doubling of the value.   Any key ends the view.");
 }
@@ -306,7 +295,6 @@ void ReportUnwritten(const char* name, const char* extension)
 {
     PrintOut("GAMESIM: cannot write %s.%s\n", name, extension);
 }
-
 
 // Reads the view's options; returns 0, or -1 (with the message) on a bad one.
 int ReadSettings(int argc, char** argv, SETTINGS* settings)
@@ -335,7 +323,7 @@ int ReadSettings(int argc, char** argv, SETTINGS* settings)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int ShowRequested(int argc, char** argv)
 {
@@ -345,8 +333,7 @@ int ShowRequested(int argc, char** argv)
     return 0;
 }
 
-int ShowLive(int report, const char* name, uint16_t segment, uint16_t offset, uint8_t vector,
-             int argc, char** argv)
+int ShowLive(int report, const char* name, uint16_t segment, uint16_t offset, uint8_t vector, int argc, char** argv)
 {
     SETTINGS settings = {};
     if (ReadSettings(argc, argv, &settings) != 0) {
@@ -417,8 +404,8 @@ int ShowLive(int report, const char* name, uint16_t segment, uint16_t offset, ui
         FilePrint(report, "ended=key key=%04x\n", key);
     else
         FilePrint(report, "ended=limit\n");
-    FilePrint(report, "screen mode=%u page=%u cursor=%04x shape=%04x\n", screen.mode, screen.page,
-              screen.cursor, screen.shape);
+    FilePrint(report, "screen mode=%u page=%u cursor=%04x shape=%04x\n", screen.mode, screen.page, screen.cursor,
+              screen.shape);
     const char* unwritten = nullptr;
     if (oldFailed)
         unwritten = "OLD";

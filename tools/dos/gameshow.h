@@ -10,7 +10,6 @@ int ShowRequested(int argc, char** argv);
 // requests go out on vector, until a key is pressed (or a /N:count limit
 // is reached). report is the open name.TXT, name the base of the other
 // output files. Returns the exit status.
-int ShowLive(int report, const char* name, uint16_t segment, uint16_t offset, uint8_t vector,
-             int argc, char** argv);
+int ShowLive(int report, const char* name, uint16_t segment, uint16_t offset, uint8_t vector, int argc, char** argv);
 
 #endif

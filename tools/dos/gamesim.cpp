@@ -56,7 +56,7 @@ struct REGCHECK {
 #pragma pack(pop)
 static_assert(sizeof(REGCHECK) == 44, "REGCHECK must match gamesim_int.S");
 
-} // namespace
+}  // namespace
 
 extern "C" {
 extern REGCHECK checkIn, checkOut;
@@ -88,10 +88,7 @@ enum {
     BENCH_ROUNDS = 4,
 };
 
-enum {
-    C_EAX, C_EBX, C_ECX, C_EDX, C_ESI, C_EDI, C_EBP, C_ESP,
-    C_DS, C_ES, C_FS, C_GS, C_SS, C_CF, C_DF, C_COUNT
-};
+enum { C_EAX, C_EBX, C_ECX, C_EDX, C_ESI, C_EDI, C_EBP, C_ESP, C_DS, C_ES, C_FS, C_GS, C_SS, C_CF, C_DF, C_COUNT };
 const char* const checkNames[C_COUNT] = {"EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "ESP",
                                          "DS",  "ES",  "FS",  "GS",  "SS",  "CF",  "DF"};
 
@@ -215,10 +212,7 @@ uint16_t FindDriver()
         return 0;
     for (uint16_t id = DRIVER_FIRST_ID; id <= DRIVER_LAST_ID; id++) {
         uint16_t ax = (uint16_t)(id << 8 | DRIVER_STATUS), bx = 0, cx = 0, dx = 0;
-        __asm__ volatile("int $0x33"
-                         : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
-                         :
-                         : "memory", "cc", "si", "di");
+        __asm__ volatile("int $0x33" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory", "cc", "si", "di");
         if (ax == (uint16_t)(DRIVER_STATUS << 8 | id))
             return (uint16_t)(id << 8);
     }
@@ -264,8 +258,8 @@ void Benchmark(int text, uint8_t vector, uint32_t ticks)
     }
     ticks = slice * BENCH_ROUNDS;
     FilePrint(text, "bench pairs=%lu idle=%lu\n", (unsigned long)pairs, (unsigned long)idle);
-    FilePrint(text, "bench ticks=%lu bridge=%lu null=%lu\n", (unsigned long)ticks,
-              (unsigned long)bridge, (unsigned long)null);
+    FilePrint(text, "bench ticks=%lu bridge=%lu null=%lu\n", (unsigned long)ticks, (unsigned long)bridge,
+              (unsigned long)null);
 }
 
 // Waits until `ticks` timer ticks have passed since *mark, then moves
@@ -297,15 +291,14 @@ int OpenOutput(const char* name, const char* extension)
     return handle;
 }
 
-} // namespace
+}  // namespace
 
-const char usage[] =
-    "usage: GAMESIM -control ADDRESS [/N:count] [/T:ticks] [/SHOW [/HOLD:ticks] [/SCREEN]]\n"
-    "  the stand-in game, started by the bridge: answers count input requests,\n"
-    "  ticks apart, and writes GAME.TXT, GAME.CSV and GAME.REG; /SHOW shows what\n"
-    "  it receives until a key is pressed. For tests: /EXIT:n /OUT:name /FREE\n"
-    "  /BENCH:ticks\n"
-    "GAMESIM " ZAVI_VERSION "\n";
+const char usage[] = "usage: GAMESIM -control ADDRESS [/N:count] [/T:ticks] [/SHOW [/HOLD:ticks] [/SCREEN]]\n"
+                     "  the stand-in game, started by the bridge: answers count input requests,\n"
+                     "  ticks apart, and writes GAME.TXT, GAME.CSV and GAME.REG; /SHOW shows what\n"
+                     "  it receives until a key is pressed. For tests: /EXIT:n /OUT:name /FREE\n"
+                     "  /BENCH:ticks\n"
+                     "GAMESIM " ZAVI_VERSION "\n";
 
 int main(int argc, char** argv)
 {
@@ -429,8 +422,8 @@ int main(int argc, char** argv)
         FilePrint(reg, "%s %lu\n", checkNames[r], (unsigned long)mismatches[r]);
         bad += mismatches[r];
     }
-    FilePrint(reg, "CMD0 %lu\nCMD2 %lu\nINTS %lu\n%s\n", (unsigned long)changedBy0,
-              (unsigned long)changedBy2, (unsigned long)interrupts, bad ? "bad" : "ok");
+    FilePrint(reg, "CMD0 %lu\nCMD2 %lu\nINTS %lu\n%s\n", (unsigned long)changedBy0, (unsigned long)changedBy2,
+              (unsigned long)interrupts, bad ? "bad" : "ok");
     CloseFile(reg);
 
     if (benchTicks > 0)

@@ -40,7 +40,7 @@ enum {
     BREAK_VECTOR = 0x23,
 };
 
-} // namespace
+}  // namespace
 
 extern "C" {
 extern KEYHEADER KeyHeader;
@@ -115,7 +115,7 @@ int Install()
     StayResident(paragraphs);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -13,7 +13,7 @@ int SameBytes(const char* a, const char* b, unsigned n)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int FindTrackHeader(TRACKHEADER* header, uint16_t* segment)
 {
@@ -22,8 +22,7 @@ int FindTrackHeader(TRACKHEADER* header, uint16_t* segment)
     if (off < sizeof *header)
         return 0;
     ReadFar(seg, (uint16_t)(off - sizeof *header), header, sizeof *header);
-    if (!SameBytes(header->signature, "TRACKSIM", sizeof header->signature) ||
-        header->version != TRACK_HEADER_VERSION)
+    if (!SameBytes(header->signature, "TRACKSIM", sizeof header->signature) || header->version != TRACK_HEADER_VERSION)
         return 0;
     *segment = seg;
     return 1;
@@ -37,8 +36,7 @@ int FindTrackMailbox(uint16_t* segment, uint16_t* offset)
         return 0;
     TRACKMAILBOX mailbox;
     ReadFar(seg, header.mailbox, &mailbox, sizeof mailbox);
-    if (!SameBytes(mailbox.signature, "ZAVIPOSE", sizeof mailbox.signature) ||
-        mailbox.version != TRACK_MAILBOX_VERSION)
+    if (!SameBytes(mailbox.signature, "ZAVIPOSE", sizeof mailbox.signature) || mailbox.version != TRACK_MAILBOX_VERSION)
         return 0;
     *segment = seg;
     *offset = header.mailbox;

@@ -28,8 +28,8 @@
 struct TRACKHEADER {
     char signature[8];
     uint16_t version;
-    uint16_t state;      // offset of TRACKSTATE
-    uint16_t mailbox;    // offset of TRACKMAILBOX, 0 in a copy without one
+    uint16_t state;    // offset of TRACKSTATE
+    uint16_t mailbox;  // offset of TRACKMAILBOX, 0 in a copy without one
     uint16_t reserved;
 };
 struct TRACKMAILBOX {

@@ -59,7 +59,7 @@ enum {
     DEFAULT_ID = 0x6A,
 };
 
-} // namespace
+}  // namespace
 
 extern "C" {
 void TrackHandler();
@@ -70,9 +70,8 @@ extern uint8_t TrackArea[], TrackAreaEnd[];
 namespace {
 
 // The answer to a command line not understood; /? adds the version.
-const char usage[] =
-    "usage: TRACKSIM [/ID:hh] [/CHANGE91] [/TRACE:FILE] [/CALLS:n]\n"
-    "       TRACKSIM /LOG FILE | /CLEAR | /U | /CALL AX [BX [CX [DX]]]\n";
+const char usage[] = "usage: TRACKSIM [/ID:hh] [/CHANGE91] [/TRACE:FILE] [/CALLS:n]\n"
+                     "       TRACKSIM /LOG FILE | /CLEAR | /U | /CALL AX [BX [CX [DX]]]\n";
 
 // The resident copy whose handler INT 33h points at: its segment and the
 // offset of its state block. Returns 0 when the handler is not ours.
@@ -150,8 +149,7 @@ int WriteLog(const char* path)
         WriteHandle(out, line, 8 * 5);
     }
     CloseFile(out);
-    PrintOut("TRACKSIM: %u calls logged, %lu not logged.\n", state.logCount,
-             (unsigned long)state.overflow);
+    PrintOut("TRACKSIM: %u calls logged, %lu not logged.\n", state.logCount, (unsigned long)state.overflow);
     return EXIT_OK;
 }
 
@@ -203,10 +201,7 @@ int CallOnce(int argc, char** argv)
         }
     }
     uint16_t ax = (uint16_t)in[0], bx = (uint16_t)in[1], cx = (uint16_t)in[2], dx = (uint16_t)in[3];
-    __asm__ volatile("int $0x33"
-                     : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
-                     :
-                     : "si", "di", "memory", "cc");
+    __asm__ volatile("int $0x33" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "si", "di", "memory", "cc");
     const uint16_t out[4] = {ax, bx, cx, dx};
     char line[4 * 5 + 1];
     for (int r = 0; r < 4; r++) {
@@ -278,13 +273,13 @@ int Install(int argc, char** argv)
     // From the hook until it is resident nothing may end it: INT 33h
     // would point into memory DOS has taken back.
     TakeBreakAndErrorsAtStartup();
-    PrintOut("TRACKSIM installed: ID %x, %d polls, code 91h %s, %u bytes resident.\n",
-             (unsigned)id, polls, change91 ? "changes AX" : "leaves AX", (unsigned)paragraphs * 16);
+    PrintOut("TRACKSIM installed: ID %x, %d polls, code 91h %s, %u bytes resident.\n", (unsigned)id, polls,
+             change91 ? "changes AX" : "leaves AX", (unsigned)paragraphs * 16);
     SetVector(DRIVER_VECTOR, (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&TrackHandler);
     StayResident(paragraphs);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

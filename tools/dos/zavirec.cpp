@@ -48,8 +48,8 @@ enum {
     DEFAULT_POLLS = 1000,
     DEFAULT_TICKS = 1,
     LARGEST_COUNT = 65535,
-    COMMIT_EVERY = 64,      // polls between two commits of the file to disk
-    LINE_SIZE = 96,         // the header and a poll line fit with room to spare
+    COMMIT_EVERY = 64,  // polls between two commits of the file to disk
+    LINE_SIZE = 96,     // the header and a poll line fit with room to spare
 };
 
 // "s" after a count other than 1, for the messages.
@@ -141,7 +141,7 @@ int CommitFile(int handle)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -201,8 +201,7 @@ int main(int argc, char** argv)
     if (!failed)
         PrintOut("ZAVIREC: recording %u poll%s into %s (driver %xh, every %u tick%s); "
                  "a key stops.\n",
-                 (unsigned)polls, Plural(polls), path, (unsigned)(functionMask >> 8),
-                 (unsigned)ticks, Plural(ticks));
+                 (unsigned)polls, Plural(polls), path, (unsigned)(functionMask >> 8), (unsigned)ticks, Plural(ticks));
 
     // ---- the recording. The first poll is taken on a tick; each later
     // one is due `ticks` ticks after the tick that released the one before,
@@ -217,8 +216,8 @@ int main(int argc, char** argv)
         int16_t yaw, pitch, roll, puckpitch, puckroll, buttons, dummy;
         SenseGetData(functionMask, CLASS_HEAD, &yaw, &pitch, &roll, &dummy);
         SenseGetData(functionMask, CLASS_PUCK, &dummy, &puckpitch, &puckroll, &buttons);
-        length = FormatString(line, sizeof line, "%d %d %d %d %d %d\r\n", yaw, pitch, roll,
-                              puckpitch, puckroll, buttons & 0xFF);
+        length = FormatString(line, sizeof line, "%d %d %d %d %d %d\r\n", yaw, pitch, roll, puckpitch, puckroll,
+                              buttons & 0xFF);
         if (WriteRaw(file, line, (unsigned)length) != 0) {
             failed = 1;
             break;
@@ -237,13 +236,12 @@ int main(int argc, char** argv)
     if (Int21(0x3E00, (uint16_t)file, 0, 0) < 0)
         failed = 1;
     if (failed) {
-        PrintOut("ZAVIREC: cannot write %s (disk full or failing?); %u poll%s written.\n",
-                 path, (unsigned)written, Plural(written));
+        PrintOut("ZAVIREC: cannot write %s (disk full or failing?); %u poll%s written.\n", path, (unsigned)written,
+                 Plural(written));
         return EXIT_FILE;
     }
     if (stopped)
-        PrintOut("ZAVIREC: stopped by a key; %u poll%s written to %s.\n", (unsigned)written,
-                 Plural(written), path);
+        PrintOut("ZAVIREC: stopped by a key; %u poll%s written to %s.\n", (unsigned)written, Plural(written), path);
     else
         PrintOut("ZAVIREC: %u poll%s written to %s.\n", (unsigned)written, Plural(written), path);
     return EXIT_RECORDED;

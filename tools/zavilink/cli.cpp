@@ -63,7 +63,7 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
     return text.data();
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> Split(const std::string& text, char separator)
 {
@@ -93,41 +93,40 @@ bool IsNumericAddress(const std::string& host)
     return !error && address.to_string() == host;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // The usage: its limits and defaults from the constants (options.h,
 // line.h, zaviframe.h), the profiles from their table (profiles.h).
-const char usageFormat[] =
-    "usage: zavilink [--listen HOST:PORT] [--dosbox HOST:PORT] [--rate HZ]\n"
-    "                [--serial DEVICE [--baud N]]\n"
-    "                [--scale Y,P,R] [--invert AXES] [--quiet]\n"
-    "                [--show --profile %s [--ini FILE]]\n"
-    "                [--puck gamepad [--puck-scale UNITS] [--puck-buttons B1,B2,B3]]\n"
-    "Carries head poses from opentrack's \"UDP over network\" output into\n"
-    "DOSBox's serial line, or a real one, for the ZAVISER driver.\n"
-    "  --listen HOST:PORT  where poses arrive (UDP), default %s\n"
-    "  --dosbox HOST:PORT  DOSBox's nullmodem port (TCP), default %s\n"
-    "  --serial DEVICE     a serial port instead of DOSBox, such as %s\n"
-    "  --baud N            its rate: %s\n"
-    "  --rate HZ           most frames per second, %d to %d, default %g; on a\n"
-    "                      serial line no more than %d%% of what it carries\n"
-    "                      (%g at %lu baud, %g at %lu)\n"
-    "  --scale Y,P,R       factors for yaw, pitch and roll, default 1,1,1\n"
-    "  --invert AXES       axes to turn around: yaw, pitch, roll, comma-separated\n"
-    "  --quiet             no status line\n"
-    "  --show              above the status line, what the game receives from the\n"
-    "                      current pose and puck, through the bridge's own code\n"
-    "  --profile %-9s for --show: %s\n"
-    "  --ini FILE          for --show: the INI file the bridge reads, such as\n"
-    "                      %s\n"
-    "  --puck gamepad      a game controller is the puck: left stick down/up is\n"
-    "                      pitch, left/right is roll, buttons A, B, X are 1, 2, 3\n"
-    "  --puck-scale UNITS  puck units at full deflection, 1 to %d, default %d\n"
-    "  --puck-buttons B1,B2,B3  controller buttons for puck buttons 1, 2, 3\n"
-    "  --help              this text\n"
-    "  --version           the version\n";
+const char usageFormat[] = "usage: zavilink [--listen HOST:PORT] [--dosbox HOST:PORT] [--rate HZ]\n"
+                           "                [--serial DEVICE [--baud N]]\n"
+                           "                [--scale Y,P,R] [--invert AXES] [--quiet]\n"
+                           "                [--show --profile %s [--ini FILE]]\n"
+                           "                [--puck gamepad [--puck-scale UNITS] [--puck-buttons B1,B2,B3]]\n"
+                           "Carries head poses from opentrack's \"UDP over network\" output into\n"
+                           "DOSBox's serial line, or a real one, for the ZAVISER driver.\n"
+                           "  --listen HOST:PORT  where poses arrive (UDP), default %s\n"
+                           "  --dosbox HOST:PORT  DOSBox's nullmodem port (TCP), default %s\n"
+                           "  --serial DEVICE     a serial port instead of DOSBox, such as %s\n"
+                           "  --baud N            its rate: %s\n"
+                           "  --rate HZ           most frames per second, %d to %d, default %g; on a\n"
+                           "                      serial line no more than %d%% of what it carries\n"
+                           "                      (%g at %lu baud, %g at %lu)\n"
+                           "  --scale Y,P,R       factors for yaw, pitch and roll, default 1,1,1\n"
+                           "  --invert AXES       axes to turn around: yaw, pitch, roll, comma-separated\n"
+                           "  --quiet             no status line\n"
+                           "  --show              above the status line, what the game receives from the\n"
+                           "                      current pose and puck, through the bridge's own code\n"
+                           "  --profile %-9s for --show: %s\n"
+                           "  --ini FILE          for --show: the INI file the bridge reads, such as\n"
+                           "                      %s\n"
+                           "  --puck gamepad      a game controller is the puck: left stick down/up is\n"
+                           "                      pitch, left/right is roll, buttons A, B, X are 1, 2, 3\n"
+                           "  --puck-scale UNITS  puck units at full deflection, 1 to %d, default %d\n"
+                           "  --puck-buttons B1,B2,B3  controller buttons for puck buttons 1, 2, 3\n"
+                           "  --help              this text\n"
+                           "  --version           the version\n";
 
 // The rates a serial line takes, fastest first: "115200, 57600, ... or
 // 9600", or with the default marked, "115200 (default), 57600, ..., 9600".
@@ -162,7 +161,7 @@ std::string MakeUsage()
                   PUCK_SCALE_DEFAULT);
 }
 
-} // namespace
+}  // namespace
 
 const char* UsageText()
 {
@@ -225,8 +224,8 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
             parsed.show.on = true;
             continue;
         }
-        bool live = name == "--profile" || name == "--ini" || name == "--puck" ||
-                    name == "--puck-scale" || name == "--puck-buttons" || name == "--serial" || name == "--baud";
+        bool live = name == "--profile" || name == "--ini" || name == "--puck" || name == "--puck-scale" ||
+                    name == "--puck-buttons" || name == "--serial" || name == "--baud";
         if (!live && name != "--listen" && name != "--dosbox" && name != "--rate" && name != "--scale" &&
             name != "--invert")
             return *problem = "unknown option " + name + " (see --help)", ARGS_BAD;
@@ -263,8 +262,9 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
             for (int axis = 0; good && axis < AXIS_COUNT; axis++)
                 good = ReadNumber(parts[axis], &parsed.scale[axis]) && std::fabs(parsed.scale[axis]) <= SCALE_LIMIT;
             if (!good)
-                return *problem = Format("--scale must be three numbers Y,P,R from %d to %d: ", -SCALE_LIMIT,
-                                         SCALE_LIMIT) + value,
+                return *problem =
+                           Format("--scale must be three numbers Y,P,R from %d to %d: ", -SCALE_LIMIT, SCALE_LIMIT) +
+                           value,
                        ARGS_BAD;
         } else {
             for (const std::string& part : Split(value, ',')) {
@@ -291,8 +291,7 @@ int ParseArguments(int argc, const char* const* argv, LINKOPTIONS* options, std:
     return ARGS_RUN;
 }
 
-int ParseShowOption(const std::string& name, const std::string& value, SHOWOPTIONS* options,
-                    std::string* problem)
+int ParseShowOption(const std::string& name, const std::string& value, SHOWOPTIONS* options, std::string* problem)
 {
     if (name == "--profile") {
         if (value.size() != 1 || !FindGameRow(value[0]))
@@ -321,8 +320,7 @@ bool CheckShowOptions(const SHOWOPTIONS& options, bool quiet, std::string* probl
     return true;
 }
 
-int ParsePuckOption(const std::string& name, const std::string& value, PUCKOPTIONS* options,
-                    std::string* problem)
+int ParsePuckOption(const std::string& name, const std::string& value, PUCKOPTIONS* options, std::string* problem)
 {
     if (name == "--puck") {
         if (value != "gamepad")
@@ -333,8 +331,7 @@ int ParsePuckOption(const std::string& name, const std::string& value, PUCKOPTIO
     if (name == "--puck-scale") {
         long units = 0;
         if (!ReadWhole(value, 1, PUCK_SCALE_MAX, &units))
-            return *problem = Format("--puck-scale must be a whole number from 1 to %d: ", PUCK_SCALE_MAX) + value,
-                   -1;
+            return *problem = Format("--puck-scale must be a whole number from 1 to %d: ", PUCK_SCALE_MAX) + value, -1;
         options->scale = (int)units;
         options->haveScale = true;
         return 1;
@@ -351,7 +348,9 @@ int ParsePuckOption(const std::string& name, const std::string& value, PUCKOPTIO
         }
         if (!good)
             return *problem = "--puck-buttons must be three different controller buttons (a, b, x, y, back, start, "
-                              "leftshoulder, ...): " + value, -1;
+                              "leftshoulder, ...): " +
+                              value,
+                   -1;
         options->haveButtons = true;
         return 1;
     }
@@ -361,13 +360,13 @@ int ParsePuckOption(const std::string& name, const std::string& value, PUCKOPTIO
 bool CheckPuckOptions(const PUCKOPTIONS& options, std::string* problem)
 {
     if (!options.gamepad && (options.haveScale || options.haveButtons))
-        return *problem = std::string(options.haveScale ? "--puck-scale" : "--puck-buttons") +
-                          " goes with --puck gamepad", false;
+        return *problem =
+                   std::string(options.haveScale ? "--puck-scale" : "--puck-buttons") + " goes with --puck gamepad",
+               false;
     return true;
 }
 
-int ParseSerialOption(const std::string& name, const std::string& value, SERIALOPTIONS* options,
-                      std::string* problem)
+int ParseSerialOption(const std::string& name, const std::string& value, SERIALOPTIONS* options, std::string* problem)
 {
     if (name == "--serial") {
         if (value.empty())

@@ -29,12 +29,10 @@ std::vector<std::string> Split(const std::string& text, char separator);
 // port is out of range (0 is allowed only when allowZero).
 bool ParseHostPort(const std::string& text, bool allowZero, HOSTPORT* result);
 
-
 // The view's options, given their name and value: --profile NAME (a game
 // profile's letter, profiles.h) and --ini FILE. Returns 1 when name is one of them (and then *problem holds
 // the reason when the value is bad: returns -1), 0 when it is not.
-int ParseShowOption(const std::string& name, const std::string& value, SHOWOPTIONS* options,
-                    std::string* problem);
+int ParseShowOption(const std::string& name, const std::string& value, SHOWOPTIONS* options, std::string* problem);
 
 // After the whole command line: --profile and --ini belong with --show,
 // --show needs a profile and a status line (no --quiet). Returns false
@@ -44,8 +42,7 @@ bool CheckShowOptions(const SHOWOPTIONS& options, bool quiet, std::string* probl
 // The puck's options, given their name and value: --puck gamepad,
 // --puck-scale UNITS, --puck-buttons B1,B2,B3. Returns 1 when name is one
 // of them, -1 with *problem when its value is bad, 0 when it is not one.
-int ParsePuckOption(const std::string& name, const std::string& value, PUCKOPTIONS* options,
-                    std::string* problem);
+int ParsePuckOption(const std::string& name, const std::string& value, PUCKOPTIONS* options, std::string* problem);
 
 // After the whole command line: --puck-scale and --puck-buttons go with
 // --puck gamepad. Returns false with a one-line *problem.
@@ -54,8 +51,7 @@ bool CheckPuckOptions(const PUCKOPTIONS& options, std::string* problem);
 // The serial line's options, given their name and value: --serial DEVICE
 // and --baud N. Returns 1 when name is one of them, -1 with *problem when
 // its value is bad, 0 when it is not one.
-int ParseSerialOption(const std::string& name, const std::string& value, SERIALOPTIONS* options,
-                      std::string* problem);
+int ParseSerialOption(const std::string& name, const std::string& value, SERIALOPTIONS* options, std::string* problem);
 
 // After the whole command line: --baud goes with --serial, which excludes
 // --dosbox (dosbox: it was given). Returns false with a one-line *problem.

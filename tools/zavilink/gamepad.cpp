@@ -18,9 +18,27 @@ namespace {
 
 // SDL's names, in PADBUTTON order.
 const char* const buttonNames[PAD_BUTTON_COUNT] = {
-    "a", "b", "x", "y", "back", "guide", "start", "leftstick", "rightstick", "leftshoulder",
-    "rightshoulder", "dpup", "dpdown", "dpleft", "dpright", "misc1", "paddle1", "paddle2",
-    "paddle3", "paddle4", "touchpad",
+    "a",
+    "b",
+    "x",
+    "y",
+    "back",
+    "guide",
+    "start",
+    "leftstick",
+    "rightstick",
+    "leftshoulder",
+    "rightshoulder",
+    "dpup",
+    "dpdown",
+    "dpleft",
+    "dpright",
+    "misc1",
+    "paddle1",
+    "paddle2",
+    "paddle3",
+    "paddle4",
+    "touchpad",
 };
 
 // Often enough that a button press reaches the game within a tick of
@@ -55,7 +73,7 @@ void Poll(GAMEPAD* pad)
     SetPuck(pad->link, PuckFromPad(state, pad->link->options.puck));
 }
 
-} // namespace
+}  // namespace
 
 PUCKSTATE PuckFromPad(const PADSTATE& state, const PUCKOPTIONS& options)
 {

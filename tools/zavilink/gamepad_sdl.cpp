@@ -4,7 +4,8 @@
 #include "gamepad_pad.h"
 
 static_assert((int)SDL_CONTROLLER_BUTTON_A == PAD_A && (int)SDL_CONTROLLER_BUTTON_X == PAD_X &&
-                  (int)SDL_CONTROLLER_BUTTON_GUIDE == PAD_GUIDE && (int)SDL_CONTROLLER_BUTTON_DPAD_RIGHT == PAD_DPRIGHT &&
+                  (int)SDL_CONTROLLER_BUTTON_GUIDE == PAD_GUIDE &&
+                  (int)SDL_CONTROLLER_BUTTON_DPAD_RIGHT == PAD_DPRIGHT &&
                   (int)SDL_CONTROLLER_BUTTON_TOUCHPAD == PAD_TOUCHPAD &&
                   (int)SDL_CONTROLLER_BUTTON_MAX == PAD_BUTTON_COUNT,
               "PADBUTTON numbers the buttons as SDL does");
@@ -29,7 +30,7 @@ void OpenController(PADS* pads, int index)
     pads->name = name ? name : "game controller";
 }
 
-} // namespace
+}  // namespace
 
 bool PadHasButton(int button)
 {

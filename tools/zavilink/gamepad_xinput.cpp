@@ -27,10 +27,27 @@ const std::chrono::milliseconds searchInterval(500);
 // XInput's button bits, in PADBUTTON order; 0 where XInput has no such
 // button (its guide button is the system's, for the game bar).
 const WORD buttonBits[PAD_BUTTON_COUNT] = {
-    XINPUT_GAMEPAD_A, XINPUT_GAMEPAD_B, XINPUT_GAMEPAD_X, XINPUT_GAMEPAD_Y, XINPUT_GAMEPAD_BACK, 0,
-    XINPUT_GAMEPAD_START, XINPUT_GAMEPAD_LEFT_THUMB, XINPUT_GAMEPAD_RIGHT_THUMB,
-    XINPUT_GAMEPAD_LEFT_SHOULDER, XINPUT_GAMEPAD_RIGHT_SHOULDER, XINPUT_GAMEPAD_DPAD_UP,
-    XINPUT_GAMEPAD_DPAD_DOWN, XINPUT_GAMEPAD_DPAD_LEFT, XINPUT_GAMEPAD_DPAD_RIGHT, 0, 0, 0, 0, 0, 0,
+    XINPUT_GAMEPAD_A,
+    XINPUT_GAMEPAD_B,
+    XINPUT_GAMEPAD_X,
+    XINPUT_GAMEPAD_Y,
+    XINPUT_GAMEPAD_BACK,
+    0,
+    XINPUT_GAMEPAD_START,
+    XINPUT_GAMEPAD_LEFT_THUMB,
+    XINPUT_GAMEPAD_RIGHT_THUMB,
+    XINPUT_GAMEPAD_LEFT_SHOULDER,
+    XINPUT_GAMEPAD_RIGHT_SHOULDER,
+    XINPUT_GAMEPAD_DPAD_UP,
+    XINPUT_GAMEPAD_DPAD_DOWN,
+    XINPUT_GAMEPAD_DPAD_LEFT,
+    XINPUT_GAMEPAD_DPAD_RIGHT,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
 };
 
 // The first XInput library the system has, with its XInputGetState.
@@ -49,7 +66,7 @@ bool LoadXInput(PADS* pads)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void UseXInputGetState(XINPUTGETSTATE getState)
 {
@@ -96,7 +113,7 @@ PADSTATE ReadPads(PADS* pads)
     state.stickX = read.Gamepad.sThumbLX;
     // XInput's stick is up positive; the puck's pitch is down positive.
     // -32768 (full down) becomes 32767, as far the other way as up goes.
-    state.stickY = (int16_t)-(read.Gamepad.sThumbLY < -32767 ? -32767 : read.Gamepad.sThumbLY);
+    state.stickY = (int16_t) - (read.Gamepad.sThumbLY < -32767 ? -32767 : read.Gamepad.sThumbLY);
     for (int button = 0; button < PAD_BUTTON_COUNT; button++)
         if (read.Gamepad.wButtons & buttonBits[button])
             state.held |= 1u << button;

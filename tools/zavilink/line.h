@@ -105,14 +105,13 @@ unsigned WindowFrames(const LINKOPTIONS& options);
 
 // A transport on an Asio stream (a socket, a serial port) writes a frame
 // and reads the reports through these.
-template <typename STREAM>
-void WriteToStream(STREAM* stream, const uint8_t* frame, size_t size, LINEDONE done)
+template <typename STREAM> void WriteToStream(STREAM* stream, const uint8_t* frame, size_t size, LINEDONE done)
 {
-    asio::async_write(*stream, asio::buffer(frame, size), [done](const asio::error_code& error, size_t) { done(error); });
+    asio::async_write(*stream, asio::buffer(frame, size),
+                      [done](const asio::error_code& error, size_t) { done(error); });
 }
 
-template <typename STREAM>
-void ReadFromStream(STREAM* stream, uint8_t* buffer, size_t size, LINEREAD done)
+template <typename STREAM> void ReadFromStream(STREAM* stream, uint8_t* buffer, size_t size, LINEREAD done)
 {
     stream->async_read_some(asio::buffer(buffer, size), done);
 }

@@ -50,8 +50,8 @@ LINEDESCRIPTION DescribeSerial(const LINKOPTIONS& options)
     description.baud = options.serial.baud;
     description.window = SerialWindowFrames(options.serial.baud, options.rate);
     description.reportsOpenFailures = true;
-    description.damageHint = "the line changes bytes: check the cable, and that ZAVISER's /BAUD is " +
-                             std::to_string(options.serial.baud);
+    description.damageHint =
+        "the line changes bytes: check the cable, and that ZAVISER's /BAUD is " + std::to_string(options.serial.baud);
     return description;
 }
 
@@ -93,7 +93,7 @@ void ReadSerial(LINE* line, uint8_t* buffer, size_t size, LINEREAD done)
     ReadFromStream(&SerialLine(line)->port, buffer, size, done);
 }
 
-} // namespace
+}  // namespace
 
 const TRANSPORT serialTransport = {MakeSerial, DescribeSerial, OpenSerial, WriteSerial, ReadSerial, CloseSerial};
 

@@ -26,8 +26,8 @@ TCPLINE* TcpLine(LINE* line)
 
 std::shared_ptr<void> MakeTcp(asio::io_context* io, const LINKOPTIONS& options)
 {
-    return std::shared_ptr<TCPLINE>(new TCPLINE{io, options.dosbox, asio::ip::tcp::socket(*io),
-                                                asio::steady_timer(*io)});
+    return std::shared_ptr<TCPLINE>(
+        new TCPLINE{io, options.dosbox, asio::ip::tcp::socket(*io), asio::steady_timer(*io)});
 }
 
 LINEDESCRIPTION DescribeTcp(const LINKOPTIONS& options)
@@ -39,8 +39,9 @@ LINEDESCRIPTION DescribeTcp(const LINKOPTIONS& options)
     // DOSBox not started yet is no error: the link waits for it, and after
     // a while says what its configuration file needs. One line of a
     // terminal's 80 columns.
-    description.waitingHint = "DOSBox not there? Its [serial] needs serial2=nullmodem port:" +
-                              std::to_string(options.dosbox.port) + " transparent:1";
+    description.waitingHint =
+        "DOSBox not there? Its [serial] needs serial2=nullmodem port:" + std::to_string(options.dosbox.port) +
+        " transparent:1";
     // Without transparent:1 DOSBox takes each 0xFF byte for a signal of
     // its own.
     description.damageHint = "the line changes bytes: DOSBox's serial2= line needs transparent:1";
@@ -95,6 +96,6 @@ void ReadTcp(LINE* line, uint8_t* buffer, size_t size, LINEREAD done)
     ReadFromStream(&TcpLine(line)->socket, buffer, size, done);
 }
 
-} // namespace
+}  // namespace
 
 const TRANSPORT tcpTransport = {MakeTcp, DescribeTcp, OpenTcp, WriteTcp, ReadTcp, CloseTcp};

@@ -114,30 +114,30 @@ void StartRead(LINK* link, unsigned generation)
 {
     link->line.transport->readReports(&link->line, link->incoming.data(), link->incoming.size(),
                                       [link, generation](const asio::error_code& error, size_t count) {
-        if (link->stopping || generation != link->generation)
-            return;
-        // The line broke or went away: DOSBox closed it, the serial port's
-        // adapter was unplugged.
-        if (error) {
-            Disconnect(link);
-            return;
-        }
-        for (size_t i = 0; i < count; i++) {
-            LINKFRAME frame;
-            if (FeedFrameDecoder(&link->decoder, link->incoming[i], &frame))
-                TakeReport(link, frame);
-        }
-        if (link->decoder.otherVersion != link->otherVersionCount) {
-            link->otherVersionCount = link->decoder.otherVersion;
-            link->otherVersionAt = LINKCLOCK::now();
-        }
-        uint32_t damaged = link->decoder.damaged + link->decoder.noise;
-        if (damaged != link->damagedCount) {
-            link->damagedCount = damaged;
-            link->damagedAt = LINKCLOCK::now();
-        }
-        StartRead(link, generation);
-    });
+                                          if (link->stopping || generation != link->generation)
+                                              return;
+                                          // The line broke or went away: DOSBox closed it, the serial port's
+                                          // adapter was unplugged.
+                                          if (error) {
+                                              Disconnect(link);
+                                              return;
+                                          }
+                                          for (size_t i = 0; i < count; i++) {
+                                              LINKFRAME frame;
+                                              if (FeedFrameDecoder(&link->decoder, link->incoming[i], &frame))
+                                                  TakeReport(link, frame);
+                                          }
+                                          if (link->decoder.otherVersion != link->otherVersionCount) {
+                                              link->otherVersionCount = link->decoder.otherVersion;
+                                              link->otherVersionAt = LINKCLOCK::now();
+                                          }
+                                          uint32_t damaged = link->decoder.damaged + link->decoder.noise;
+                                          if (damaged != link->damagedCount) {
+                                              link->damagedCount = damaged;
+                                              link->damagedAt = LINKCLOCK::now();
+                                          }
+                                          StartRead(link, generation);
+                                      });
 }
 
 // The line is open: nothing is out on it yet, and the newest pose and
@@ -263,16 +263,16 @@ void TrySend(LINK* link)
     unsigned generation = link->generation;
     link->line.transport->writeFrame(&link->line, link->wire.data(), link->wire.size(),
                                      [link, generation](const asio::error_code& error) {
-        if (link->stopping || generation != link->generation)
-            return;
-        link->writing = false;
-        if (error) {
-            Disconnect(link);
-            return;
-        }
-        link->totals.frames++;
-        TrySend(link);
-    });
+                                         if (link->stopping || generation != link->generation)
+                                             return;
+                                         link->writing = false;
+                                         if (error) {
+                                             Disconnect(link);
+                                             return;
+                                         }
+                                         link->totals.frames++;
+                                         TrySend(link);
+                                     });
 }
 
 // Whether the datagram just received comes from the sender followed: the
@@ -281,7 +281,9 @@ void TrySend(LINK* link)
 bool FromFollowedSender(LINK* link, LINKCLOCK::time_point now)
 {
     auto& others = link->others;
-    auto forget = [&others](auto gone) { others.erase(std::remove_if(others.begin(), others.end(), gone), others.end()); };
+    auto forget = [&others](auto gone) {
+        others.erase(std::remove_if(others.begin(), others.end(), gone), others.end());
+    };
     if (!link->following || now - link->followedAt >= milliseconds(SENDER_SILENT_MS)) {
         link->followed = link->sender;
         link->following = true;
@@ -326,31 +328,31 @@ std::string FollowedSender(const LINK* link)
 
 void StartReceive(LINK* link)
 {
-    link->udp.async_receive_from(asio::buffer(link->datagram), link->sender,
-                                 [link](const asio::error_code& error, size_t count) {
-        if (link->stopping || error == asio::error::operation_aborted || !link->udp.is_open())
-            return;
-        // Other errors (a port-unreachable report on some systems) concern
-        // no datagram; go on receiving.
-        if (!error || error == asio::error::message_size) {
-            LINKCLOCK::time_point now = LINKCLOCK::now();
-            link->datagramAt = now;
-            POSE pose;
-            DATAGRAM kind = error ? DATAGRAM_OTHER : ParseDatagram(link->datagram.data(), count, &pose);
-            if (!FromFollowedSender(link, now) || kind == DATAGRAM_OTHER) {
-                link->totals.ignored++;
-            } else if (kind == DATAGRAM_BAD_POSE) {
-                link->totals.bad++;
-            } else {
-                TakePose(link, pose);
-                TrySend(link);
+    link->udp.async_receive_from(
+        asio::buffer(link->datagram), link->sender, [link](const asio::error_code& error, size_t count) {
+            if (link->stopping || error == asio::error::operation_aborted || !link->udp.is_open())
+                return;
+            // Other errors (a port-unreachable report on some systems) concern
+            // no datagram; go on receiving.
+            if (!error || error == asio::error::message_size) {
+                LINKCLOCK::time_point now = LINKCLOCK::now();
+                link->datagramAt = now;
+                POSE pose;
+                DATAGRAM kind = error ? DATAGRAM_OTHER : ParseDatagram(link->datagram.data(), count, &pose);
+                if (!FromFollowedSender(link, now) || kind == DATAGRAM_OTHER) {
+                    link->totals.ignored++;
+                } else if (kind == DATAGRAM_BAD_POSE) {
+                    link->totals.bad++;
+                } else {
+                    TakePose(link, pose);
+                    TrySend(link);
+                }
             }
-        }
-        StartReceive(link);
-    });
+            StartReceive(link);
+        });
 }
 
-} // namespace
+}  // namespace
 
 void TakePose(LINK* link, const POSE& pose)
 {
@@ -442,7 +444,7 @@ void ShowStatus(LINK* link)
         StopLink(link);
 }
 
-} // namespace
+}  // namespace
 
 std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned framesPerSecond)
 {

@@ -103,7 +103,7 @@ struct LINK {
     LINKCLOCK::time_point followedAt;
     std::vector<std::pair<asio::ip::udp::endpoint, LINKCLOCK::time_point>> others;
     LINKCLOCK::time_point startedAt, datagramAt;  // when the link opened; the last datagram
-    std::array<uint8_t, 64> datagram;  // longer datagrams arrive cut, and are ignored
+    std::array<uint8_t, 64> datagram;             // longer datagrams arrive cut, and are ignored
 
     LINE line;  // what the frames go out on (line.h)
     asio::steady_timer retryTimer{io}, sendTimer{io}, statusTimer{io};
@@ -137,8 +137,8 @@ struct LINK {
     POSE pose = {};  // the newest pose
     LINKCLOCK::time_point poseTime, lastSend;
     bool havePose = false, fresh = false;  // fresh: not yet sent
-    PUCKSTATE puck;            // what the frames carry for the puck (SetPuck)
-    bool puckPending = false;  // a change of the puck not yet sent
+    PUCKSTATE puck;                        // what the frames carry for the puck (SetPuck)
+    bool puckPending = false;              // a change of the puck not yet sent
     uint16_t nextSeq = 0;
     std::vector<LINKCLOCK::time_point> sentPoseTime = std::vector<LINKCLOCK::time_point>(65536);
     std::vector<bool> awaitingEcho = std::vector<bool>(65536);
@@ -181,8 +181,7 @@ std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned frame
 // Calls action on the link's thread every interval, from one interval on,
 // until the link stops (StopLink cancels the timer, a rider's as well as
 // the link's own).
-void RunEvery(LINK* link, asio::steady_timer* timer, std::chrono::milliseconds interval,
-              std::function<void()> action);
+void RunEvery(LINK* link, asio::steady_timer* timer, std::chrono::milliseconds interval, std::function<void()> action);
 
 // A valid pose from the sender becomes the newest, counted and not yet
 // sent (the receive handler then sends it, QueueFrame).

@@ -132,8 +132,8 @@ int Run(int argc, char** argv)
         StartShowView(&view, &link);
     bool fineTimer = BeginFineTimer();
     StopOnRequest(&link);
-    out << "zavilink: poses from UDP " << FormatHostPort(options.listen.host, ListenPort(&link))
-        << ", frames to " << FormatLineTarget(options) << "; Ctrl-C ends" << std::endl;
+    out << "zavilink: poses from UDP " << FormatHostPort(options.listen.host, ListenPort(&link)) << ", frames to "
+        << FormatLineTarget(options) << "; Ctrl-C ends" << std::endl;
     // The link runs until it is stopped: by Ctrl-C, or because standard
     // output (the line above, the status line, the view) could not be
     // written, which is looked at twice a second, --quiet or not.
@@ -157,7 +157,7 @@ int Run(int argc, char** argv)
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

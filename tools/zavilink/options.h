@@ -29,7 +29,7 @@ struct SHOWOPTIONS {
 struct PUCKOPTIONS {
     bool gamepad = false;
     bool haveScale = false, haveButtons = false;
-    int scale = PUCK_SCALE_DEFAULT;          // units at full deflection
+    int scale = PUCK_SCALE_DEFAULT;         // units at full deflection
     int buttons[PUCK_BUTTONS] = {0, 1, 2};  // buttons A, B and X (gamepad.h)
 };
 
@@ -37,9 +37,9 @@ struct PUCKOPTIONS {
 // of to DOSBox.
 struct SERIALOPTIONS {
     bool on = false;
-    std::string device;  // as the system names it: /dev/ttyUSB0, COM3, \\.\COM10
+    std::string device;              // as the system names it: /dev/ttyUSB0, COM3, \\.\COM10
     long baud = LINK_BAUD_RATES[0];  // the first rate is the default
-    bool haveBaud = false;  // --baud given
+    bool haveBaud = false;           // --baud given
     // The --rate given when the line carries fewer frames a second (rate
     // is lowered to what it carries); 0 when it was not lowered.
     double askedRate = 0;
@@ -51,8 +51,8 @@ struct HOSTPORT {
 };
 
 struct LINKOPTIONS {
-    HOSTPORT listen = {"127.0.0.1", 4242};   // UDP, where poses arrive
-    HOSTPORT dosbox = {"127.0.0.1", 7333};   // TCP, DOSBox's null-modem port
+    HOSTPORT listen = {"127.0.0.1", 4242};  // UDP, where poses arrive
+    HOSTPORT dosbox = {"127.0.0.1", 7333};  // TCP, DOSBox's null-modem port
     // Most frames per second. Each pose is sent as soon as it arrives,
     // unless the previous frame left less than 1/rate ago; then the newest
     // pose goes out when that time is up. opentrack sends about 250 poses
@@ -67,8 +67,8 @@ struct LINKOPTIONS {
     double scale[AXIS_COUNT] = {1, 1, 1};
     bool invert[AXIS_COUNT] = {false, false, false};
     bool quiet = false;
-    SHOWOPTIONS show;  // --show and its options
-    PUCKOPTIONS puck;  // --puck and its options
+    SHOWOPTIONS show;      // --show and its options
+    PUCKOPTIONS puck;      // --puck and its options
     SERIALOPTIONS serial;  // --serial and --baud
 };
 

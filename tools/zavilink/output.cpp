@@ -17,7 +17,7 @@ struct QUEUEDBUFFER : std::stringbuf {
     int sync() override;
 };
 
-} // namespace
+}  // namespace
 
 struct OUTPUT {
     std::ostream* targets[2];
@@ -26,7 +26,7 @@ struct OUTPUT {
     std::mutex lock;
     std::condition_variable changed;
     std::deque<std::pair<int, std::string>> queue;  // handed over, not written yet
-    unsigned waiting[2] = {0, 0};                    // pieces of each stream in the queue or being written
+    unsigned waiting[2] = {0, 0};                   // pieces of each stream in the queue or being written
     bool failed[2] = {false, false};
     bool ending = false;
     std::thread writer;
@@ -78,7 +78,7 @@ const QUEUEDBUFFER* QueuedBuffer(const std::ostream* stream)
     return stream ? dynamic_cast<const QUEUEDBUFFER*>(stream->rdbuf()) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 OUTPUT* StartOutput(std::ostream* out, std::ostream* err)
 {
@@ -126,9 +126,8 @@ bool FinishOutput(OUTPUT* output, std::chrono::milliseconds patience)
     for (std::ostream& stream : output->streams)
         stream.flush();
     std::unique_lock<std::mutex> hold(output->lock);
-    bool written = output->changed.wait_for(hold, patience, [output] {
-        return output->waiting[0] == 0 && output->waiting[1] == 0;
-    });
+    bool written = output->changed.wait_for(hold, patience,
+                                            [output] { return output->waiting[0] == 0 && output->waiting[1] == 0; });
     bool good = written && !output->failed[0] && !output->failed[1];
     output->ending = true;
     output->changed.notify_all();

@@ -15,7 +15,7 @@ double ReadDouble(const uint8_t* at)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 DATAGRAM ParseDatagram(const uint8_t* data, size_t size, POSE* pose)
 {
@@ -64,8 +64,14 @@ POSE AdjustPose(const POSE& pose, const LINKOPTIONS& options)
 LINKFRAME MakePoseFrame(const POSE& pose, const LINKOPTIONS& options, uint16_t seq)
 {
     POSE adjusted = AdjustPose(pose, options);
-    LINKFRAME frame = {seq, FRAME_HEAD_LIVE, DegreesToUnits(adjusted.yaw), DegreesToUnits(adjusted.pitch),
-                       DegreesToUnits(adjusted.roll), 0, 0, 0};
+    LINKFRAME frame = {seq,
+                       FRAME_HEAD_LIVE,
+                       DegreesToUnits(adjusted.yaw),
+                       DegreesToUnits(adjusted.pitch),
+                       DegreesToUnits(adjusted.roll),
+                       0,
+                       0,
+                       0};
     return frame;
 }
 

@@ -49,7 +49,7 @@ LINKFRAME MakePoseFrame(const POSE& pose, const LINKOPTIONS& options, uint16_t s
 struct PUCKSTATE {
     bool present = false;  // a controller is attached
     int16_t pitch = 0, roll = 0;
-    uint8_t buttons = 0;   // bit 0..2: puck buttons 1..3
+    uint8_t buttons = 0;  // bit 0..2: puck buttons 1..3
 };
 
 // A stick axis (-32768..32767) in puck units: full deflection either way

@@ -31,7 +31,6 @@ unsigned BitLength(uint32_t value)
     return n;
 }
 
-
 // text written over line from column on, the line widened as needed.
 void Put(std::string* line, size_t column, const std::string& text)
 {
@@ -68,9 +67,7 @@ std::string AxisLine(int axis, int32_t value)
     return line;
 }
 
-} // namespace
-
-
+}  // namespace
 
 bool StartShow(const SHOWOPTIONS& options, std::string* problem, std::string* warning)
 {
@@ -95,8 +92,8 @@ std::vector<std::string> DrawView(char profile, const HOSTREADING& reading, cons
     char text[128];
     snprintf(text, sizeof text, "zavilink live view   profile %c   what the game receives", profile);
     lines.push_back(text);
-    snprintf(text, sizeof text, "reading: head %d %d %d   puck %d %d buttons %d", reading.headyaw,
-             reading.headpitch, reading.headroll, reading.puckpitch, reading.puckroll, reading.puckbuttons);
+    snprintf(text, sizeof text, "reading: head %d %d %d   puck %d %d buttons %d", reading.headyaw, reading.headpitch,
+             reading.headroll, reading.puckpitch, reading.puckroll, reading.puckbuttons);
     lines.push_back(text);
     lines.push_back(ScaleLine());
     for (int axis = 0; axis < AXES; axis++)
@@ -161,7 +158,7 @@ void Refresh(SHOWVIEW* view)
         StopLink(link);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> ViewLines(const SHOWVIEW* view, const LINK* link)
 {

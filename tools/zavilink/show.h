@@ -41,9 +41,9 @@ struct LINK;
 struct SHOWVIEW {
     LINK* link = nullptr;
     std::optional<asio::steady_timer> timer;  // its refreshes
-    std::string statusLine;  // the newest status line
-    std::string hintLine;    // and the waiting hint above it, if any
-    size_t shownLines = 0;   // lines drawn last, which the next drawing goes back over
+    std::string statusLine;                   // the newest status line
+    std::string hintLine;                     // and the waiting hint above it, if any
+    size_t shownLines = 0;                    // lines drawn last, which the next drawing goes back over
 };
 
 // What one refresh draws: a request served with the link's newest pose

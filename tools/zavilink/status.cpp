@@ -37,12 +37,12 @@ std::string ShortDeviceName(const std::string& device, size_t most)
 
 std::string LineField(const LINKSTATUS& status, size_t deviceMost)
 {
-    static const char* const lineStates[] = {"waiting", "connected", "not reading", "line full",
-                                             "version mismatch"};
+    static const char* const lineStates[] = {"waiting", "connected", "not reading", "line full", "version mismatch"};
     if (status.serialDevice.empty())
         return std::string("DOSBox ") + lineStates[status.line];
     char part[64];
-    snprintf(part, sizeof part, " %ld %s", status.baud, status.line == LINE_CONNECTED ? "open" : lineStates[status.line]);
+    snprintf(part, sizeof part, " %ld %s", status.baud,
+             status.line == LINE_CONNECTED ? "open" : lineStates[status.line]);
     return "serial " + ShortDeviceName(status.serialDevice, deviceMost) + part;
 }
 
@@ -79,7 +79,7 @@ std::string Joined(const std::vector<std::string>& fields)
     return line;
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatStatus(const LINKSTATUS& status)
 {
@@ -102,11 +102,8 @@ std::string FormatStatus(const LINKSTATUS& status)
     // What does not fit goes, least useful first; the senders keep their
     // count, and a serial port's name is cut last.
     const std::function<void()> shorten[] = {
-        [&] { fields[PART].clear(); },
-        [&] { fields[IGNORED].clear(); },
-        [&] { fields[RATES].clear(); },
-        [&] { fields[SENDERS] = senders; },
-        [&] { fields[BAD].clear(); },
+        [&] { fields[PART].clear(); },      [&] { fields[IGNORED].clear(); }, [&] { fields[RATES].clear(); },
+        [&] { fields[SENDERS] = senders; }, [&] { fields[BAD].clear(); },
     };
     for (const std::function<void()>& step : shorten) {
         if (Joined(fields).size() <= STATUS_WIDTH_MAX)

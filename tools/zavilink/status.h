@@ -8,10 +8,10 @@
 
 // How the line to the driver is doing.
 enum LINESTATE {
-    LINE_WAITING,      // no connection, or the serial port not open: trying again
-    LINE_CONNECTED,    // frames go out and are acknowledged
-    LINE_NOT_READING,  // connected (open), but frames sent long ago are still unacknowledged
-    LINE_FULL,         // acknowledged, but too slowly for every pose to go out
+    LINE_WAITING,        // no connection, or the serial port not open: trying again
+    LINE_CONNECTED,      // frames go out and are acknowledged
+    LINE_NOT_READING,    // connected (open), but frames sent long ago are still unacknowledged
+    LINE_FULL,           // acknowledged, but too slowly for every pose to go out
     LINE_OTHER_VERSION,  // the driver answers in frames of another version
 };
 

@@ -20,12 +20,24 @@ std::string Escape(const std::string& text)
     std::string out;
     for (unsigned char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += (c >= 0x20 && c < 0x7F) ? (char)c : '?'; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += (c >= 0x20 && c < 0x7F) ? (char)c : '?';
+            break;
         }
     }
     return out;
@@ -72,7 +84,7 @@ size_t TickStep(size_t polls)
 }
 
 const int WIDTH = 1000;
-const int LEFT = 280;     // room for the labels
+const int LEFT = 280;  // room for the labels
 const int RIGHT = 24;
 const int PLOT_WIDTH = WIDTH - LEFT - RIGHT;
 const int PANEL_HEIGHT = 84;
@@ -88,27 +100,41 @@ const char DOWN_COLOUR[] = "#2e9e48";
 struct CHART {
     std::ostringstream svg;
     size_t polls;
-    double y;   // top of the next thing to draw
+    double y;  // top of the next thing to draw
 
     // More polls than pixel columns: each column shows what its polls
     // span (lowest to highest, any button down), so that neither the
     // chart nor the work grows with the trace.
-    bool Summarised() const { return polls > (size_t)PLOT_WIDTH; }
+    bool Summarised() const
+    {
+        return polls > (size_t)PLOT_WIDTH;
+    }
     // The polls of column x (from 0): first to end, end not included.
-    size_t ColumnStart(size_t x) const { return x * polls / PLOT_WIDTH; }
+    size_t ColumnStart(size_t x) const
+    {
+        return x * polls / PLOT_WIDTH;
+    }
 
     // Left edge and width of poll p's cell (p from 0); values are drawn at
     // the cell's centre, so a run of one poll has a place too.
-    double CellWidth() const { return (double)PLOT_WIDTH / (double)(polls ? polls : 1); }
-    double CellLeft(size_t p) const { return LEFT + CellWidth() * (double)p; }
-    double CellCentre(size_t p) const { return CellLeft(p) + CellWidth() / 2; }
+    double CellWidth() const
+    {
+        return (double)PLOT_WIDTH / (double)(polls ? polls : 1);
+    }
+    double CellLeft(size_t p) const
+    {
+        return LEFT + CellWidth() * (double)p;
+    }
+    double CellCentre(size_t p) const
+    {
+        return CellLeft(p) + CellWidth() / 2;
+    }
 };
 
-void Text(CHART& c, double x, double y, const std::string& escaped, const char* style,
-          const char* anchor = "start")
+void Text(CHART& c, double x, double y, const std::string& escaped, const char* style, const char* anchor = "start")
 {
-    c.svg << "<text x=\"" << Num(x) << "\" y=\"" << Num(y) << "\" text-anchor=\"" << anchor
-          << "\" " << style << ">" << escaped << "</text>\n";
+    c.svg << "<text x=\"" << Num(x) << "\" y=\"" << Num(y) << "\" text-anchor=\"" << anchor << "\" " << style << ">"
+          << escaped << "</text>\n";
 }
 
 const char TITLE_STYLE[] = "font-size=\"18\" font-weight=\"bold\"";
@@ -124,8 +150,8 @@ void VerticalGrid(CHART& c, double top, double height)
     size_t step = TickStep(c.polls);
     for (size_t poll = step; poll <= c.polls; poll += step) {
         double x = c.CellCentre(poll - 1);
-        c.svg << "<line x1=\"" << Num(x) << "\" y1=\"" << Num(top) << "\" x2=\"" << Num(x)
-              << "\" y2=\"" << Num(top + height) << "\" stroke=\"#e2e2e2\"/>\n";
+        c.svg << "<line x1=\"" << Num(x) << "\" y1=\"" << Num(top) << "\" x2=\"" << Num(x) << "\" y2=\""
+              << Num(top + height) << "\" stroke=\"#e2e2e2\"/>\n";
     }
 }
 
@@ -154,8 +180,7 @@ void Heading(CHART& c, const std::string& escaped)
 
 // A long series as one shape: across the columns along the highest value
 // of each, and back along the lowest.
-template <typename TOY>
-void Envelope(CHART& c, const std::vector<int32_t>& values, TOY Y, const char* colour)
+template <typename TOY> void Envelope(CHART& c, const std::vector<int32_t>& values, TOY Y, const char* colour)
 {
     std::vector<int32_t> low(PLOT_WIDTH), high(PLOT_WIDTH);
     for (size_t x = 0; x < (size_t)PLOT_WIDTH; x++) {
@@ -178,8 +203,7 @@ void Envelope(CHART& c, const std::vector<int32_t>& values, TOY Y, const char* c
 // Bars where down(p) holds for a run of polls, height high from y;
 // returns whether it ever held. Long traces go by columns: a column is
 // down when any of its polls is.
-template <typename DOWN>
-bool Runs(CHART& c, double y, int height, const char* colour, DOWN down)
+template <typename DOWN> bool Runs(CHART& c, double y, int height, const char* colour, DOWN down)
 {
     bool summarised = c.Summarised();
     size_t count = summarised ? (size_t)PLOT_WIDTH : c.polls;
@@ -203,17 +227,16 @@ bool Runs(CHART& c, double y, int height, const char* colour, DOWN down)
         everDown = true;
         double left = summarised ? LEFT + (double)first : c.CellLeft(first);
         double width = summarised ? (double)(i - first) : c.CellWidth() * (double)(i - first);
-        c.svg << "<rect x=\"" << Num(left) << "\" y=\"" << Num(y) << "\" width=\"" << Num(width)
-              << "\" height=\"" << height << "\" fill=\"" << colour << "\"/>\n";
+        c.svg << "<rect x=\"" << Num(left) << "\" y=\"" << Num(y) << "\" width=\"" << Num(width) << "\" height=\""
+              << height << "\" fill=\"" << colour << "\"/>\n";
     }
     return everDown;
 }
 
 // One panel: a series over the polls around a zero line, with the dead
 // band -band..band shaded when band is not negative.
-void Panel(CHART& c, const std::string& id, const std::string& title,
-           const std::vector<std::string>& notes, const std::vector<int32_t>& values,
-           int band, const char* colour)
+void Panel(CHART& c, const std::string& id, const std::string& title, const std::vector<std::string>& notes,
+           const std::vector<int32_t>& values, int band, const char* colour)
 {
     double top = c.y;
     int64_t largest = band > 0 ? band : 0;
@@ -233,18 +256,18 @@ void Panel(CHART& c, const std::string& id, const std::string& title,
     Text(c, LEFT - 6, zero + 4, "0", TICK_STYLE, "end");
     Text(c, LEFT - 6, top + PANEL_HEIGHT, "-" + std::to_string(scale), TICK_STYLE, "end");
 
-    c.svg << "<rect x=\"" << LEFT << "\" y=\"" << Num(top) << "\" width=\"" << PLOT_WIDTH
-          << "\" height=\"" << PANEL_HEIGHT << "\" fill=\"#fbfbfb\" stroke=\"#b0b0b0\"/>\n";
+    c.svg << "<rect x=\"" << LEFT << "\" y=\"" << Num(top) << "\" width=\"" << PLOT_WIDTH << "\" height=\""
+          << PANEL_HEIGHT << "\" fill=\"#fbfbfb\" stroke=\"#b0b0b0\"/>\n";
     if (band >= 0) {
         double bandTop = Y(band), bandHeight = Y(-band) - Y(band);
-        c.svg << "<rect id=\"deadband-" << id << "\" x=\"" << LEFT << "\" y=\"" << Num(bandTop)
-              << "\" width=\"" << PLOT_WIDTH << "\" height=\"" << Num(bandHeight)
-              << "\" fill=\"" << BAND_COLOUR << "\" fill-opacity=\"0.45\">"
+        c.svg << "<rect id=\"deadband-" << id << "\" x=\"" << LEFT << "\" y=\"" << Num(bandTop) << "\" width=\""
+              << PLOT_WIDTH << "\" height=\"" << Num(bandHeight) << "\" fill=\"" << BAND_COLOUR
+              << "\" fill-opacity=\"0.45\">"
               << "<title>dead band " << PLUSMINUS << band << "</title></rect>\n";
     }
     VerticalGrid(c, top, PANEL_HEIGHT);
-    c.svg << "<line x1=\"" << LEFT << "\" y1=\"" << Num(zero) << "\" x2=\"" << LEFT + PLOT_WIDTH
-          << "\" y2=\"" << Num(zero) << "\" stroke=\"#888888\" stroke-dasharray=\"4 3\"/>\n";
+    c.svg << "<line x1=\"" << LEFT << "\" y1=\"" << Num(zero) << "\" x2=\"" << LEFT + PLOT_WIDTH << "\" y2=\""
+          << Num(zero) << "\" stroke=\"#888888\" stroke-dasharray=\"4 3\"/>\n";
 
     c.svg << "<g id=\"" << id << "\"><title>" << Escape(title) << "</title>\n";
     if (c.Summarised()) {
@@ -282,7 +305,7 @@ void Strip(CHART& c, const RUN& run, int slot, const std::string& meaning, int c
 {
     double top = c.y;
     uint32_t bit = 1u << slot;
-    uint8_t code = run.block[32 + 2 * slot];   // buttonmap[slot][0]
+    uint8_t code = run.block[32 + 2 * slot];  // buttonmap[slot][0]
 
     std::string reason;
     if (combination > 0 && config.puck != 1)
@@ -295,12 +318,13 @@ void Strip(CHART& c, const RUN& run, int slot, const std::string& meaning, int c
     Text(c, 12, top + 12, Escape("slot " + std::to_string(slot) + "  " + meaning), LABEL_STYLE);
     Text(c, LEFT - 8, top + 12, std::string(ARROW) + " " + Escape(CodeText(code)), NOTE_STYLE, "end");
 
-    c.svg << "<g id=\"slot" << slot << "\"><title>" << Escape("slot " + std::to_string(slot) +
-          " (" + meaning + "), single press " + CodeText(code)) << "</title>\n";
-    c.svg << "<rect x=\"" << LEFT << "\" y=\"" << Num(top) << "\" width=\"" << PLOT_WIDTH
-          << "\" height=\"" << STRIP_HEIGHT << "\" fill=\"#ececec\"/>\n";
-    bool everDown = Runs(c, top, STRIP_HEIGHT, DOWN_COLOUR,
-                         [&](size_t p) { return (run.results[p].buttonstate & bit) != 0; });
+    c.svg << "<g id=\"slot" << slot << "\"><title>"
+          << Escape("slot " + std::to_string(slot) + " (" + meaning + "), single press " + CodeText(code))
+          << "</title>\n";
+    c.svg << "<rect x=\"" << LEFT << "\" y=\"" << Num(top) << "\" width=\"" << PLOT_WIDTH << "\" height=\""
+          << STRIP_HEIGHT << "\" fill=\"#ececec\"/>\n";
+    bool everDown =
+        Runs(c, top, STRIP_HEIGHT, DOWN_COLOUR, [&](size_t p) { return (run.results[p].buttonstate & bit) != 0; });
     if (!everDown) {
         std::string text = "never down";
         if (!reason.empty())
@@ -319,8 +343,8 @@ void PuckButtons(CHART& c, const RUN& run, const std::string& puckOff)
     Text(c, 12, top + 12, Escape("puck buttons" + puckOff), LABEL_STYLE);
     Text(c, LEFT - 8, top + 12, "rows: button 1, 2, 3", NOTE_STYLE, "end");
     c.svg << "<g id=\"puck-buttons\"><title>puck buttons as read</title>\n";
-    c.svg << "<rect x=\"" << LEFT << "\" y=\"" << Num(top) << "\" width=\"" << PLOT_WIDTH
-          << "\" height=\"" << 3 * ROW << "\" fill=\"#ececec\"/>\n";
+    c.svg << "<rect x=\"" << LEFT << "\" y=\"" << Num(top) << "\" width=\"" << PLOT_WIDTH << "\" height=\"" << 3 * ROW
+          << "\" fill=\"#ececec\"/>\n";
     for (int button = 0; button < 3; button++)
         Runs(c, top + ROW * button + 1, ROW - 2, READING_COLOUR,
              [&](size_t p) { return (run.readings[p].puckbuttons & (1 << button)) != 0; });
@@ -336,12 +360,12 @@ std::string BaseName(const std::string& path)
 
 void Swatch(CHART& c, double x, double y, const char* colour, const std::string& label)
 {
-    c.svg << "<rect x=\"" << Num(x) << "\" y=\"" << Num(y - 9) << "\" width=\"14\" height=\"10\" fill=\""
-          << colour << "\"/>\n";
+    c.svg << "<rect x=\"" << Num(x) << "\" y=\"" << Num(y - 9) << "\" width=\"14\" height=\"10\" fill=\"" << colour
+          << "\"/>\n";
     Text(c, x + 19, y, label, NOTE_STYLE);
 }
 
-} // namespace
+}  // namespace
 
 std::string BuildSvg(const OPTIONS& o, const RUN& run)
 {
@@ -352,8 +376,8 @@ std::string BuildSvg(const OPTIONS& o, const RUN& run)
     std::string title = "zavitune: " + BaseName(run.traceName);
     Text(c, 12, 28, Escape(title), TITLE_STYLE);
     const GAMEROW* row = FindGameRow(o.profile);
-    std::string sub = std::string("profile ") + o.profile + " (" + row->program + ", " + row->profile->application + ")" +
-                      ", " + (o.haveIni ? "INI file " + BaseName(o.ini) : "default settings") + ", " +
+    std::string sub = std::string("profile ") + o.profile + " (" + row->program + ", " + row->profile->application +
+                      ")" + ", " + (o.haveIni ? "INI file " + BaseName(o.ini) : "default settings") + ", " +
                       std::to_string(c.polls) + (c.polls == 1 ? " poll" : " polls") +
                       (o.dosboxChanged ? ", driver changes AX for code 0x91" : "");
     Text(c, 12, 48, Escape(sub), "font-size=\"12\"");
@@ -395,7 +419,8 @@ std::string BuildSvg(const OPTIONS& o, const RUN& run)
         yawNotes.push_back("used rounded toward zero to a multiple of 64");
     if (config.headmoves != 1)
         yawNotes.push_back("headmoveslegs off: drives nothing");
-    Panel(c, "head-yaw", "head yaw" + headOff, yawNotes, Reading(&HOSTREADING::headyaw), config.headyawthresh, READING_COLOUR);
+    Panel(c, "head-yaw", "head yaw" + headOff, yawNotes, Reading(&HOSTREADING::headyaw), config.headyawthresh,
+          READING_COLOUR);
     Panel(c, "head-pitch", "head pitch" + headOff,
           {"dead band " + pm + std::to_string(config.headpitchthresh) + " on the change;",
            "the level band is the same " + pm + std::to_string(config.headpitchthresh),
@@ -404,8 +429,7 @@ std::string BuildSvg(const OPTIONS& o, const RUN& run)
     Panel(c, "head-roll", "head roll" + headOff, {"dead band " + pm + std::to_string(config.headrollthresh)},
           Reading(&HOSTREADING::headroll), config.headrollthresh, READING_COLOUR);
     Panel(c, "puck-pitch", "puck pitch" + puckOff,
-          {"dead band " + pm + std::to_string(config.puckpitchthresh),
-           "beyond it axis 3 is " + pm + "2000"},
+          {"dead band " + pm + std::to_string(config.puckpitchthresh), "beyond it axis 3 is " + pm + "2000"},
           Reading(&HOSTREADING::puckpitch), config.puckpitchthresh, READING_COLOUR);
     std::vector<std::string> rollNotes = {"dead band " + pm + std::to_string(config.puckrollthresh),
                                           "beyond it adds to axis 0"};
@@ -421,10 +445,9 @@ std::string BuildSvg(const OPTIONS& o, const RUN& run)
           {"head yaw change &lt;&lt; " + std::to_string(config.headyawdiv),
            "+ puck roll &gt;&gt; " + std::to_string(config.puckrolldiv)},
           Axis(0), -1, AXIS_COLOUR);
-    Panel(c, "axis1", "axis 1", {"head pitch change &lt;&lt; " + std::to_string(config.headpitchdiv)},
-          Axis(1), -1, AXIS_COLOUR);
-    Panel(c, "axis2", "axis 2", {"head roll &gt;&gt; " + std::to_string(config.headrolldiv)}, Axis(2), -1,
+    Panel(c, "axis1", "axis 1", {"head pitch change &lt;&lt; " + std::to_string(config.headpitchdiv)}, Axis(1), -1,
           AXIS_COLOUR);
+    Panel(c, "axis2", "axis 2", {"head roll &gt;&gt; " + std::to_string(config.headrolldiv)}, Axis(2), -1, AXIS_COLOUR);
     Panel(c, "axis3", "axis 3", {"puck pitch as -2000, 0 or +2000"}, Axis(3), -1, AXIS_COLOUR);
     c.y -= PANEL_GAP - 2;
     PollTicks(c);
@@ -434,9 +457,8 @@ std::string BuildSvg(const OPTIONS& o, const RUN& run)
         const char* meaning;
         int combination;
     } slots[9] = {
-        {"button 1", 1}, {"button 2", 2}, {"button 3", 4}, {"buttons 1+2+3", 7},
-        {"buttons 1+3", 5}, {"buttons 1+2", 3}, {"buttons 2+3", 6},
-        {"always on", 0}, {"head level", 0},
+        {"button 1", 1},    {"button 2", 2},    {"button 3", 4},  {"buttons 1+2+3", 7}, {"buttons 1+3", 5},
+        {"buttons 1+2", 3}, {"buttons 2+3", 6}, {"always on", 0}, {"head level", 0},
     };
     double stripsTop = c.y;
     for (int slot = 0; slot < 9; slot++)
@@ -450,11 +472,9 @@ std::string BuildSvg(const OPTIONS& o, const RUN& run)
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << WIDTH << "\" height=\"" << height
-        << "\" viewBox=\"0 0 " << WIDTH << " " << height
-        << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n"
+        << "\" viewBox=\"0 0 " << WIDTH << " " << height << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n"
         << "<title>" << Escape(title) << "</title>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
         << c.svg.str() << "</svg>\n";
     return out.str();
 }
-

@@ -15,8 +15,7 @@ int main(int argc, char** argv)
     // Output lost on its way (a full disk, a closed pipe) is a failure,
     // whichever part wrote it.
     std::cout.flush();
-    if (status == 0 && (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) ||
-                        hostWriteFailed)) {
+    if (status == 0 && (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) || hostWriteFailed)) {
         std::cerr << "zavitune: cannot write standard output\n";
         status = 2;
     }

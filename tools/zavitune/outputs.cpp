@@ -15,10 +15,10 @@ namespace {
 // Where an output goes and what identifies that file: an existing file
 // itself, or for a new one its folder and its name.
 struct TARGET {
-    std::string path;     // the file to replace (a link's end)
+    std::string path;  // the file to replace (a link's end)
     bool exists = false;
-    FILESTATUS status;    // of the file, or of its folder for a new one
-    std::string name;     // new files only
+    FILESTATUS status;  // of the file, or of its folder for a new one
+    std::string name;   // new files only
 };
 
 bool Failed(std::string& error, const std::string& text)
@@ -60,8 +60,7 @@ bool SameFile(const FILESTATUS& a, const FILESTATUS& b)
 
 bool SameTarget(const TARGET& a, const TARGET& b)
 {
-    return a.exists == b.exists && SameFile(a.status, b.status) &&
-           (a.exists || SameFileName(a.name, b.name));
+    return a.exists == b.exists && SameFile(a.status, b.status) && (a.exists || SameFileName(a.name, b.name));
 }
 
 // Writes the data to a new file next to the target; its name goes into
@@ -74,10 +73,10 @@ bool WriteTemporary(const OUTPUT& output, const TARGET& t, std::string& temp, st
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool WriteOutputs(const std::vector<OUTPUT>& outputs, const std::vector<INPUT>& inputs,
-                  std::string& error, const std::function<bool(std::string&)>& beforeCommit)
+bool WriteOutputs(const std::vector<OUTPUT>& outputs, const std::vector<INPUT>& inputs, std::string& error,
+                  const std::function<bool(std::string&)>& beforeCommit)
 {
     std::vector<TARGET> targets(outputs.size());
     for (size_t i = 0; i < outputs.size(); i++) {
@@ -88,13 +87,13 @@ bool WriteOutputs(const std::vector<OUTPUT>& outputs, const std::vector<INPUT>& 
             std::string why;
             if (targets[i].exists && LookUpPath(input.path, s, why) && s.kind != FILE_NONE &&
                 SameFile(s, targets[i].status))
-                return Failed(error, "cannot write " + outputs[i].option + " " + outputs[i].path +
-                                         ": it is " + input.what);
+                return Failed(error,
+                              "cannot write " + outputs[i].option + " " + outputs[i].path + ": it is " + input.what);
         }
         for (size_t k = 0; k < i; k++) {
             if (SameTarget(targets[k], targets[i]))
-                return Failed(error, "cannot write " + outputs[i].option + " " + outputs[i].path +
-                                         ": it is also the " + outputs[k].option + " file");
+                return Failed(error, "cannot write " + outputs[i].option + " " + outputs[i].path + ": it is also the " +
+                                         outputs[k].option + " file");
         }
     }
 

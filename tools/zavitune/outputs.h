@@ -7,13 +7,13 @@
 #include <vector>
 
 struct OUTPUT {
-    std::string option;   // the option that named it, for messages
+    std::string option;  // the option that named it, for messages
     std::string path;
     std::string data;
 };
 
 struct INPUT {
-    std::string what;     // "the trace", "the INI file"
+    std::string what;  // "the trace", "the INI file"
     std::string path;
 };
 
@@ -25,8 +25,7 @@ struct INPUT {
 // the files already replaced are put back. On any failure returns false
 // with a message (beforeCommit sets its own); the temporaries are removed
 // and no existing file has been changed.
-bool WriteOutputs(const std::vector<OUTPUT>& outputs, const std::vector<INPUT>& inputs,
-                  std::string& error,
+bool WriteOutputs(const std::vector<OUTPUT>& outputs, const std::vector<INPUT>& inputs, std::string& error,
                   const std::function<bool(std::string&)>& beforeCommit = nullptr);
 
 #endif

@@ -23,7 +23,7 @@ struct RUN {
     std::string traceName;
     std::vector<HOSTREADING> readings;
     std::vector<POLLRESULT> results;
-    std::vector<uint8_t> block;   // the control block before the first request
+    std::vector<uint8_t> block;  // the control block before the first request
 };
 
 #endif

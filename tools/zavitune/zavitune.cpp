@@ -29,43 +29,40 @@
 #include "trace.h"
 #include "version.h"
 
-
 namespace {
 
 // The usage, around the profiles' names and rows (profiles.h).
 const char USAGE_START[] = "usage: zavitune --profile ";
-const char USAGE_LINES[] =
-    " [--ini FILE] [--dosbox-changed] [--csv FILE]\n"
-    "                [--block FILE] [--svg FILE] TRACE\n"
-    "\n"
-    "Replays tracker readings through the bridge's own translation and shows\n"
-    "what the game would receive: one request (command 1) per trace line.\n"
-    "\n"
-    "  --profile ";
-const char USAGE_REST[] =
-    "  --ini FILE         read this INI file over the defaults, as the bridge does;\n"
-    "                     its lines go to standard output and standard error, and\n"
-    "                     \"pause\" takes its key from standard input\n"
-    "  --dosbox-changed   the driver changes AX for code 0x91, which turns the\n"
-    "                     puck's pitch axis round (digital codes 1, 0)\n"
-    "  --csv FILE         write the CSV to FILE instead of standard output\n"
-    "  --block FILE       write the 116-byte control block as set up, before the\n"
-    "                     first request (raw binary). Its intnum is 0: the tool\n"
-    "                     chooses no interrupt vector\n"
-    "  --svg FILE         draw the run as an SVG chart\n"
-    "  --help             show this text\n"
-    "  --version          show the version\n"
-    "\n"
-    "Output files are written all or none, and only to regular files (a symbolic\n"
-    "link counts as the file it leads to); none may be the trace or the INI file.\n"
-    "\n"
-    "TRACE: one poll per line, six integers separated by blanks, tabs or commas:\n"
-    "head yaw, head pitch, head roll, puck pitch, puck roll (%d..%d) and\n"
-    "puck buttons (%d..%d; bit 0 button 1, bit 1 button 2, bit 2 button 3).\n"
-    "Blank lines and lines starting with # are skipped; a Ctrl-Z ends the trace.\n"
-    "\n"
-    "CSV: poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n"
-    "Exit status: 0 on success, 2 on any error.\n";
+const char USAGE_LINES[] = " [--ini FILE] [--dosbox-changed] [--csv FILE]\n"
+                           "                [--block FILE] [--svg FILE] TRACE\n"
+                           "\n"
+                           "Replays tracker readings through the bridge's own translation and shows\n"
+                           "what the game would receive: one request (command 1) per trace line.\n"
+                           "\n"
+                           "  --profile ";
+const char USAGE_REST[] = "  --ini FILE         read this INI file over the defaults, as the bridge does;\n"
+                          "                     its lines go to standard output and standard error, and\n"
+                          "                     \"pause\" takes its key from standard input\n"
+                          "  --dosbox-changed   the driver changes AX for code 0x91, which turns the\n"
+                          "                     puck's pitch axis round (digital codes 1, 0)\n"
+                          "  --csv FILE         write the CSV to FILE instead of standard output\n"
+                          "  --block FILE       write the 116-byte control block as set up, before the\n"
+                          "                     first request (raw binary). Its intnum is 0: the tool\n"
+                          "                     chooses no interrupt vector\n"
+                          "  --svg FILE         draw the run as an SVG chart\n"
+                          "  --help             show this text\n"
+                          "  --version          show the version\n"
+                          "\n"
+                          "Output files are written all or none, and only to regular files (a symbolic\n"
+                          "link counts as the file it leads to); none may be the trace or the INI file.\n"
+                          "\n"
+                          "TRACE: one poll per line, six integers separated by blanks, tabs or commas:\n"
+                          "head yaw, head pitch, head roll, puck pitch, puck roll (%d..%d) and\n"
+                          "puck buttons (%d..%d; bit 0 button 1, bit 1 button 2, bit 2 button 3).\n"
+                          "Blank lines and lines starting with # are skipped; a Ctrl-Z ends the trace.\n"
+                          "\n"
+                          "CSV: poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\n"
+                          "Exit status: 0 on success, 2 on any error.\n";
 
 std::string Usage()
 {
@@ -117,11 +114,8 @@ bool ParseArguments(int argc, const char* const* argv, OPTIONS& o, std::string& 
         std::string* value;
         bool* given;
     } valueOptions[] = {
-        {"--profile", &profileText, &haveProfile},
-        {"--ini", &o.ini, &o.haveIni},
-        {"--csv", &o.csv, &o.haveCsv},
-        {"--block", &o.block, &o.haveBlock},
-        {"--svg", &o.svg, &o.haveSvg},
+        {"--profile", &profileText, &haveProfile}, {"--ini", &o.ini, &o.haveIni}, {"--csv", &o.csv, &o.haveCsv},
+        {"--block", &o.block, &o.haveBlock},       {"--svg", &o.svg, &o.haveSvg},
     };
 
     bool optionsEnded = false;
@@ -209,8 +203,7 @@ bool ReadTrace(const std::string& path, std::vector<HOSTREADING>& readings, std:
     auto Keep = [&](int step) {
         if (step == TRACE_POLL) {
             const TRACEPOLL& p = reader.poll;
-            readings.push_back({p.headyaw, p.headpitch, p.headroll, p.puckpitch, p.puckroll,
-                                p.puckbuttons});
+            readings.push_back({p.headyaw, p.headpitch, p.headroll, p.puckpitch, p.puckroll, p.puckbuttons});
         }
         return step;
     };
@@ -252,8 +245,7 @@ bool Replay(const OPTIONS& o, RUN& run, std::ostream& err, std::string& error)
         return false;
     }
     if (started == BRIDGE_RUN_INI_CUT)
-        err << "zavitune: warning: a read error ended INI file " << o.ini
-            << " early; the lines before it were used\n";
+        err << "zavitune: warning: a read error ended INI file " << o.ini << " early; the lines before it were used\n";
     const uint8_t* bytes = (const uint8_t*)&control;
     run.block.assign(bytes, bytes + sizeof control);
 
@@ -284,7 +276,7 @@ bool WriteStandardOutput(std::ostream& out, const std::string& text)
     return !out.fail();
 }
 
-} // namespace
+}  // namespace
 
 int ZaviTune(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {

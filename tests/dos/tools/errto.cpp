@@ -33,7 +33,7 @@ int NextWord(const char* tail, unsigned length, unsigned* at, char* word, unsign
     return n > 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -45,8 +45,7 @@ int main(int argc, char** argv)
     unsigned length = TailLength();
     char file[NAME_SIZE], program[NAME_SIZE];
     unsigned at = 0;
-    if (!NextWord(tail, length, &at, file, sizeof file) ||
-        !NextWord(tail, length, &at, program, sizeof program)) {
+    if (!NextWord(tail, length, &at, file, sizeof file) || !NextWord(tail, length, &at, program, sizeof program)) {
         PrintOut("usage: ERRTO FILE PROGRAM [ARGS...]\n");
         return EXIT_CANNOT_RUN;
     }
@@ -65,16 +64,16 @@ int main(int argc, char** argv)
         return EXIT_CANNOT_RUN;
     }
     uint16_t saved = 0;
-    int savedHandle = Int21(0x4500, HANDLE_STDERR, 0, 0);   // duplicate handle 2
+    int savedHandle = Int21(0x4500, HANDLE_STDERR, 0, 0);  // duplicate handle 2
     if (savedHandle < 0) {
         CloseFile(out);
         PrintOut("ERRTO: cannot duplicate standard error\n");
         return EXIT_CANNOT_RUN;
     }
     saved = (uint16_t)savedHandle;
-    Int21(0x4600, (uint16_t)out, HANDLE_STDERR, 0);          // handle 2 := FILE
+    Int21(0x4600, (uint16_t)out, HANDLE_STDERR, 0);  // handle 2 := FILE
     int ran = RunProgram(program, rest);
-    Int21(0x4600, saved, HANDLE_STDERR, 0);                   // handle 2 back
+    Int21(0x4600, saved, HANDLE_STDERR, 0);  // handle 2 back
     CloseFile(saved);
     CloseFile(out);
     if (ran != 0) {

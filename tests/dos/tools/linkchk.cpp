@@ -52,8 +52,8 @@ int State(const char* path)
         OutPort((uint16_t)(base + 3), (uint8_t)(lcr | 0x80));
         uint16_t divisor = (uint16_t)(InPort(base) | InPort((uint16_t)(base + 1)) << 8);
         OutPort((uint16_t)(base + 3), lcr);
-        FilePrint(file, " com%u=%02x,%02x,%02x,%04x", i + 1, InPort((uint16_t)(base + 1)),
-                  InPort((uint16_t)(base + 4)), lcr, divisor);
+        FilePrint(file, " com%u=%02x,%02x,%02x,%04x", i + 1, InPort((uint16_t)(base + 1)), InPort((uint16_t)(base + 4)),
+                  lcr, divisor);
     }
     FilePrint(file, " free=%04x pic2=%02x", largest, InPort(0xA1));
     const uint8_t more[2] = {0x0D, 0x72};
@@ -81,10 +81,7 @@ int Wait(int argc, char** argv)
     int matched = 0;
     for (;;) {
         uint16_t ax = (uint16_t)in[0], bx = (uint16_t)in[1], cx = 0, dx = 0;
-        __asm__ volatile("int $0x33"
-                         : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
-                         :
-                         : "si", "di", "memory", "cc");
+        __asm__ volatile("int $0x33" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "si", "di", "memory", "cc");
         out[0] = ax, out[1] = bx, out[2] = cx, out[3] = dx;
         matched = 1;
         for (int i = 0; i < expected; i++)
@@ -149,7 +146,7 @@ int Spin(const char* ticks)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -35,7 +35,7 @@ const char* ReadHex(const char* text, uint32_t* value)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -62,21 +62,20 @@ int main(int argc, char** argv)
         SetVector((uint8_t)vector, segment << 16 | (offset & 0xFFFF));
     }
     uint16_t paragraphs = 0;
-    Int21(0x4800, 0xFFFF, 0, 0, &paragraphs);   // fails, telling the largest block
-    static const uint8_t vectors[] = {0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x23, 0x24,
-                                      0x33, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x70, 0x71,
-                                      0x72, 0x73, 0x74, 0x75, 0x76, 0x77};
+    Int21(0x4800, 0xFFFF, 0, 0, &paragraphs);  // fails, telling the largest block
+    static const uint8_t vectors[] = {0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x23, 0x24, 0x33, 0x60, 0x61,
+                                      0x62, 0x63, 0x64, 0x65, 0x66, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77};
     char line[16 + sizeof vectors * 14];
     int n = FormatString(line, sizeof line, "free=%04x", paragraphs);
     for (uint8_t v : vectors) {
         uint32_t entry = ReadVectorEntry(v);
-        n += FormatString(line + n, sizeof line - (size_t)n, " %02x=%04x:%04x", v,
-                          (unsigned)(entry >> 16), (unsigned)(entry & 0xFFFF));
+        n += FormatString(line + n, sizeof line - (size_t)n, " %02x=%04x:%04x", v, (unsigned)(entry >> 16),
+                          (unsigned)(entry & 0xFFFF));
     }
     n += FormatString(line + n, sizeof line - (size_t)n, "\r\n");
-    int handle = Int21(0x3D01, 0, 0, (uint16_t)(uintptr_t)argv[1]);   // open for writing
+    int handle = Int21(0x3D01, 0, 0, (uint16_t)(uintptr_t)argv[1]);  // open for writing
     if (handle >= 0)
-        Int21(0x4202, (uint16_t)handle, 0, 0);                         // at its end
+        Int21(0x4202, (uint16_t)handle, 0, 0);  // at its end
     else
         handle = CreateFile(argv[1]);
     if (handle < 0 || WriteRaw(handle, line, (unsigned)n) != 0) {

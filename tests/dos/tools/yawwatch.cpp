@@ -27,7 +27,7 @@ uint16_t ReadYaw(uint16_t ax)
     return bx;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
