@@ -15,7 +15,7 @@ HOST_SUITES = host_tests zavilink_tests zavitune_tests
 # make web-serve's port (0: any free one).
 WEB_PORT ?= 8000
 
-.PHONY: all windows web web-serve demo test sanitize bench fuzz dist setup clean
+.PHONY: all windows web web-serve demo test sanitize bench fuzz dist setup format clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -85,6 +85,12 @@ dist:
 	scripts/setup.sh dist
 	$(MAKE) all windows web
 	python3 scripts/dist.py $(BUILD) $(WINBUILD)
+
+# The C++ sources as .clang-format has them (the .def tables, CMake's
+# templates and the assembly are left as they are).
+format:
+	scripts/setup.sh format
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(WINBUILD) $(SANITIZE_BUILD) build-fuzz

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when it is missing, from
-# Debian's packages. Usage: scripts/setup.sh [test|bench|fuzz|windows|dist|web]...
+# Debian's packages. Usage: scripts/setup.sh [test|bench|fuzz|windows|dist|web|format]...
 # (windows: the Windows build's cross compiler; test and bench bring it
 # too, and Wine to run the Windows programs; dist: what the release files
 # are made with, which the tests of the release need as well; web: the
@@ -26,6 +26,7 @@ for what in "$@"; do
         dist) packages+=("${release[@]}") ;;
         bench) packages+=(libbenchmark-dev valgrind g++-mingw-w64-x86-64-posix wine64 qemu-system-x86 mtools) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        format) packages+=(clang-format) ;;
     esac
 done
 
