@@ -20,6 +20,20 @@ struct MODEL {
     bool fifoOn = false;
 } model;
 
+// What sets a model apart from a working UART of its kind.
+enum { NO_PORT = 1, LCR_LOST = 2, NO_LOOPBACK = 4, FIFO_ON = 8 };
+
+MODEL Model(UARTKIND kind, unsigned odd = 0)
+{
+    MODEL m;
+    m.kind = kind;
+    m.present = !(odd & NO_PORT);
+    m.lcrHolds = !(odd & LCR_LOST);
+    m.loops = !(odd & NO_LOOPBACK);
+    m.fifoOn = odd & FIFO_ON;
+    return m;
+}
+
 }  // namespace
 
 uint8_t InPort(uint16_t port)
@@ -78,58 +92,15 @@ TEST(Uart, EachKindIsFoundAndEveryRegisterPutBack)
         MODEL model;
         UARTKIND found;
     } cases[] = {
-        {"8250",
-         [] {
-             MODEL m;
-             m.kind = UART_8250;
-             return m;
-         }(),
-         UART_8250},
-        {"16450",
-         [] {
-             MODEL m;
-             m.kind = UART_16450;
-             return m;
-         }(),
-         UART_16450},
-        {"16550",
-         [] {
-             MODEL m;
-             m.kind = UART_16550;
-             return m;
-         }(),
-         UART_16550},
-        {"16550A", MODEL(), UART_16550A},
-        {"16550A, FIFO on before",
-         [] {
-             MODEL m;
-             m.fifoOn = true;
-             return m;
-         }(),
-         UART_16550A},
-        {"no port",
-         [] {
-             MODEL m;
-             m.present = false;
-             return m;
-         }(),
-         UART_NONE},
-        {"line control does not hold",
-         [] {
-             MODEL m;
-             m.lcrHolds = false;
-             return m;
-         }(),
-         UART_NONE},
+        {"8250", Model(UART_8250), UART_8250},
+        {"16450", Model(UART_16450), UART_16450},
+        {"16550", Model(UART_16550), UART_16550},
+        {"16550A", Model(UART_16550A), UART_16550A},
+        {"16550A, FIFO on before", Model(UART_16550A, FIFO_ON), UART_16550A},
+        {"no port", Model(UART_16550A, NO_PORT), UART_NONE},
+        {"line control does not hold", Model(UART_16550A, LCR_LOST), UART_NONE},
         // A scratch register alone would take this for a UART.
-        {"no loopback",
-         [] {
-             MODEL m;
-             m.kind = UART_16450;
-             m.loops = false;
-             return m;
-         }(),
-         UART_NONE},
+        {"no loopback", Model(UART_16450, NO_LOOPBACK), UART_NONE},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
