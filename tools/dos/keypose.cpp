@@ -37,7 +37,6 @@ enum {
     EXIT_RESIDENT = 1,
     EXIT_USAGE = 2,
     KEYBOARD_VECTOR = 0x15,
-    BREAK_VECTOR = 0x23,
 };
 
 }  // namespace
@@ -46,9 +45,6 @@ extern "C" {
 extern KEYHEADER KeyHeader;
 extern uint16_t KeyMailbox[2];
 void KeyHandler();
-// Returns at once: Ctrl-C while a vector changes hands does not end the
-// program half way.
-void KeyIgnoreBreak();
 extern uint8_t __res_file_end[];
 }
 
@@ -71,11 +67,13 @@ uint16_t FindResident()
     return header.version == KeyHeader.version ? seg : 0;
 }
 
-// Points INT 15h at handler with Ctrl-C held off; DOS puts INT 23h back
-// from the program segment prefix when the program ends or stays resident.
+// Points INT 15h at handler with breaks and critical errors taken, so
+// that a Ctrl-C does not end the program half way; DOS puts INT 23h and
+// INT 24h back from the program segment prefix when the program ends or
+// stays resident.
 void HandOver(uint32_t handler)
 {
-    SetVector(BREAK_VECTOR, (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&KeyIgnoreBreak);
+    TakeBreakAndErrorsAtStartup();
     SetVector(KEYBOARD_VECTOR, handler);
 }
 

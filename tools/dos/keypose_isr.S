@@ -158,9 +158,3 @@ keyCount:
     .byte 0
 keyPrefix:
     .byte 0
-
-/* INT 23h while KEYPOSE moves INT 15h: Ctrl-C is ignored (IRET goes on). */
-    .section .text.KeyIgnoreBreak, "ax"
-    .globl KeyIgnoreBreak
-KeyIgnoreBreak:
-    iretw
