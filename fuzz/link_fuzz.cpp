@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static LINK link;
     static SHOWVIEW view;
+    view.link = &link;
     uint8_t select = data[0];
     char profile = select & 1 ? 'A' : 'B';
     link.options = LINKOPTIONS();
@@ -128,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string serial = StatusLine(&link, ~0u, ~0u);
         Check(serial.size() <= STATUS_WIDTH_MAX && Printable(serial));
         link.line.description = LINEDESCRIPTION();
-        std::vector<std::string> lines = ViewLines(&view, &link);
+        std::vector<std::string> lines = ViewLines(&view);
         Check(lines.size() == 11 && lines.back() == view.statusLine);
         for (size_t i = 0; i + 1 < lines.size(); i++)
             Check(lines[i].size() <= viewWidth && Printable(lines[i]));

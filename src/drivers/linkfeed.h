@@ -2,7 +2,8 @@
 // resident, and what its receiver does with each byte from the line.
 //
 // Portable and freestanding: the DOS driver keeps one LINKSTATE in its
-// resident half, its interrupt handlers (linkfeed_isr.S) work on it, and the host tests drive the same receiver.
+// resident half, its interrupt handlers (linkfeed_isr.S) work on it, and
+// the host tests drive the same receiver.
 #ifndef ZAVI_LINKFEED_H
 #define ZAVI_LINKFEED_H
 
@@ -98,8 +99,8 @@ enum HEADSTATE {
 // the newest (its head pose only when the sender flags it live; the first
 // live one is also the zero when a zero request waits for it) and is
 // acknowledged in the report; a damaged one, one of another version and
-// the bytes of a run that is no frame are counted, each apart. (A C name: the IRQ handler calls it, with the codec's
-// register arguments.)
+// the bytes of a run that is no frame are counted, each apart. (A C
+// name: the IRQ handler calls it, with the codec's register arguments.)
 extern "C" FRAMECALL void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick);
 
 // Ticks from `then` to `now` of the BIOS count, across midnight.

@@ -82,8 +82,8 @@ enum {
 };
 
 // Laid out as the payload's first 14 bytes, so that packing and unpacking
-// a frame are plain copies; the codec adds the version and the CRC. A report carries no pose: its yaw field holds
-// the served frame's number.
+// a frame are plain copies; the codec adds the version and the CRC. A
+// report carries no pose: its yaw field holds the served frame's number.
 #pragma pack(push, 1)
 struct LINKFRAME {
     uint16_t seq;

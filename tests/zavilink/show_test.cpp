@@ -186,8 +186,9 @@ TEST(Show, PoseBeyondTheFramesRangeIsDrawnAsTheFrameCarriesIt)
     link.havePose = true;
     link.totals.ignored = 1;
     SHOWVIEW view;
+    view.link = &link;
     view.statusLine = StatusLine(&link, 250, 250);
-    std::vector<std::string> lines = ViewLines(&view, &link);
+    std::vector<std::string> lines = ViewLines(&view);
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[1], "reading: head 32767 -32768 7   puck 0 0 buttons 0");
     EXPECT_EQ(lines[10], "in 250/s  out 250/s  DOSBox waiting  yaw 180.0 pitch -180.0 roll 0.0  ignored 1");

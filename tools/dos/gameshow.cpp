@@ -10,9 +10,9 @@
 // is set, its single-press code from the block's buttonmap and that code's
 // name in the profile's button-name table, the request count and the rate.
 // The profile is /PROFILE:P, a profile's name (profiles.def: A, B, ...),
-// or else the first one whose always-on code sits in slot 7. The screen and the cursor are saved first and put back
-// at the end; a screen that is not 80x25 text is switched to it and its
-// mode set back at the end.
+// or else the first one whose always-on code sits in slot 7. The screen
+// and the cursor are saved first and put back at the end; a screen that
+// is not 80x25 text is switched to it and its mode set back at the end.
 //
 // A key press ends the view (the key is read, so it goes no further).
 // For tests: /N:count ends the view after count requests even without a

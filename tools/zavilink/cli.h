@@ -30,8 +30,9 @@ std::vector<std::string> Split(const std::string& text, char separator);
 bool ParseHostPort(const std::string& text, bool allowZero, HOSTPORT* result);
 
 // The view's options, given their name and value: --profile NAME (a game
-// profile's letter, profiles.h) and --ini FILE. Returns 1 when name is one of them (and then *problem holds
-// the reason when the value is bad: returns -1), 0 when it is not.
+// profile's letter, profiles.h) and --ini FILE. Returns 1 when name is
+// one of them (and then *problem holds the reason when the value is bad:
+// returns -1), 0 when it is not.
 int ParseShowOption(const std::string& name, const std::string& value, SHOWOPTIONS* options, std::string* problem);
 
 // After the whole command line: --profile and --ini belong with --show,

@@ -18,7 +18,7 @@ const milliseconds statusInterval(500);
 // not live a second later.
 const milliseconds poseFreshFor(1000);
 const size_t latencySamplesKept = 1000000;
-const size_t OTHER_SENDERS_KEPT = 32;
+const size_t otherSendersKept = 32;
 
 void Connect(LINK* link);
 void TrySend(LINK* link);
@@ -110,34 +110,41 @@ void TakeReport(LINK* link, const LINKFRAME& frame)
     }
 }
 
+// The count bytes just read into incoming: the driver's reports, and what
+// the decoder counts of what was no valid frame, noted when it grows.
+void TakeLineBytes(LINK* link, size_t count)
+{
+    for (size_t i = 0; i < count; i++) {
+        LINKFRAME frame;
+        if (FeedFrameDecoder(&link->decoder, link->incoming[i], &frame))
+            TakeReport(link, frame);
+    }
+    if (link->decoder.otherVersion != link->otherVersionCount) {
+        link->otherVersionCount = link->decoder.otherVersion;
+        link->otherVersionAt = LINKCLOCK::now();
+    }
+    uint32_t damaged = link->decoder.damaged + link->decoder.noise;
+    if (damaged != link->damagedCount) {
+        link->damagedCount = damaged;
+        link->damagedAt = LINKCLOCK::now();
+    }
+}
+
 void StartRead(LINK* link, unsigned generation)
 {
-    link->line.transport->readReports(&link->line, link->incoming.data(), link->incoming.size(),
-                                      [link, generation](const asio::error_code& error, size_t count) {
-                                          if (link->stopping || generation != link->generation)
-                                              return;
-                                          // The line broke or went away: DOSBox closed it, the serial port's
-                                          // adapter was unplugged.
-                                          if (error) {
-                                              Disconnect(link);
-                                              return;
-                                          }
-                                          for (size_t i = 0; i < count; i++) {
-                                              LINKFRAME frame;
-                                              if (FeedFrameDecoder(&link->decoder, link->incoming[i], &frame))
-                                                  TakeReport(link, frame);
-                                          }
-                                          if (link->decoder.otherVersion != link->otherVersionCount) {
-                                              link->otherVersionCount = link->decoder.otherVersion;
-                                              link->otherVersionAt = LINKCLOCK::now();
-                                          }
-                                          uint32_t damaged = link->decoder.damaged + link->decoder.noise;
-                                          if (damaged != link->damagedCount) {
-                                              link->damagedCount = damaged;
-                                              link->damagedAt = LINKCLOCK::now();
-                                          }
-                                          StartRead(link, generation);
-                                      });
+    auto done = [link, generation](const asio::error_code& error, size_t count) {
+        if (link->stopping || generation != link->generation)
+            return;
+        // The line broke or went away: DOSBox closed it, the serial port's
+        // adapter was unplugged.
+        if (error) {
+            Disconnect(link);
+            return;
+        }
+        TakeLineBytes(link, count);
+        StartRead(link, generation);
+    };
+    link->line.transport->readReports(&link->line, link->incoming.data(), link->incoming.size(), done);
 }
 
 // The line is open: nothing is out on it yet, and the newest pose and
@@ -261,18 +268,18 @@ void TrySend(LINK* link)
     link->writing = true;
     link->lastSend = now;
     unsigned generation = link->generation;
-    link->line.transport->writeFrame(&link->line, link->wire.data(), link->wire.size(),
-                                     [link, generation](const asio::error_code& error) {
-                                         if (link->stopping || generation != link->generation)
-                                             return;
-                                         link->writing = false;
-                                         if (error) {
-                                             Disconnect(link);
-                                             return;
-                                         }
-                                         link->totals.frames++;
-                                         TrySend(link);
-                                     });
+    auto done = [link, generation](const asio::error_code& error) {
+        if (link->stopping || generation != link->generation)
+            return;
+        link->writing = false;
+        if (error) {
+            Disconnect(link);
+            return;
+        }
+        link->totals.frames++;
+        TrySend(link);
+    };
+    link->line.transport->writeFrame(&link->line, link->wire.data(), link->wire.size(), done);
 }
 
 // Whether the datagram just received comes from the sender followed: the
@@ -302,7 +309,7 @@ bool FromFollowedSender(LINK* link, LINKCLOCK::time_point now)
             return false;
         }
     }
-    if (others.size() >= OTHER_SENDERS_KEPT)
+    if (others.size() >= otherSendersKept)
         others.erase(others.begin());
     others.emplace_back(link->sender, now);
     return false;

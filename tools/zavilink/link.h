@@ -19,8 +19,9 @@
 // time up to PROBE_MOST_MS: a receiver that lost the frames out is sent
 // something to acknowledge, which it does at once (FRAME_PROBE), and one
 // that was only stopped gets, when it goes on, the window's frames and a
-// few probes (which move no head), then the newest pose. A driver that has just been loaded says so
-// (FRAME_LOADED), and gets the newest pose at once.
+// few probes (which move no head), then the newest pose. A driver that
+// has just been loaded says so (FRAME_LOADED), and gets the newest pose
+// at once.
 //
 // Poses come from one sender at a time: the first one heard, followed
 // until it has been silent for SENDER_SILENT_MS; datagrams of others are

@@ -4,7 +4,7 @@
 // status updates, never poses, because the link's event loop only hands
 // text over and never waits for a write.
 //
-// The streams OutputStreams gives queue what is written to them and hand
+// The streams OutputOut and OutputErr give queue what is written to them and hand
 // it over at each flush; the writer writes it, in order, to the real
 // streams. While text of a stream still waits, the link and the live view
 // skip their updates (OutputWaiting), so what waits is at most one update

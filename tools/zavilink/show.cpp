@@ -151,7 +151,7 @@ void Refresh(SHOWVIEW* view)
     // A console that has not taken the last picture yet skips this one.
     if (!link->status || OutputWaiting(link->status))
         return;
-    std::vector<std::string> lines = ViewLines(view, link);
+    std::vector<std::string> lines = ViewLines(view);
     *link->status << RedrawInPlace(lines, view->shownLines) << std::flush;
     view->shownLines = lines.size();
     if (OutputFailed(link->status))  // standard output is gone
@@ -160,8 +160,9 @@ void Refresh(SHOWVIEW* view)
 
 }  // namespace
 
-std::vector<std::string> ViewLines(const SHOWVIEW* view, const LINK* link)
+std::vector<std::string> ViewLines(const SHOWVIEW* view)
 {
+    const LINK* link = view->link;
     std::vector<std::string> lines = ShowReading(link->options.show.profile, CurrentReading(link));
     if (!view->hintLine.empty())
         lines.push_back(view->hintLine);

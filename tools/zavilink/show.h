@@ -46,9 +46,9 @@ struct SHOWVIEW {
     size_t shownLines = 0;                    // lines drawn last, which the next drawing goes back over
 };
 
-// What one refresh draws: a request served with the link's newest pose
-// and puck (ShowReading), and the newest status line below it.
-std::vector<std::string> ViewLines(const SHOWVIEW* view, const LINK* link);
+// What one refresh draws: a request served with the view's link's newest
+// pose and puck (ShowReading), and the newest status line below it.
+std::vector<std::string> ViewLines(const SHOWVIEW* view);
 
 // Refreshes the view on the link's status stream 20 times a second, one
 // request each, with the link's status line as its last line, until

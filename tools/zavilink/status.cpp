@@ -18,6 +18,15 @@ double FrameAngle(double degrees)
     return degrees > 180 ? 180 : degrees;
 }
 
+// Anything but printable ASCII as '?'.
+std::string Printable(std::string text)
+{
+    for (char& c : text)
+        if (c < 0x20 || c > 0x7E)
+            c = '?';
+    return text;
+}
+
 // A serial port's name as the status line shows it: without a leading
 // /dev/ or \\.\, at most `most` characters (the first ones and "..."),
 // anything but printable ASCII as '?'.
@@ -29,10 +38,7 @@ std::string ShortDeviceName(const std::string& device, size_t most)
             name = name.substr(strlen(prefix));
     if (name.size() > most)
         name = name.substr(0, most - 3) + "...";
-    for (char& c : name)
-        if (c < 0x20 || c > 0x7E)
-            c = '?';
-    return name;
+    return Printable(name);
 }
 
 std::string LineField(const LINKSTATUS& status, size_t deviceMost)
@@ -56,14 +62,6 @@ std::string PoseField(const LINKSTATUS& status)
     snprintf(part, sizeof part, "yaw %.1f pitch %.1f roll %.1f", FrameAngle(status.lastPose.yaw),
              FrameAngle(status.lastPose.pitch), FrameAngle(status.lastPose.roll));
     return part;
-}
-
-std::string Printable(std::string text)
-{
-    for (char& c : text)
-        if (c < 0x20 || c > 0x7E)
-            c = '?';
-    return text;
 }
 
 std::string Joined(const std::vector<std::string>& fields)
