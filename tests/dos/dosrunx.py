@@ -19,6 +19,8 @@ import shutil
 import subprocess
 import sys
 
+import dosrunq
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(HERE, "dosboxx", "run.mjs")
 PACKAGE = os.path.join(HERE, "dosboxx", "node_modules", "emulators", "package.json")
@@ -73,7 +75,7 @@ def run(files, batch, timeout, error, config):
     counts["runs"] += 1
     for attempt in (1, 2):
         try:
-            result = subprocess.run(["timeout", str(timeout + 30), NODE, RUNNER], input=job,
+            result = subprocess.run(dosrunq.under_timeout(timeout + 30, [NODE, RUNNER]), input=job,
                                     capture_output=True, check=False, timeout=timeout + 40)
         except subprocess.TimeoutExpired:
             raise error("DOSBox-X did not finish")
