@@ -202,9 +202,7 @@ def make_windows(build, out, version, date):
 
 
 def make_deb(build, out, version, date):
-    files = dict(archive_contents(build, CONTENTS, version))
-    dos = [(name, files[name]) for name in debpkg.DOS_FILES]
-    return debpkg.build(build, out, version, date, dos)
+    return debpkg.build(build, out, version, date)
 
 
 def make_web(build, out, version, date):
