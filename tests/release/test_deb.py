@@ -49,21 +49,14 @@ def installed_tree(root, prefix):
     """cmake --install of the build with prefix into the folder root
     (DESTDIR), under the umask a packager's shell has: {path under root:
     (its mode, its bytes or None for a folder)}."""
-    umask = os.umask(0o022)
-    try:
-        run([CMAKE, "--install", BUILD, "--prefix", prefix], env=dict(os.environ, DESTDIR=root))
-    finally:
-        os.umask(umask)
     found = {}
-    for parent, folders, names in os.walk(root):
-        for name in folders + names:
-            path = os.path.join(parent, name)
-            mode = os.lstat(path).st_mode
-            data = None
-            if not stat.S_ISDIR(mode):
-                with open(path, "rb") as f:
-                    data = f.read()
-            found[os.path.relpath(path, root)] = (stat.filemode(mode), data)
+    for path, mode in made.modes_made([CMAKE, "--install", BUILD, "--prefix", prefix], root, 0o022,
+                                      env=dict(os.environ, DESTDIR=root)).items():
+        data = None
+        if not stat.S_ISDIR(mode):
+            with open(os.path.join(root, path), "rb") as f:
+                data = f.read()
+        found[path] = (stat.filemode(mode), data)
     return found
 
 

@@ -205,16 +205,7 @@ class VersionTest(unittest.TestCase):
                             self.assertEqual((info.filename, info.create_system, kind),
                                              (info.filename, 3, stat.S_IFDIR if info.is_dir()
                                               else stat.S_IFREG))
-                umask = os.umask(0)
-                try:
-                    subprocess.run(command, check=True)
-                finally:
-                    os.umask(umask)
-                found = {}
-                for parent, folders, names in os.walk(unpacked):
-                    for name in folders + names:
-                        path = os.path.join(parent, name)
-                        found[os.path.relpath(path, unpacked)] = os.lstat(path).st_mode
+                found = made.modes_made(command, unpacked, 0)
                 self.assertTrue(found)
                 for path, mode in found.items():
                     if stat.S_ISDIR(mode):
