@@ -22,8 +22,8 @@ WEB_PORT ?= 8000
 
 # $(call needs,COMMANDS,WHAT): stops at once, naming make setup, when one
 # of the commands is missing (CMake names the libraries it lacks itself).
-needs = @for c in $(1); do command -v $$c >/dev/null 2>&1 || { echo "make: $$c is missing, \
-	which $(2) needs: make setup installs it" >&2; exit 1; }; done
+needs = @for c in $(1); do command -v $$c >/dev/null 2>&1 || { printf "make: %s is missing, \
+	which %s needs:\nmake setup installs it\n" $$c "$(2)" >&2; exit 1; }; done
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -104,8 +104,9 @@ fuzz:
 # A release is made from a git checkout: its source tarball is the
 # tagged commit (git archive). From a source tarball it stops at once.
 dist:
-	@test -e .git || { echo "make dist: the release is made from a git checkout (its source" \
-		"tarball is the tagged commit); this tree is none: make dist in a clone" >&2; exit 1; }
+	@test -e .git || { printf "%s\n" "make dist: the release is made from a git checkout (its" \
+		"source tarball is the tagged commit), which this tree is not: make dist" \
+		"in a clone of the repository" >&2; exit 1; }
 	scripts/setup.sh dist
 	$(MAKE) all windows web
 	python3 scripts/dist.py $(BUILD) $(WINBUILD)
