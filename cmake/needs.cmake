@@ -41,6 +41,16 @@ if(zavi_missing)
     "test do; -DBUILD_TESTING=OFF builds without the tests and GoogleTest.")
 endif()
 
+# zavi_note(LIST BEFORE AFTER...): one line, BEFORE, LIST's items and
+# AFTER (its parts joined; no semicolon in them), when LIST holds any.
+function(zavi_note list before)
+  if(${list})
+    list(JOIN ${list} ", " items)
+    string(CONCAT after ${ARGN})
+    message(STATUS "${before}${items}${after}")
+  endif()
+endfunction()
+
 # What needs more than this tree and the packages above, said here so that
 # nothing is left out without a word: the release wants a git checkout
 # (its source tarball is the tagged commit), and the npm packages make
@@ -64,11 +74,8 @@ if(NOT ZAVI_WINDOWS AND BUILD_TESTING)
       list(APPEND zavi_absent ${tool})
     endif()
   endforeach()
-  if(zavi_absent)
-    list(JOIN zavi_absent ", " zavi_absent)
-    message(STATUS "Not on this machine, for the tests: ${zavi_absent}; the tests that run them "
-      "fail or skip those cases (make setup installs them)")
-  endif()
+  zavi_note(zavi_absent "Not on this machine, for the tests: "
+    " (the tests that run them fail or skip those cases: make setup installs them)")
 endif()
 if(NOT ZAVI_WINDOWS)
   set(zavi_npm)
@@ -77,9 +84,6 @@ if(NOT ZAVI_WINDOWS)
       list(APPEND zavi_npm ${folder})
     endif()
   endforeach()
-  if(zavi_npm)
-    list(JOIN zavi_npm ", " zavi_npm)
-    message(STATUS "No npm packages in ${zavi_npm}: make web, the DOSBox-X tests (dosx_*) and "
-      "the page's tests (web_*) need them, and make setup fetches them (the network)")
-  endif()
+  zavi_note(zavi_npm "No npm packages in " ": make web, the DOSBox-X tests (dosx_*) and the "
+    "page's tests (web_*) need them, and make setup fetches them (the network)")
 endif()
