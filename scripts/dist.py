@@ -37,6 +37,7 @@ import hashlib
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tarfile
@@ -91,7 +92,8 @@ WHAT = {"dos": "for DOS: the programs, ZAVISER, the stand-ins, README.TXT",
 DIZ_LINES, DIZ_WIDTH = 10, 45
 
 # Disk images in the tree (the tests' FreeDOS floppy) are GPL software of
-# others: only with their license and README beside them.
+# others: only with their license, a README and the source code of what
+# they carry (a folder "source" with its own README) beside them.
 DISK_IMAGE = re.compile(r"\.(img|ima|vfd|flp|dsk)$", re.IGNORECASE)
 # What the tests boot (FreeDOS, GPL-2) is never in an archive.
 TESTS_ONLY = os.path.join(ROOT, "tests")
@@ -152,14 +154,36 @@ def archive_contents(build, contents, version):
     return files
 
 
+def zip_entry(name, date, mode):
+    """An entry made on Unix with mode and its file type (a folder when
+    name ends in "/"), so that unzip and a server reading the unpacked
+    files see them as readable by all."""
+    info = zipfile.ZipInfo(name, date_time=date.timetuple()[:6])
+    info.create_system = 3
+    folder = name.endswith("/")
+    info.external_attr = ((stat.S_IFDIR if folder else stat.S_IFREG) | mode) << 16
+    if folder:
+        info.external_attr |= 0x10    # MS-DOS's directory attribute
+    else:
+        info.compress_type = zipfile.ZIP_DEFLATED
+    return info
+
+
 def write_zip(target, files, date):
     """The zip of files, every entry dated the release date (the same
-    sources give the same zip)."""
+    sources give the same zip): files 0644, programs (.COM, .EXE) and
+    folders 0755, each folder's entry before its first file."""
     with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as z:
+        folders = set()
         for name, data in files:
-            info = zipfile.ZipInfo(name, date_time=date.timetuple()[:6])
-            info.compress_type = zipfile.ZIP_DEFLATED
-            z.writestr(info, data)
+            parts = name.split("/")[:-1]
+            for depth in range(1, len(parts) + 1):
+                folder = "/".join(parts[:depth]) + "/"
+                if folder not in folders:
+                    folders.add(folder)
+                    z.writestr(zip_entry(folder, date, 0o755), b"")
+            program = name.upper().endswith((".COM", ".EXE"))
+            z.writestr(zip_entry(name, date, 0o755 if program else 0o644), data)
 
 
 def make_dos(build, out, version, date):
@@ -178,9 +202,7 @@ def make_windows(build, out, version, date):
 
 
 def make_deb(build, out, version, date):
-    files = dict(archive_contents(build, CONTENTS, version))
-    dos = [(name, files[name]) for name in debpkg.DOS_FILES]
-    return debpkg.build(build, out, version, date, dos)
+    return debpkg.build(build, out, version, date)
 
 
 def make_web(build, out, version, date):
@@ -229,26 +251,40 @@ def make_source(build, out, version, date):
     target = os.path.join(out, name)
     prefix = release.source_folder(version) + "/"
     with open(target, "wb") as f:
-        subprocess.run(["git", "-C", ROOT, "archive", "--format=tar.gz", "--prefix=" + prefix, head],
-                       stdout=f, check=True)
+        # Files 0644 (0755 where git has them executable) and folders
+        # 0755: git's own umask for archives, 002, would leave them
+        # writable by the group.
+        subprocess.run(["git", "-C", ROOT, "-c", "tar.umask=022", "archive", "--format=tar.gz",
+                        "--prefix=" + prefix, head], stdout=f, check=True)
     with tarfile.open(target) as t:
         unlicensed = disk_images_alone([m.name for m in t.getmembers()])
     if unlicensed:
-        raise release.Refused("%s: a disk image without its COPYING and README beside it"
-                              % ", ".join(m[len(prefix):] for m in unlicensed))
+        raise release.Refused("%s: a disk image without its COPYING, README and source/ (with "
+                              "a README) beside it" % ", ".join(m[len(prefix):] for m in unlicensed))
     return name
 
 
 def disk_images_alone(paths):
     """The disk images among paths without a COPYING and a README (of any
-    extension) in their folder."""
+    extension) in their folder and a folder source holding a README and
+    something more."""
     folders = {}
     for path in paths:
         folder, _, base = path.rpartition("/")
-        folders.setdefault(folder, []).append(base.upper())
-    return [path for path in paths if DISK_IMAGE.search(path) and not (
-        any(b.startswith("COPYING") for b in folders[path.rpartition("/")[0]]) and
-        any(b.startswith("README") for b in folders[path.rpartition("/")[0]]))]
+        if base:
+            folders.setdefault(folder, []).append(base.upper())
+
+    def with_readme(folder, *more):
+        names = folders.get(folder, [])
+        return any(b.startswith("README") for b in names) and all(
+            any(b.startswith(m) for b in names) for m in more)
+
+    def alone(path):
+        folder = path.rpartition("/")[0]
+        return not (with_readme(folder, "COPYING") and with_readme(folder + "/source") and
+                    len(folders[folder + "/source"]) > 1)
+
+    return [path for path in paths if DISK_IMAGE.search(path) and alone(path)]
 
 
 MAKERS = {"dos": make_dos, "windows": make_windows, "deb": make_deb, "source": make_source,

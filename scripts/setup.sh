@@ -8,7 +8,7 @@
 # and bench the browser that drives the page.)
 set -euo pipefail
 
-packages=(cmake make g++ binutils libgtest-dev dosbox python3)
+packages=(cmake make g++ binutils libgtest-dev dosbox python3 scdoc)
 # Standalone Asio (headers only) for zavilink's UDP and TCP.
 packages+=(libasio-dev)
 # SDL2's game controller API for zavilink's gamepad puck.

@@ -12,6 +12,7 @@ web/package-lock.json pins; README.TXT and the license beside them;
 page.json, the version and the programs of the profiles' table.
 
 usage: webpage.py BUILD_DIR
+       webpage.py --check    whether the emulator is installed, at once
 """
 import json
 import os
@@ -79,10 +80,17 @@ def made_files(build):
             "emulators/SOURCE.TXT": note.encode("ascii")}
 
 
-def build_page(build):
+def check_emulator():
+    """Refused, saying where the emulator comes from, when it is not
+    installed: the one part of the page that needs the network."""
     if not os.path.isfile(os.path.join(EMULATOR, "package.json")):
-        raise Refused("the emulator is not installed in %s: run scripts/setup.sh web"
-                      % os.path.dirname(EMULATOR))
+        raise Refused("the page's emulator, the npm package emulators that\n"
+                      "web/package-lock.json pins, is not in web/node_modules. make setup\n"
+                      "fetches it from npm's registry: the network, once.")
+
+
+def build_page(build):
+    check_emulator()
     sources = files(build)
     missing = [path for path in sources.values() if not os.path.isfile(path)]
     if missing:
@@ -110,6 +118,9 @@ def main():
         print("usage:" + __doc__.split("usage:")[1], file=sys.stderr)
         return 2
     try:
+        if sys.argv[1] == "--check":
+            check_emulator()
+            return 0
         out = build_page(os.path.abspath(sys.argv[1]))
     except (Refused, release.Refused) as refusal:
         print("webpage: %s" % refusal, file=sys.stderr)

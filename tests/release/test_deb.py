@@ -5,16 +5,21 @@ warning and naming the options --help names, the copyright file in
 Debian's machine-readable format with LICENSE's text, a dependency on
 the package of every shared library the programs load, and the DOS
 programs and README.TXT as in the DOS archive. dist.py runs lintian on
-it and refuses it on any error.
+it and refuses it on any error. The package is what cmake --install of
+the build installs with the prefix /usr, file for file and mode for
+mode; another prefix and DESTDIR move all of it.
 
-The build folder comes in ZAVI_BUILD.
+The build folder comes in ZAVI_BUILD, CMake in ZAVI_CMAKE.
 """
 import gzip
+import io
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 import zipfile
@@ -25,6 +30,7 @@ sys.path.insert(0, os.path.join(made.ROOT, "tests", "dos"))
 import profiles  # noqa: E402
 
 BUILD = os.environ.get("ZAVI_BUILD", os.path.join(made.ROOT, "build"))
+CMAKE = os.environ.get("ZAVI_CMAKE", "cmake")
 PROGRAMS = ("zavilink", "zavitune")
 DOS = ({row.com for row in profiles.rows()} | {row.ini for row in profiles.rows()} |
        {"ZAVISER.COM", "TRACKSIM.COM", "GAMESIM.COM", "ZAVIREC.COM", "NOD.TRC", "README.TXT", "DOSBOX.TXT"})
@@ -37,6 +43,21 @@ OPTION = re.compile(r"(?<![\w-])--[a-z][a-z-]*[a-z]")
 
 def run(command, **kwargs):
     return subprocess.run(command, capture_output=True, text=True, check=True, **kwargs).stdout
+
+
+def installed_tree(root, prefix):
+    """cmake --install of the build with prefix into the folder root
+    (DESTDIR), under the umask a packager's shell has: {path under root:
+    (its mode, its bytes or None for a folder)}."""
+    found = {}
+    for path, mode in made.modes_made([CMAKE, "--install", BUILD, "--prefix", prefix], root, 0o022,
+                                      env=dict(os.environ, DESTDIR=root)).items():
+        data = None
+        if not stat.S_ISDIR(mode):
+            with open(os.path.join(root, path), "rb") as f:
+                data = f.read()
+        found[path] = (stat.filemode(mode), data)
+    return found
 
 
 class PackageTest(unittest.TestCase):
@@ -58,6 +79,34 @@ class PackageTest(unittest.TestCase):
 
     def installed(self, path):
         return os.path.join(self.root, path)
+
+    def test_the_package_is_what_cmake_installs(self):
+        installed = installed_tree(os.path.join(self.work, "install"), "/usr")
+        packed = {}
+        with tarfile.open(fileobj=io.BytesIO(subprocess.run(
+                ["dpkg-deb", "--fsys-tarfile", self.deb], capture_output=True, check=True).stdout)) as t:
+            for member in t.getmembers():
+                path = os.path.normpath(member.name)
+                if path == ".":
+                    continue
+                kind = stat.S_IFDIR if member.isdir() else stat.S_IFREG if member.isfile() else 0
+                data = t.extractfile(member).read() if member.isfile() else None
+                packed[path] = (stat.filemode(kind | member.mode), data)
+        self.assertEqual({path: mode for path, (mode, _) in packed.items()},
+                         {path: mode for path, (mode, _) in installed.items()})
+        # The same bytes, but for the programs, which the package has stripped.
+        for path, (_, data) in installed.items():
+            if not path.startswith("usr/bin/"):
+                self.assertEqual(packed[path][1], data, path)
+
+    def test_another_prefix_and_destdir_take_all_of_it(self):
+        root = os.path.join(self.work, "elsewhere")
+        at_usr = installed_tree(os.path.join(self.work, "install-usr"), "/usr")
+        at_opt = installed_tree(root, "/opt/zavi")
+        self.assertEqual({path for path in at_opt if path not in ("opt", "opt/zavi")},
+                         {os.path.join("opt", "zavi", path[len("usr/"):]) for path in at_usr
+                          if path != "usr"})
+        self.assertEqual(os.listdir(root), ["opt"])
 
     def test_files_where_debian_wants_them(self):
         found = {os.path.relpath(os.path.join(d, f), self.root)

@@ -17,6 +17,7 @@ import json
 import os
 import re
 import shutil
+import stat
 import struct
 import subprocess
 import sys
@@ -179,6 +180,68 @@ class VersionTest(unittest.TestCase):
         said = re.search(r"^project\(zavi VERSION (\S+) ", top, re.M)
         self.assertEqual(said.group(1) if said else None, self.version)
 
+    def test_every_archive_unpacks_readable_by_all(self):
+        """Each archive unpacked by its own tool as a user would (unzip,
+        tar), with no umask to mend it: files 0644, folders and programs
+        0755, nothing writable but by its owner; every zip entry carries
+        its Unix file type."""
+        programs = {"dos": (".COM",), "windows": (".exe",), "web": (".COM",)}
+        # What git keeps executable is a program in the source tarball.
+        listed = subprocess.run(["git", "-C", made.ROOT, "ls-tree", "-r", "HEAD"], check=True,
+                                capture_output=True, text=True).stdout.splitlines()
+        executable = {line.split("\t", 1)[1] for line in listed if line.startswith("100755 ")}
+        folder = "zavi-%s/" % self.version
+        for part in ("dos", "windows", "web", "source"):
+            with self.subTest(archive=part):
+                unpacked = os.path.join(self.work, "modes-" + part)
+                os.mkdir(unpacked)
+                if part == "source":
+                    command = ["tar", "-xpzf", self.path(part), "-C", unpacked]
+                else:
+                    command = ["unzip", "-q", self.path(part), "-d", unpacked]
+                    with zipfile.ZipFile(self.path(part)) as z:
+                        for info in z.infolist():
+                            kind = stat.S_IFMT(info.external_attr >> 16)
+                            self.assertEqual((info.filename, info.create_system, kind),
+                                             (info.filename, 3, stat.S_IFDIR if info.is_dir()
+                                              else stat.S_IFREG))
+                found = made.modes_made(command, unpacked, 0)
+                self.assertTrue(found)
+                for path, mode in found.items():
+                    if stat.S_ISDIR(mode):
+                        wanted = 0o755
+                    elif part == "source":
+                        wanted = 0o755 if path[len(folder):] in executable else 0o644
+                    else:
+                        wanted = 0o755 if path.endswith(programs[part]) else 0o644
+                    self.assertTrue(stat.S_ISDIR(mode) or stat.S_ISREG(mode), path)
+                    self.assertEqual((path, oct(stat.S_IMODE(mode))), (path, oct(wanted)))
+
+    def test_the_floppys_sources_go_with_it_into_the_source_tarball_only(self):
+        floppy = os.path.join(made.ROOT, "tests", "dos", "freedos")
+        sources = sorted(os.listdir(os.path.join(floppy, "source")))
+        self.assertIn("README.md", sources)
+        self.assertTrue([name for name in sources if name.endswith(".tar.gz")], sources)
+        shipped = ["FDBOOT.IMG", "COPYING", "README.md"] + ["source/" + n for n in sources]
+        at = "zavi-%s/tests/dos/freedos/" % self.version
+        freedos = {}
+        with tarfile.open(self.path("source")) as t:
+            for name in shipped:
+                with open(os.path.join(floppy, name), "rb") as f:
+                    freedos[name] = f.read()
+                self.assertEqual(t.extractfile(at + name).read(), freedos[name], name)
+        # The binary archives hold no file of FreeDOS's, nor the .deb.
+        deb = os.path.join(self.work, "deb-freedos")
+        subprocess.run(["dpkg-deb", "-x", self.path("deb"), deb], check=True)
+        for part in ("dos", "windows", "web"):
+            held = self.unzip(part).values()
+            for name, data in freedos.items():
+                self.assertNotIn(data, held, "%s in the %s archive" % (name, part))
+        for parent, _, names in os.walk(deb):
+            for name in names:
+                with open(os.path.join(parent, name), "rb") as f:
+                    self.assertNotIn(f.read(), freedos.values(), name)
+
     def test_the_guides_name_these_files(self):
         shipped = {"README.TXT": self.unzip("dos")["README.TXT"],
                    "DOSBOX.TXT": self.unzip("dos")["DOSBOX.TXT"],
@@ -196,18 +259,27 @@ class VersionTest(unittest.TestCase):
 
 
 class DiskImageTest(unittest.TestCase):
-    """A disk image goes into the source tarball only with its license and
-    README beside it."""
+    """A disk image goes into the source tarball only with its license, a
+    README and its programs' source beside it."""
 
     def test_a_disk_image_needs_its_copying_and_readme(self):
         sys.path.insert(0, os.path.join(made.ROOT, "scripts"))
         import dist
+        source = ["z/tests/fd/source/README.md", "z/tests/fd/source/kernel.tar.gz"]
         cases = [
-            (["z/tests/fd/FDBOOT.IMG", "z/tests/fd/COPYING", "z/tests/fd/README.md"], []),
-            (["z/tests/fd/boot.img", "z/tests/fd/copying.txt", "z/tests/fd/ReadMe"], []),
-            (["z/tests/fd/FDBOOT.IMG", "z/tests/fd/COPYING"], ["z/tests/fd/FDBOOT.IMG"]),
-            (["z/tests/fd/FDBOOT.IMG", "z/tests/fd/README.md"], ["z/tests/fd/FDBOOT.IMG"]),
-            (["z/tests/FDBOOT.IMA", "z/tests/fd/COPYING", "z/tests/fd/README"],
+            (["z/tests/fd/FDBOOT.IMG", "z/tests/fd/COPYING", "z/tests/fd/README.md"] + source, []),
+            (["z/tests/fd/boot.img", "z/tests/fd/copying.txt", "z/tests/fd/ReadMe", "z/tests/fd/",
+              "z/tests/fd/source/", "z/tests/fd/source/readme", "z/tests/fd/source/a.zip"], []),
+            (["z/tests/fd/FDBOOT.IMG", "z/tests/fd/COPYING"] + source, ["z/tests/fd/FDBOOT.IMG"]),
+            (["z/tests/fd/FDBOOT.IMG", "z/tests/fd/README.md"] + source,
+             ["z/tests/fd/FDBOOT.IMG"]),
+            (["z/tests/fd/FDBOOT.IMG", "z/tests/fd/COPYING", "z/tests/fd/README.md"],
+             ["z/tests/fd/FDBOOT.IMG"]),
+            (["z/tests/fd/FDBOOT.IMG", "z/tests/fd/COPYING", "z/tests/fd/README.md",
+              "z/tests/fd/source/README.md"], ["z/tests/fd/FDBOOT.IMG"]),
+            (["z/tests/fd/FDBOOT.IMG", "z/tests/fd/COPYING", "z/tests/fd/README.md",
+              "z/tests/fd/source/kernel.tar.gz"], ["z/tests/fd/FDBOOT.IMG"]),
+            (["z/tests/FDBOOT.IMA", "z/tests/fd/COPYING", "z/tests/fd/README"] + source,
              ["z/tests/FDBOOT.IMA"]),
             (["z/README.md", "z/LICENSE", "z/docs/chain.svg"], []),
         ]
