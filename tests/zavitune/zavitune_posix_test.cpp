@@ -4,10 +4,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -120,6 +123,42 @@ TEST_F(ToolTest, TraceFromAFifo)
     ASSERT_EQ(status, 0) << err;
     EXPECT_TRUE(out == csv) << "the CSV differs";
     EXPECT_TRUE(Read("fifo.svg") == Read("file.svg")) << "the chart differs";
+}
+
+// A write that fails half-way through a long CSV (here: past the largest
+// file the process may write) leaves no file, and standard output gets
+// nothing, also when the rows were to go there after the chart.
+TEST_F(ToolTest, FailedWriteLeavesNothing)
+{
+    std::string trace;
+    for (int p = 0; p < 20000; p++)
+        trace += std::to_string(p % 3000) + " 0 0 0 0 1\n";
+    Write("t.trc", trace);
+    struct CASE {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--svg", "@/t.svg"}, "cannot write a scratch file beside --svg @/t.svg: "},
+        {{"--csv", "@/t.csv", "--svg", "@/t.svg"}, "cannot write --csv @/t.csv: "},
+    };
+    // Room for the chart (about 200 KB) but not for the rows (420 KB).
+    struct rlimit before, limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    limit = before;
+    limit.rlim_cur = 300000;
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    for (const CASE& c : cases) {
+        std::vector<std::string> args = {"--profile", "A"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("@/t.trc");
+        EXPECT_EQ(Run(args), 2) << c.message;
+        EXPECT_EQ(err, "zavitune: " + Here(c.message) + std::strerror(EFBIG) + "\n");
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(Files(), std::vector<std::string>{"t.trc"}) << c.message;
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, handler);
 }
 
 }  // namespace
