@@ -24,7 +24,9 @@ for what in "$@"; do
                          qemu-system-x86 mtools) ;;
         windows) packages+=(g++-mingw-w64-x86-64-posix) ;;
         dist) packages+=("${release[@]}") ;;
-        bench) packages+=(libbenchmark-dev valgrind g++-mingw-w64-x86-64-posix wine64 qemu-system-x86 mtools) ;;
+        # GNU time for the replay tool's peak memory (a child of Python's
+        # starts out with Python's own).
+        bench) packages+=(libbenchmark-dev valgrind time g++-mingw-w64-x86-64-posix wine64 qemu-system-x86 mtools) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
         format) packages+=(clang-format) ;;
     esac

@@ -159,12 +159,25 @@ enum SYMLINKSTATE { SYMLINK_NONE, SYMLINK_FOLLOWED, SYMLINK_BROKEN };
 SYMLINKSTATE FollowLink(const std::string& path, std::string& target, std::string& error);
 
 // ---- replacing files -------------------------------------------------------
-// Writes data to a new file named base plus a tail that makes the name
-// unique. name is set as soon as the file exists, so that it can be
-// removed after a failure. The file gets what replaces keeps (when it is
-// to replace that file) or the usual settings of a new file.
-bool WriteNewFile(const std::string& base, const std::string& data, const FILESTATUS* replaces, std::string& name,
-                  std::string& error);
+// A new file being written, in as many parts as the writer likes.
+struct NEWFILE {
+    intptr_t handle = -1;  // the descriptor (a HANDLE on Windows); -1: none
+};
+
+// Makes a new, empty file named base plus a tail that makes the name
+// unique and opens it for writing. name is set as soon as the file
+// exists, so that it can be removed after a failure. The file gets what
+// replaces keeps (when it is to replace that file) or the usual settings
+// of a new file.
+bool CreateNewFile(const std::string& base, const FILESTATUS* replaces, NEWFILE& file, std::string& name,
+                   std::string& error);
+
+// Adds size bytes to the end of the file.
+bool AppendToFile(NEWFILE& file, const char* data, size_t size, std::string& error);
+
+// Closes the file, also after a failure; false when what was written may
+// not all be there.
+bool CloseNewFile(NEWFILE& file, std::string& error);
 
 // A second name (a hard link) for an existing file, next to it. Empty when
 // the file system allows none.

@@ -23,10 +23,8 @@ bool Failed(std::string& error)
     return false;
 }
 
-bool WriteAll(int fd, const std::string& data)
+bool WriteAll(int fd, const char* p, size_t left)
 {
-    const char* p = data.data();
-    size_t left = data.size();
     while (left > 0) {
         ssize_t done = write(fd, p, left);
         if (done < 0 && errno == EINTR)
@@ -206,14 +204,15 @@ SYMLINKSTATE FollowLink(const std::string& path, std::string& target, std::strin
 
 // ---- replacing files -------------------------------------------------------
 
-bool WriteNewFile(const std::string& base, const std::string& data, const FILESTATUS* replaces, std::string& name,
-                  std::string& error)
+bool CreateNewFile(const std::string& base, const FILESTATUS* replaces, NEWFILE& file, std::string& name,
+                   std::string& error)
 {
     std::string pattern = base + ".tmp.XXXXXX";
     int fd = mkstemp(&pattern[0]);
     if (fd < 0)
         return Failed(error);
     name = pattern;
+    file.handle = fd;
     // mkstemp makes the file private: give it the mode of the file it
     // replaces, or the usual one for a new file.
     mode_t mode;
@@ -224,14 +223,21 @@ bool WriteNewFile(const std::string& base, const std::string& data, const FILEST
         umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data);
-    int saved = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    errno = saved;
-    return ok || Failed(error);
+    return fchmod(fd, mode) == 0 || Failed(error);
+}
+
+bool AppendToFile(NEWFILE& file, const char* data, size_t size, std::string& error)
+{
+    return WriteAll((int)file.handle, data, size) || Failed(error);
+}
+
+bool CloseNewFile(NEWFILE& file, std::string& error)
+{
+    if (file.handle < 0)
+        return true;
+    int fd = (int)file.handle;
+    file.handle = -1;
+    return close(fd) == 0 || Failed(error);
 }
 
 std::string AddSecondName(const std::string& path)

@@ -68,10 +68,8 @@ HANDLE OpenToAsk(const std::string& path)
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-bool WriteAll(HANDLE file, const std::string& data)
+bool WriteAll(HANDLE file, const char* p, size_t left)
 {
-    const char* p = data.data();
-    size_t left = data.size();
     while (left > 0) {
         DWORD chunk = left > 0x10000000 ? 0x10000000 : (DWORD)left, done = 0;
         if (!WriteFile(file, p, chunk, &done, nullptr))
@@ -411,34 +409,41 @@ SYMLINKSTATE FollowLink(const std::string& path, std::string& target, std::strin
 
 // ---- replacing files -------------------------------------------------------
 
-bool WriteNewFile(const std::string& base, const std::string& data, const FILESTATUS* replaces, std::string& name,
-                  std::string& error)
+bool CreateNewFile(const std::string& base, const FILESTATUS* replaces, NEWFILE& file, std::string& name,
+                   std::string& error)
 {
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
     if (replaces && replaces->keep)
         attributes = replaces->keep;
     // CREATE_NEW never opens a file that is already there, so a name
     // taken by someone else is only a reason to try the next one.
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; attempt++) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; attempt++) {
         std::string tried = base + ".tmp." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(attempt);
-        file = CreateFileA(tried.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
-        if (file != INVALID_HANDLE_VALUE)
+        handle = CreateFileA(tried.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
             name = tried;
         else if (GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
-    if (file == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE)
         return Failed(error);
-    bool ok = WriteAll(file, data);
-    DWORD code = GetLastError();
-    if (!CloseHandle(file) && ok) {
-        ok = false;
-        code = GetLastError();
-    }
-    if (!ok)
-        error = ErrorText(code);
-    return ok;
+    file.handle = (intptr_t)handle;
+    return true;
+}
+
+bool AppendToFile(NEWFILE& file, const char* data, size_t size, std::string& error)
+{
+    return WriteAll((HANDLE)file.handle, data, size) || Failed(error);
+}
+
+bool CloseNewFile(NEWFILE& file, std::string& error)
+{
+    if (file.handle == -1)
+        return true;
+    HANDLE handle = (HANDLE)file.handle;
+    file.handle = -1;
+    return CloseHandle(handle) || Failed(error);
 }
 
 std::string AddSecondName(const std::string& path)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chart.h"
 #include "version.h"
 
 namespace {
@@ -368,7 +369,80 @@ TEST_F(ToolTest, FailedStandardOutputIsAnError)
     }
 }
 
+// Without --csv the rows go to standard output, also beside the chart,
+// and only once every file is ready: the same rows and the same chart as
+// with --csv, and nothing else left behind.
+TEST_F(ToolTest, CsvOnStandardOutputBesideTheFiles)
+{
+    Write("t.trc", TRACE);
+    ASSERT_EQ(Run({"--profile", "A", "--csv", Path("a.csv"), "--svg", Path("a.svg"), Path("t.trc")}), 0) << err;
+    ASSERT_EQ(Run({"--profile", "A", "--svg", Path("b.svg"), "--block", Path("b.bin"), Path("t.trc")}), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, Read("a.csv"));
+    EXPECT_EQ(Read("b.svg"), Read("a.svg"));
+    std::vector<std::string> files = Files();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"a.csv", "a.svg", "b.bin", "b.svg", "t.trc"}));
+}
+
+// Standard output that fails leaves every file as it was, whichever
+// files go with it.
+TEST_F(ToolTest, FailedStandardOutputChangesNoFile)
+{
+    Write("t.trc", TRACE);
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{"--svg", "@/t.svg"}, std::vector<std::string>{"--block", "@/t.bin"},
+          std::vector<std::string>{"--svg", "@/t.svg", "--block", "@/t.bin"}}) {
+        std::vector<std::string> args = {"--profile", "A"};
+        args.insert(args.end(), files.begin(), files.end());
+        args.push_back("@/t.trc");
+        FullBuffer full;
+        std::ostream o(&full);
+        EXPECT_EQ(RunTo(o, args), 2) << files[0];
+        EXPECT_EQ(err, "zavitune: cannot write standard output\n");
+        EXPECT_EQ(Files(), std::vector<std::string>{"t.trc"}) << files[0];
+    }
+}
+
 // ---- long traces -----------------------------------------------------------
+
+// What the chart keeps of a run: a column per poll while they fit the
+// plot, then a fixed number of columns, each spanning its own polls.
+TEST(ChartData, ColumnsSpanTheirPolls)
+{
+    CHARTDATA wide;
+    StartChart(wide, 4000000000u);
+    const size_t width = wide.columns.size();
+    ASSERT_GT(width, 100u);
+    ASSERT_LT(width, 1000u) << "no more columns than the chart has pixels";
+    for (size_t polls : {(size_t)0, (size_t)5, width, width + 1, 2 * width, 2 * width + 1, (size_t)100003}) {
+        CHARTDATA chart;
+        StartChart(chart, polls);
+        ASSERT_EQ(chart.columns.size(), std::min(polls, width)) << polls;
+        // Head yaw counts the polls, head pitch counts down, axis 0 (as
+        // the game gets it) is 0; button 1 is down at poll 3 only.
+        for (size_t p = 0; p < polls; p++) {
+            HOSTREADING reading = {(int16_t)(p % 30000), (int16_t) - (int)(p % 30000), 0, 0, 0, (int16_t)(p == 3)};
+            AddToChart(chart, reading, POLLRESULT{{0, 0, 0, 0, 0, 0}, p == 3 ? 1u : 0u});
+        }
+        for (size_t x = 0; x < chart.columns.size(); x++) {
+            // The column's polls: first to end, the end not included.
+            size_t first = polls > width ? x * polls / width : x;
+            size_t end = polls > width ? (x + 1) * polls / width : x + 1;
+            const CHARTCOLUMN& c = chart.columns[x];
+            ASSERT_GT(end, first) << polls << " " << x;
+            if (end <= 30000) {
+                EXPECT_EQ(c.low[0], (int32_t)first) << polls << " " << x;
+                EXPECT_EQ(c.high[0], (int32_t)(end - 1)) << polls << " " << x;
+                EXPECT_EQ(c.low[1], -(int32_t)(end - 1)) << polls << " " << x;
+                EXPECT_EQ(c.high[1], -(int32_t)first) << polls << " " << x;
+            }
+            bool down = first <= 3 && 3 < end;
+            EXPECT_EQ(c.buttonstate, down ? 1u : 0u) << polls << " " << x;
+            EXPECT_EQ(c.puckbuttons, down ? 1u : 0u) << polls << " " << x;
+        }
+    }
+}
 
 TEST_F(ToolTest, LongTraceChartStaysSmall)
 {

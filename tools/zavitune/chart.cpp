@@ -97,22 +97,30 @@ const char AXIS_COLOUR[] = "#c2451b";
 const char BAND_COLOUR[] = "#f5cf5c";
 const char DOWN_COLOUR[] = "#2e9e48";
 
+// More polls than pixel columns: each column shows what its polls span
+// (lowest to highest, any button down), so that neither the chart nor
+// the work grows with the trace.
+bool SummarisedRun(size_t polls)
+{
+    return polls > (size_t)PLOT_WIDTH;
+}
+
+// The first poll of column x (from 0) of a summarised run; a column ends
+// where the next one starts.
+size_t ColumnStart(size_t polls, size_t x)
+{
+    return x * polls / PLOT_WIDTH;
+}
+
 struct CHART {
     std::ostringstream svg;
+    const CHARTDATA* data;
     size_t polls;
     double y;  // top of the next thing to draw
 
-    // More polls than pixel columns: each column shows what its polls
-    // span (lowest to highest, any button down), so that neither the
-    // chart nor the work grows with the trace.
     bool Summarised() const
     {
-        return polls > (size_t)PLOT_WIDTH;
-    }
-    // The polls of column x (from 0): first to end, end not included.
-    size_t ColumnStart(size_t x) const
-    {
-        return x * polls / PLOT_WIDTH;
+        return SummarisedRun(polls);
     }
 
     // Left edge and width of poll p's cell (p from 0); values are drawn at
@@ -180,41 +188,25 @@ void Heading(CHART& c, const std::string& escaped)
 
 // A long series as one shape: across the columns along the highest value
 // of each, and back along the lowest.
-template <typename TOY> void Envelope(CHART& c, const std::vector<int32_t>& values, TOY Y, const char* colour)
+template <typename TOY> void Envelope(CHART& c, int series, TOY Y, const char* colour)
 {
-    std::vector<int32_t> low(PLOT_WIDTH), high(PLOT_WIDTH);
-    for (size_t x = 0; x < (size_t)PLOT_WIDTH; x++) {
-        size_t end = c.ColumnStart(x + 1);
-        low[x] = high[x] = values[c.ColumnStart(x)];
-        for (size_t p = c.ColumnStart(x); p < end; p++) {
-            low[x] = std::min(low[x], values[p]);
-            high[x] = std::max(high[x], values[p]);
-        }
-    }
+    const std::vector<CHARTCOLUMN>& columns = c.data->columns;
     c.svg << "<polygon fill=\"" << colour << "\" stroke=\"" << colour
           << "\" stroke-width=\"1\" stroke-linejoin=\"round\" points=\"";
     for (int x = 0; x < PLOT_WIDTH; x++)
-        c.svg << (x ? " " : "") << Num(LEFT + x + 0.5) << "," << Num(Y(high[x]));
+        c.svg << (x ? " " : "") << Num(LEFT + x + 0.5) << "," << Num(Y(columns[x].high[series]));
     for (int x = PLOT_WIDTH - 1; x >= 0; x--)
-        c.svg << " " << Num(LEFT + x + 0.5) << "," << Num(Y(low[x]));
+        c.svg << " " << Num(LEFT + x + 0.5) << "," << Num(Y(columns[x].low[series]));
     c.svg << "\"/>\n";
 }
 
-// Bars where down(p) holds for a run of polls, height high from y;
-// returns whether it ever held. Long traces go by columns: a column is
-// down when any of its polls is.
-template <typename DOWN> bool Runs(CHART& c, double y, int height, const char* colour, DOWN down)
+// Bars where Down(i) holds for a run of columns (polls), height high
+// from y; returns whether it ever held. In a long trace a column is down
+// when any of its polls is.
+template <typename DOWN> bool Runs(CHART& c, double y, int height, const char* colour, DOWN Down)
 {
     bool summarised = c.Summarised();
-    size_t count = summarised ? (size_t)PLOT_WIDTH : c.polls;
-    auto Down = [&](size_t i) {
-        if (!summarised)
-            return down(i);
-        for (size_t p = c.ColumnStart(i); p < c.ColumnStart(i + 1); p++)
-            if (down(p))
-                return true;
-        return false;
-    };
+    size_t count = c.data->columns.size();
     bool everDown = false;
     for (size_t i = 0; i < count;) {
         if (!Down(i)) {
@@ -235,15 +227,15 @@ template <typename DOWN> bool Runs(CHART& c, double y, int height, const char* c
 
 // One panel: a series over the polls around a zero line, with the dead
 // band -band..band shaded when band is not negative.
-void Panel(CHART& c, const std::string& id, const std::string& title, const std::vector<std::string>& notes,
-           const std::vector<int32_t>& values, int band, const char* colour)
+void Panel(CHART& c, const std::string& id, const std::string& title, const std::vector<std::string>& notes, int series,
+           int band, const char* colour)
 {
+    const std::vector<CHARTCOLUMN>& columns = c.data->columns;
     double top = c.y;
     int64_t largest = band > 0 ? band : 0;
-    for (int32_t v : values) {
-        int64_t a = v < 0 ? -(int64_t)v : v;
-        if (a > largest)
-            largest = a;
+    for (const CHARTCOLUMN& column : columns) {
+        for (int64_t v : {(int64_t)column.low[series], (int64_t)column.high[series]})
+            largest = std::max(largest, v < 0 ? -v : v);
     }
     int64_t scale = NiceScale(largest + largest / 20);
     double half = PANEL_HEIGHT / 2.0, zero = top + half, reach = half - 4;
@@ -271,17 +263,18 @@ void Panel(CHART& c, const std::string& id, const std::string& title, const std:
 
     c.svg << "<g id=\"" << id << "\"><title>" << Escape(title) << "</title>\n";
     if (c.Summarised()) {
-        Envelope(c, values, Y, colour);
-    } else if (!values.empty()) {
+        Envelope(c, series, Y, colour);
+    } else if (!columns.empty()) {
+        // A column per poll: its lowest value is the poll's.
         c.svg << "<polyline fill=\"none\" stroke=\"" << colour
               << "\" stroke-width=\"1.6\" stroke-linejoin=\"round\" points=\"";
-        for (size_t p = 0; p < values.size(); p++)
-            c.svg << (p ? " " : "") << Num(c.CellCentre(p)) << "," << Num(Y(values[p]));
+        for (size_t p = 0; p < columns.size(); p++)
+            c.svg << (p ? " " : "") << Num(c.CellCentre(p)) << "," << Num(Y(columns[p].low[series]));
         c.svg << "\"/>\n";
         // Dots show the individual polls while there is room for them.
-        if (values.size() <= 80) {
-            for (size_t p = 0; p < values.size(); p++)
-                c.svg << "<circle cx=\"" << Num(c.CellCentre(p)) << "\" cy=\"" << Num(Y(values[p]))
+        if (columns.size() <= 80) {
+            for (size_t p = 0; p < columns.size(); p++)
+                c.svg << "<circle cx=\"" << Num(c.CellCentre(p)) << "\" cy=\"" << Num(Y(columns[p].low[series]))
                       << "\" r=\"2.2\" fill=\"" << colour << "\"/>\n";
         }
     }
@@ -323,8 +316,8 @@ void Strip(CHART& c, const RUN& run, int slot, const std::string& meaning, int c
           << "</title>\n";
     c.svg << "<rect x=\"" << LEFT << "\" y=\"" << Num(top) << "\" width=\"" << PLOT_WIDTH << "\" height=\""
           << STRIP_HEIGHT << "\" fill=\"#ececec\"/>\n";
-    bool everDown =
-        Runs(c, top, STRIP_HEIGHT, DOWN_COLOUR, [&](size_t p) { return (run.results[p].buttonstate & bit) != 0; });
+    bool everDown = Runs(c, top, STRIP_HEIGHT, DOWN_COLOUR,
+                         [&](size_t i) { return (run.chart.columns[i].buttonstate & bit) != 0; });
     if (!everDown) {
         std::string text = "never down";
         if (!reason.empty())
@@ -347,7 +340,7 @@ void PuckButtons(CHART& c, const RUN& run, const std::string& puckOff)
           << "\" fill=\"#ececec\"/>\n";
     for (int button = 0; button < 3; button++)
         Runs(c, top + ROW * button + 1, ROW - 2, READING_COLOUR,
-             [&](size_t p) { return (run.readings[p].puckbuttons & (1 << button)) != 0; });
+             [&](size_t i) { return (run.chart.columns[i].puckbuttons & (1 << button)) != 0; });
     c.svg << "</g>\n";
     c.y += 3 * ROW + 2;
 }
@@ -367,10 +360,39 @@ void Swatch(CHART& c, double x, double y, const char* colour, const std::string&
 
 }  // namespace
 
+void StartChart(CHARTDATA& chart, size_t polls)
+{
+    chart.polls = polls;
+    chart.added = 0;
+    chart.columns.assign(SummarisedRun(polls) ? (size_t)PLOT_WIDTH : polls, CHARTCOLUMN());
+}
+
+void AddToChart(CHARTDATA& chart, const HOSTREADING& reading, const POLLRESULT& result)
+{
+    size_t p = chart.added, polls = chart.polls;
+    if (p >= polls)
+        return;
+    chart.added++;
+    // Poll p's column: the last one that starts at p or before.
+    size_t x = SummarisedRun(polls) ? ((p + 1) * PLOT_WIDTH - 1) / polls : p;
+    bool first = !SummarisedRun(polls) || ColumnStart(polls, x) == p;
+    const int32_t values[CHART_SERIES] = {reading.headyaw,   reading.headpitch, reading.headroll,
+                                          reading.puckpitch, reading.puckroll,  result.axes[0],
+                                          result.axes[1],    result.axes[2],    result.axes[3]};
+    CHARTCOLUMN& column = chart.columns[x];
+    for (int s = 0; s < CHART_SERIES; s++) {
+        column.low[s] = first ? values[s] : std::min(column.low[s], values[s]);
+        column.high[s] = first ? values[s] : std::max(column.high[s], values[s]);
+    }
+    column.buttonstate = (first ? 0 : column.buttonstate) | result.buttonstate;
+    column.puckbuttons = (uint8_t)((first ? 0 : column.puckbuttons) | reading.puckbuttons);
+}
+
 std::string BuildSvg(const OPTIONS& o, const RUN& run)
 {
     CHART c;
-    c.polls = run.results.size();
+    c.data = &run.chart;
+    c.polls = run.chart.polls;
     c.y = 0;
 
     std::string title = "zavitune: " + BaseName(run.traceName);
@@ -388,22 +410,8 @@ std::string BuildSvg(const OPTIONS& o, const RUN& run)
     Swatch(c, 602, legend, DOWN_COLOUR, "button slot bit down");
     c.y = 78;
 
-    // One series at a time, each dropped once drawn, so that a long
-    // trace needs room for one only.
-    auto Reading = [&](int16_t HOSTREADING::*field) {
-        std::vector<int32_t> values;
-        values.reserve(run.readings.size());
-        for (const HOSTREADING& r : run.readings)
-            values.push_back(r.*field);
-        return values;
-    };
-    auto Axis = [&](int a) {
-        std::vector<int32_t> values;
-        values.reserve(run.results.size());
-        for (const POLLRESULT& r : run.results)
-            values.push_back(r.axes[a]);
-        return values;
-    };
+    // The series in CHARTCOLUMN's order.
+    enum { HEAD_YAW, HEAD_PITCH, HEAD_ROLL, PUCK_PITCH, PUCK_ROLL, AXIS0 };
     const std::string pm = PLUSMINUS;
     std::string headOff = config.headset == 1 ? "" : " (headset off: not read)";
     std::string puckOff = config.puck == 1 ? "" : " (puck off: not read)";
@@ -419,24 +427,22 @@ std::string BuildSvg(const OPTIONS& o, const RUN& run)
         yawNotes.push_back("used rounded toward zero to a multiple of 64");
     if (config.headmoves != 1)
         yawNotes.push_back("headmoveslegs off: drives nothing");
-    Panel(c, "head-yaw", "head yaw" + headOff, yawNotes, Reading(&HOSTREADING::headyaw), config.headyawthresh,
-          READING_COLOUR);
+    Panel(c, "head-yaw", "head yaw" + headOff, yawNotes, HEAD_YAW, config.headyawthresh, READING_COLOUR);
     Panel(c, "head-pitch", "head pitch" + headOff,
           {"dead band " + pm + std::to_string(config.headpitchthresh) + " on the change;",
            "the level band is the same " + pm + std::to_string(config.headpitchthresh),
            "used clamped to " + std::to_string(HEAD_PITCH_LOW) + ".." + std::to_string(HEAD_PITCH_HIGH)},
-          Reading(&HOSTREADING::headpitch), config.headpitchthresh, READING_COLOUR);
-    Panel(c, "head-roll", "head roll" + headOff, {"dead band " + pm + std::to_string(config.headrollthresh)},
-          Reading(&HOSTREADING::headroll), config.headrollthresh, READING_COLOUR);
+          HEAD_PITCH, config.headpitchthresh, READING_COLOUR);
+    Panel(c, "head-roll", "head roll" + headOff, {"dead band " + pm + std::to_string(config.headrollthresh)}, HEAD_ROLL,
+          config.headrollthresh, READING_COLOUR);
     Panel(c, "puck-pitch", "puck pitch" + puckOff,
           {"dead band " + pm + std::to_string(config.puckpitchthresh), "beyond it axis 3 is " + pm + "2000"},
-          Reading(&HOSTREADING::puckpitch), config.puckpitchthresh, READING_COLOUR);
+          PUCK_PITCH, config.puckpitchthresh, READING_COLOUR);
     std::vector<std::string> rollNotes = {"dead band " + pm + std::to_string(config.puckrollthresh),
                                           "beyond it adds to axis 0"};
     if (config.puckmoves != 1)
         rollNotes.back() = "puckmoveslegs off: drives nothing";
-    Panel(c, "puck-roll", "puck roll" + puckOff, rollNotes, Reading(&HOSTREADING::puckroll), config.puckrollthresh,
-          READING_COLOUR);
+    Panel(c, "puck-roll", "puck roll" + puckOff, rollNotes, PUCK_ROLL, config.puckrollthresh, READING_COLOUR);
     PuckButtons(c, run, puckOff);
     PollTicks(c);
 
@@ -444,11 +450,12 @@ std::string BuildSvg(const OPTIONS& o, const RUN& run)
     Panel(c, "axis0", "axis 0",
           {"head yaw change &lt;&lt; " + std::to_string(config.headyawdiv),
            "+ puck roll &gt;&gt; " + std::to_string(config.puckrolldiv)},
-          Axis(0), -1, AXIS_COLOUR);
-    Panel(c, "axis1", "axis 1", {"head pitch change &lt;&lt; " + std::to_string(config.headpitchdiv)}, Axis(1), -1,
+          AXIS0 + 0, -1, AXIS_COLOUR);
+    Panel(c, "axis1", "axis 1", {"head pitch change &lt;&lt; " + std::to_string(config.headpitchdiv)}, AXIS0 + 1, -1,
           AXIS_COLOUR);
-    Panel(c, "axis2", "axis 2", {"head roll &gt;&gt; " + std::to_string(config.headrolldiv)}, Axis(2), -1, AXIS_COLOUR);
-    Panel(c, "axis3", "axis 3", {"puck pitch as -2000, 0 or +2000"}, Axis(3), -1, AXIS_COLOUR);
+    Panel(c, "axis2", "axis 2", {"head roll &gt;&gt; " + std::to_string(config.headrolldiv)}, AXIS0 + 2, -1,
+          AXIS_COLOUR);
+    Panel(c, "axis3", "axis 3", {"puck pitch as -2000, 0 or +2000"}, AXIS0 + 3, -1, AXIS_COLOUR);
     c.y -= PANEL_GAP - 2;
     PollTicks(c);
 

@@ -4,10 +4,19 @@
 
 #include <string>
 
+#include "bridge_run.h"
+#include "host.h"
 #include "run.h"
 
-// The run as an SVG document, after Replay: its readings, the axes and
-// the button slots the game receives, the settings in force.
+// Ready to gather a run of polls polls.
+void StartChart(CHARTDATA& chart, size_t polls);
+
+// Gathers the next poll of the run: the reading and what the game got.
+// Polls past the run's length are not drawn.
+void AddToChart(CHARTDATA& chart, const HOSTREADING& reading, const POLLRESULT& result);
+
+// The run as an SVG document, after its last poll: its readings, the
+// axes and the button slots the game receives, the settings in force.
 std::string BuildSvg(const OPTIONS& o, const RUN& run);
 
 #endif

@@ -6,11 +6,72 @@
 // given, so such an output is refused.
 #include "outputs.h"
 
+#include <streambuf>
 #include <string>
 
 #include "hostos.h"
 
 namespace {
+
+// The buffer in front of a new file, for a WRITER's stream. The first
+// failure to write ends it; the system's reason is kept.
+class FILEBUFFER : public std::streambuf {
+public:
+    explicit FILEBUFFER(NEWFILE& file) : file(file)
+    {
+        setp(buffer, buffer + sizeof buffer);
+    }
+    std::string why;  // after a failure
+
+protected:
+    int overflow(int c) override
+    {
+        if (!Drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override
+    {
+        return Drain() ? 0 : -1;
+    }
+
+private:
+    bool Drain()
+    {
+        size_t size = (size_t)(pptr() - pbase());
+        setp(buffer, buffer + sizeof buffer);
+        return why.empty() && (size == 0 || AppendToFile(file, buffer, size, why));
+    }
+    NEWFILE& file;
+    char buffer[65536];
+};
+
+// Writes a new file next to base through write (see WriteNewFile). On
+// failure either message holds write's own message or why the system's
+// reason.
+bool WriteInParts(const std::string& base, const FILESTATUS* replaces, const WRITER& write, std::string& name,
+                  std::string& message, std::string& why)
+{
+    NEWFILE file;
+    bool ok = CreateNewFile(base, replaces, file, name, why);
+    if (ok) {
+        FILEBUFFER buffer(file);
+        std::ostream to(&buffer);
+        ok = write(to, message) && to.flush() && buffer.why.empty();
+        if (message.empty())
+            why = buffer.why;
+    }
+    std::string closing;
+    if (!CloseNewFile(file, closing) && ok) {
+        why = closing;
+        ok = false;
+    }
+    return ok;
+}
 
 // Where an output goes and what identifies that file: an existing file
 // itself, or for a new one its folder and its name.
@@ -67,10 +128,11 @@ bool SameTarget(const TARGET& a, const TARGET& b)
 // temp as soon as the file exists, so that it can be removed.
 bool WriteTemporary(const OUTPUT& output, const TARGET& t, std::string& temp, std::string& error)
 {
-    std::string why;
-    if (!WriteNewFile(t.path, output.data, t.exists ? &t.status : nullptr, temp, why))
-        return Failed(error, "cannot write " + output.option + " " + output.path + ": " + why);
-    return true;
+    WRITER data = [&](std::ostream& to, std::string&) { return bool(to << output.data); };
+    std::string message, why;
+    if (WriteInParts(t.path, t.exists ? &t.status : nullptr, output.write ? output.write : data, temp, message, why))
+        return true;
+    return Failed(error, message.empty() ? "cannot write " + output.option + " " + output.path + ": " + why : message);
 }
 
 }  // namespace
@@ -133,4 +195,14 @@ bool WriteOutputs(const std::vector<OUTPUT>& outputs, const std::vector<INPUT>& 
             RemoveFileName(keeps[i]);
     }
     return ok;
+}
+
+bool WriteNewFile(const std::string& base, const std::string& what, const WRITER& write, std::string& name,
+                  std::string& error)
+{
+    std::string message, why;
+    if (WriteInParts(base, nullptr, write, name, message, why))
+        return true;
+    error = message.empty() ? "cannot write " + what + ": " + why : message;
+    return false;
 }

@@ -9,13 +9,21 @@
 // The whole trace is read and checked before anything runs, and output
 // files are written all or none (outputs.h), so a failed run leaves no
 // output behind and changes no file.
+//
+// Nothing grows with the trace's length: the trace is read twice, first
+// to check it and count its polls (which the chart's columns depend on),
+// then to replay it, each poll's CSV row written out as it comes and only
+// what the chart draws kept (chart.h). A trace that cannot be read twice
+// (a pipe) keeps its readings from the first time instead.
 #include "zavitune.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +31,7 @@
 #include "bridge_run.h"
 #include "chart.h"
 #include "host.h"
+#include "hostos.h"
 #include "outputs.h"
 #include "profiles.h"
 #include "run.h"
@@ -191,7 +200,12 @@ bool ParseArguments(int argc, const char* const* argv, OPTIONS& o, std::string& 
 
 // ---- trace -----------------------------------------------------------------
 
-bool ReadTrace(const std::string& path, std::vector<HOSTREADING>& readings, std::string& error)
+// Hands each reading of the trace to each, in order. Returns false with a
+// message when the trace cannot be read or is wrong, and false when each
+// does, which then gives its own.
+typedef std::function<bool(const HOSTREADING&)> EACHREADING;
+
+bool ReadTrace(const std::string& path, const EACHREADING& each, std::string& error)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
@@ -200,10 +214,14 @@ bool ReadTrace(const std::string& path, std::vector<HOSTREADING>& readings, std:
     }
     TRACEREADER reader;
     StartTrace(&reader);
+    bool stopped = false;
     auto Keep = [&](int step) {
         if (step == TRACE_POLL) {
             const TRACEPOLL& p = reader.poll;
-            readings.push_back({p.headyaw, p.headpitch, p.headroll, p.puckpitch, p.puckroll, p.puckbuttons});
+            if (!each({p.headyaw, p.headpitch, p.headroll, p.puckpitch, p.puckroll, p.puckbuttons})) {
+                stopped = true;
+                return (int)TRACE_ENDED;
+            }
         }
         return step;
     };
@@ -220,12 +238,14 @@ bool ReadTrace(const std::string& path, std::vector<HOSTREADING>& readings, std:
     bool failed = got == 0 && std::ferror(f) != 0;
     int readErrno = errno;
     std::fclose(f);
-    if (failed) {
+    if (failed && !stopped) {
         error = "cannot read trace " + path + ": " + std::strerror(readErrno);
         return false;
     }
     if (step != TRACE_FAILED && step != TRACE_ENDED)
         step = Keep(EndTrace(&reader));
+    if (stopped)
+        return false;
     if (step == TRACE_FAILED) {
         error = path + ":" + std::to_string(reader.lineNumber) + ": " + reader.message;
         return false;
@@ -233,11 +253,29 @@ bool ReadTrace(const std::string& path, std::vector<HOSTREADING>& readings, std:
     return true;
 }
 
+// The first reading: checks the whole trace and counts its polls.
+bool CheckTrace(RUN& run, std::string& error)
+{
+    FILESTATUS status;
+    std::string why;
+    run.readOnce = !LookUpPath(run.traceName, status, why) || status.kind != FILE_REGULAR;
+    run.polls = 0;
+    return ReadTrace(
+        run.traceName,
+        [&](const HOSTREADING& reading) {
+            run.polls++;
+            if (run.readOnce)
+                run.readings.push_back(reading);
+            return true;
+        },
+        error);
+}
+
 // ---- the replay ------------------------------------------------------------
 
-// Runs the bridge's set-up and one request per reading. Returns false
+// Runs the bridge's set-up and keeps the block it made. Returns false
 // with a message when the INI file cannot be opened.
-bool Replay(const OPTIONS& o, RUN& run, std::ostream& err, std::string& error)
+bool SetUp(const OPTIONS& o, RUN& run, std::ostream& err, std::string& error)
 {
     int started = StartBridgeRun(o.profile, o.haveIni ? o.ini.c_str() : nullptr, o.dosboxChanged);
     if (started == BRIDGE_RUN_NO_INI) {
@@ -248,25 +286,78 @@ bool Replay(const OPTIONS& o, RUN& run, std::ostream& err, std::string& error)
         err << "zavitune: warning: a read error ended INI file " << o.ini << " early; the lines before it were used\n";
     const uint8_t* bytes = (const uint8_t*)&control;
     run.block.assign(bytes, bytes + sizeof control);
-
-    run.results.clear();
-    run.results.reserve(run.readings.size());
-    for (const HOSTREADING& reading : run.readings)
-        run.results.push_back(ServeReading(reading));
     return true;
 }
 
-std::string BuildCsv(const RUN& run)
+// One CSV row: the poll's number, the six axes and the button state.
+void WriteRow(std::ostream& csv, size_t poll, const POLLRESULT& r)
 {
-    std::string csv = CSV_HEADER;
-    for (size_t i = 0; i < run.results.size(); i++) {
-        const POLLRESULT& r = run.results[i];
-        csv += std::to_string(i + 1);
-        for (int a = 0; a < 6; a++)
-            csv += "," + std::to_string(r.axes[a]);
-        csv += "," + std::to_string(r.buttonstate) + "\r\n";
+    char row[128];
+    char* end = row + sizeof row;
+    char* at = std::to_chars(row, end, poll).ptr;
+    for (int a = 0; a < 6; a++) {
+        *at++ = ',';
+        at = std::to_chars(at, end, r.axes[a]).ptr;
     }
-    return csv;
+    *at++ = ',';
+    at = std::to_chars(at, end, r.buttonstate).ptr;
+    *at++ = '\r';
+    *at++ = '\n';
+    csv.write(row, at - row);
+}
+
+// The second reading, after SetUp: one request per reading, its row
+// written to csv and the chart's share kept when it is drawn. Returns
+// false with a message when the trace now reads otherwise than it did;
+// a failure of csv itself stops it early, for the caller to find.
+bool Replay(const OPTIONS& o, RUN& run, std::ostream& csv, std::string& error)
+{
+    if (o.haveSvg)
+        StartChart(run.chart, run.polls);
+    csv << CSV_HEADER;
+    size_t served = 0;
+    auto Serve = [&](const HOSTREADING& reading) {
+        if (served == run.polls || !csv)
+            return false;
+        POLLRESULT result = ServeReading(reading);
+        WriteRow(csv, ++served, result);
+        if (o.haveSvg)
+            AddToChart(run.chart, reading, result);
+        return true;
+    };
+    bool read = true;
+    std::string readError;
+    if (run.readOnce) {
+        for (size_t i = 0; i < run.readings.size() && read; i++)
+            read = Serve(run.readings[i]);
+    } else {
+        read = ReadTrace(run.traceName, Serve, readError);
+    }
+    if (!csv)
+        return true;
+    if (read && served == run.polls)
+        return true;
+    error = !readError.empty() ? readError : "trace " + run.traceName + " changed while it was replayed";
+    return false;
+}
+
+// Copies the file's bytes to out; false with the system's reason when the
+// file cannot be read (a failure of out is for the caller to find).
+bool CopyFile(const std::string& path, std::ostream& out, std::string& error)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    char chunk[65536];
+    size_t got;
+    while (out && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        out.write(chunk, (std::streamsize)got);
+    bool failed = std::ferror(f) != 0;
+    error = std::strerror(errno);
+    std::fclose(f);
+    return !failed;
 }
 
 // Writes text to standard output and says whether it got there.
@@ -295,19 +386,29 @@ int ZaviTune(int argc, const char* const* argv, std::ostream& out, std::ostream&
 
     RUN run;
     run.traceName = o.traces[0];
-    if (!ReadTrace(run.traceName, run.readings, error) || !Replay(o, run, err, error)) {
+    if (!CheckTrace(run, error) || !SetUp(o, run, err, error)) {
         err << "zavitune: " << error << "\n";
         return STATUS_ERROR;
     }
 
-    std::string csv = BuildCsv(run);
+    // The replay runs once, into the first output that needs it: the --csv
+    // file; else, for the chart, a scratch file beside it that standard
+    // output gets at the end; else standard output itself.
+    auto ReplayInto = [&](std::ostream& to, std::string& message) { return Replay(o, run, to, message); };
+    std::string scratch;
+    auto ReplayIntoScratch = [&](std::string& message) {
+        return WriteNewFile(o.svg, "a scratch file beside --svg " + o.svg, ReplayInto, scratch, message);
+    };
     std::vector<OUTPUT> files;
     if (o.haveCsv)
-        files.push_back({"--csv", o.csv, std::move(csv)});
+        files.push_back({"--csv", o.csv, "", ReplayInto});
     if (o.haveBlock)
-        files.push_back({"--block", o.block, std::string(run.block.begin(), run.block.end())});
-    if (o.haveSvg)
-        files.push_back({"--svg", o.svg, BuildSvg(o, run)});
+        files.push_back({"--block", o.block, std::string(run.block.begin(), run.block.end()), nullptr});
+    if (o.haveSvg) {
+        files.push_back({"--svg", o.svg, "", [&](std::ostream& to, std::string& message) {
+                             return (o.haveCsv || ReplayIntoScratch(message)) && to << BuildSvg(o, run);
+                         }});
+    }
     std::vector<INPUT> inputs = {{"the trace", run.traceName}};
     if (o.haveIni)
         inputs.push_back({"the INI file", o.ini});
@@ -315,12 +416,23 @@ int ZaviTune(int argc, const char* const* argv, std::ostream& out, std::ostream&
     // settled last before the files are put in place: when it fails, no
     // file is changed either.
     auto StandardOutputDone = [&](std::string& message) {
-        bool ok = (o.haveCsv || WriteStandardOutput(out, csv)) && !hostWriteFailed;
+        if (!o.haveCsv) {
+            std::string why;
+            if (o.haveSvg ? !CopyFile(scratch, out, why) : !ReplayInto(out, why)) {
+                message = o.haveSvg ? "cannot read back scratch file " + scratch + ": " + why : why;
+                return false;
+            }
+            out << std::flush;
+        }
+        bool ok = (o.haveCsv || !out.fail()) && !hostWriteFailed;
         if (!ok)
             message = NO_STANDARD_OUTPUT;
         return ok;
     };
-    if (!WriteOutputs(files, inputs, error, StandardOutputDone)) {
+    bool written = WriteOutputs(files, inputs, error, StandardOutputDone);
+    if (!scratch.empty())
+        RemoveFileName(scratch);
+    if (!written) {
         err << "zavitune: " << error << "\n";
         return STATUS_ERROR;
     }
