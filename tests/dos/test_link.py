@@ -309,6 +309,60 @@ class Link(ScriptedMotion, unittest.TestCase):
     def test_scripted_motion_reaches_both_programs_as_the_replay_tool_says(self):
         self.scripted_motion(NullModemLine())
 
+    def test_a_brisk_nod_between_two_polls_reaches_the_game_in_full(self):
+        """A 20-degree nod down between two of the game's polls (180 degrees
+        a second against a game that polls 9 times a second), opentrack's
+        format through zavilink, the nullmodem line and ZAVISER to ZAVIFENN
+        and its own INI file: 16 times the change is more than the 16 bits
+        of one poll hold, and the game's pitch axis must still move down
+        only, summing to the whole nod."""
+        line, nod = NullModemLine(), 20.0
+        facing = tuple(posefeed.units(d) for d in FACING)
+        change = posefeed.units(FACING[1] + nod) - facing[1]
+        batch = [line.zaviser + " > LOAD.TXT"]
+        batch += dosrun.status_lines("LINKCHK WAIT 200 6A70 0301 %s > WAIT.TXT"
+                                     % " ".join("%04X" % (v & 0xFFFF) for v in facing))
+        batch += ["KEYFEED ENTER", "ZAVIFENN -launch GAMESIM.COM /N:%d /T:%d > ZAVIFENN.OUT" % (REQUESTS, TICKS),
+                  "ZAVISER /U > U.TXT"]
+        # The wait's reading is the first echo, the game's first request
+        # the second; the head goes down in one step a second after it, so
+        # between two polls, and stays there.
+        started = []
+
+        def on_echo(count):
+            if count == 2:
+                started.append(time.monotonic())
+
+        def pose():
+            down = started and time.monotonic() - started[0] > 1.0
+            return (FACING[0], FACING[1] + (nod if down else 0.0), FACING[2])
+
+        files = self.files()
+        try:
+            with dosrun.start(files, batch, timeout=TIMEOUT, serial2=line.serial2) as session:
+                options = line.start(session, on_echo)
+                with posefeed.Zavilink(LINK, None, "--quiet", *options) as link:
+                    sender = posefeed.Sender(link.port, pose)
+                    sender.start()
+                    try:
+                        files = session.wait()
+                    finally:
+                        sender.stop()
+                    status, said = link.stop()
+        finally:
+            line.stop()
+        self.assertEqual(status, 0, said)
+        self.assertEqual(dosrun.statuses(files), [0])
+        self.assertEqual(dosrun.text(files.get("U.TXT", b"")), "ZAVISER removed.\n")
+        game = dosrun.text(files["GAME.CSV"])
+        pitch = [r[2] for r in rows(game)]
+        self.assertEqual(len(pitch), REQUESTS, game)
+        self.assertTrue(started and pitch[0] == 0 and pitch[-1] == 0, game)
+        # zavifenn.ini's headpitchsense 4: 16 times the change, past 16 bits.
+        self.assertGreater(change * 16, 32767)
+        self.assertEqual([p for p in pitch if p < 0], [], "the view went up for a nod down: " + game)
+        self.assertEqual(sum(pitch), change * 16, game)
+
     def test_zavilink_killed_and_started_again_while_the_game_runs(self):
         requests = 60     # 6.6 s
         batch = ["LINKCHK STATE VEC.TXT", "ZAVISER > LOAD.TXT", "KEYFEED ENTER", "ECHO go> GO.TXT",
