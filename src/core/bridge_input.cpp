@@ -9,9 +9,9 @@
 // Wrapping is done by converting to int16_t, which reduces modulo 2^16
 // (guaranteed from C++20 and documented by GCC before that). Right shifts
 // of readings are written so that only non-negative values are ever
-// shifted; GCC still turns them into a single arithmetic shift. Saturate
-// shifts negative values right, which GCC documents as arithmetic (and
-// C++20 guarantees).
+// shifted; GCC still turns them into a single arithmetic shift. Carried
+// takes the sign of a total by shifting it right, which GCC documents as
+// arithmetic (and C++20 guarantees).
 #include "bridge.h"
 #include "zaviregs.h"
 
@@ -31,7 +31,6 @@ enum {
     SLOT_HEADLEVEL = 0x100,
     PUCK_PITCH_AXIS = 2000,
     YAW_STEP = 64,
-    CARRY_BITS = 24,
 };
 
 // Called only from GetDeviceInput and always inlined into it, so nothing
@@ -52,27 +51,22 @@ INPUT_INLINE int32_t Difference16(int16_t a, int16_t b)
     return (int16_t)(a - b);
 }
 
-// v where it fits in bits bits, else the nearest value that does:
-// 2^(bits-1) - 1, or -2^(bits-1), which (v >> 31) ^ 2^(bits-1) - 1 gives.
-INPUT_INLINE int32_t Saturate(int32_t v, int bits)
-{
-    int32_t fitted = (int32_t)((uint32_t)v << (32 - bits)) >> (32 - bits);
-    return fitted == v ? v : (v >> 31) ^ (int32_t)((1u << (bits - 1)) - 1);
-}
-
 // d shifted left by count, plus what carry still holds, as one poll hands
 // it to the game: a total that fits in 16 bits goes whole (so a change
 // with nothing carried comes out as the 16-bit shift gives it), a larger
-// one as 32767 (-32768) with its own sign, the rest staying in carry for
-// the next polls. d is a 16-bit difference and count at most 7, so the
-// shift fits; the total is held within 2^23 (256 polls' worth, more than
-// any two readings bring), so that a head spun round for minutes at a
-// high yaw shift neither overflows the carry nor turns the view for long
-// after it stops.
+// one as 32767 or -32768, with its own sign, and the rest stays in carry
+// for the next polls. d is a 16-bit difference and count at most 7, so
+// the shift fits. A head spun round and round for minutes at a high yaw
+// shift can outrun what the polls hand over; a change that would take the
+// carry past 32 bits is left out rather than wrap it to the other sign.
 static RESIDENT CARRYCALL int32_t Carried(int32_t d, int32_t* carry, uint8_t count)
 {
-    int32_t total = Saturate((int32_t)((uint32_t)d << count) + *carry, CARRY_BITS);
-    int32_t out = Saturate(total, 16);
+    int32_t total;
+    if (__builtin_add_overflow((int32_t)((uint32_t)d << count), *carry, &total))
+        total = *carry;
+    int32_t out = total;
+    if ((int16_t)total != total)
+        out = (total >> 31) ^ INT16_MAX;
     *carry = total - out;
     return out;
 }

@@ -120,6 +120,21 @@ TEST_P(NodTest, NeverAgainstTheHeadAndInFull)
     }
 }
 
+// A head spun round and round, a quarter turn a poll at yaw sense 7
+// (16384 x128 a poll, some 64 polls' worth each), for far longer than the
+// carry's 32 bits can hold: the axis never turns the other way.
+TEST(SpunRound, TheCarryNeverWraps)
+{
+    ASSERT_EQ(StartBridgeRun('B', nullptr, 0), BRIDGE_RUN_OK);
+    config.headyawdiv = 7;
+    int16_t yaw = 0;
+    for (int p = 0; p < 3000; p++) {
+        yaw = (int16_t)(yaw - 16384);
+        POLLRESULT result = ServeReading({yaw, 0, 0, 0, 0, 0});
+        ASSERT_EQ(result.axes[0], 32767) << "poll " << p;
+    }
+}
+
 const AXISCASE axisCases[] = {
     // Down 20 degrees (the nod), back up to 5; and the other way.
     {"NodDown", 'A', 0, {20, 5}},
