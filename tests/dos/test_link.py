@@ -209,6 +209,25 @@ class ScriptedMotion:
         before, after = dosrun.lines(files["VEC.TXT"])
         self.assertEqual(after, before, "vectors, PIC mask, UARTs and memory as before")
 
+    def run_on_line(self, line, batch, pose, on_echo):
+        """Runs batch in DOSBox with zavilink sending pose() (degrees) over
+        line, on_echo told of each echo; returns DOSBox's files, zavilink's
+        exit status and what it said."""
+        try:
+            with dosrun.start(self.files(), batch, timeout=TIMEOUT, serial2=line.serial2) as session:
+                options = line.start(session, on_echo)
+                with posefeed.Zavilink(LINK, None, "--quiet", *options) as link:
+                    sender = posefeed.Sender(link.port, pose)
+                    sender.start()
+                    try:
+                        files = session.wait()
+                    finally:
+                        sender.stop()
+                    status, said = link.stop()
+        finally:
+            line.stop()
+        return files, status, said
+
     def scripted_motion(self, line):
         """The scripted motion through zavilink and line (NullModemLine or
         one like it) reaches both programs, and their rows are the replay
@@ -243,19 +262,7 @@ class ScriptedMotion:
             moving = starts and time.monotonic() - starts[-1] or 0.0
             return tuple(f + m for f, m in zip(FACING, posefeed.turn_and_nod(moving)))
 
-        try:
-            with dosrun.start(self.files(), batch, timeout=TIMEOUT, serial2=line.serial2) as session:
-                options = line.start(session, on_echo)
-                with posefeed.Zavilink(LINK, None, "--quiet", *options) as link:
-                    sender = posefeed.Sender(link.port, pose)
-                    sender.start()
-                    try:
-                        files = session.wait()
-                    finally:
-                        sender.stop()
-                    status, said = link.stop()
-        finally:
-            line.stop()
+        files, status, said = self.run_on_line(line, batch, pose, on_echo)
         tap = line.notes
         self.assertIsNone(tap.error)
         self.assertEqual(status, 0, said)
@@ -337,20 +344,7 @@ class Link(ScriptedMotion, unittest.TestCase):
             down = started and time.monotonic() - started[0] > 1.0
             return (FACING[0], FACING[1] + (nod if down else 0.0), FACING[2])
 
-        files = self.files()
-        try:
-            with dosrun.start(files, batch, timeout=TIMEOUT, serial2=line.serial2) as session:
-                options = line.start(session, on_echo)
-                with posefeed.Zavilink(LINK, None, "--quiet", *options) as link:
-                    sender = posefeed.Sender(link.port, pose)
-                    sender.start()
-                    try:
-                        files = session.wait()
-                    finally:
-                        sender.stop()
-                    status, said = link.stop()
-        finally:
-            line.stop()
+        files, status, said = self.run_on_line(line, batch, pose, on_echo)
         self.assertEqual(status, 0, said)
         self.assertEqual(dosrun.statuses(files), [0])
         self.assertEqual(dosrun.text(files.get("U.TXT", b"")), "ZAVISER removed.\n")
