@@ -125,8 +125,8 @@ RESIDENT void GetDeviceInput()
         // Axis 1: the change in pitch, current minus the pitch of the last
         // change that counted, so a slow drift builds up until it passes
         // the dead band. Passing it and ending inside the level band marks
-        // the head back at level for this one poll: the game centres the
-        // view on it, so what is still carried of the way there is dropped.
+        // the head back at level for this one poll; what is still carried
+        // of the way there is dropped, the head being at level again.
         if (thisPitch < HEAD_PITCH_LOW)
             thisPitch = HEAD_PITCH_LOW;
         else if (thisPitch > HEAD_PITCH_HIGH)
