@@ -113,7 +113,8 @@ enum { HEAD_PITCH_LOW = -4500, HEAD_PITCH_HIGH = 4700 };
 // One poll: reads head and puck through the driver and writes `axes` and
 // `buttonstate` of `control`.
 void GetDeviceInput();
-// Forgets the head readings of earlier polls (start of a run).
+// Forgets the head readings of earlier polls and what is still carried of
+// their changes (start of a run, after the tracker is zeroed).
 void ResetDeviceInput();
 
 // ---- control interrupt service ------------------------------------------

@@ -1,14 +1,17 @@
 // The per-request translation of tracker readings into axes and buttons.
 //
 // Readings are 16-bit two's complement and so is all arithmetic on them:
-// differences wrap, left shifts keep only the low 16 bits, right shifts
-// round toward minus infinity. Each axis value is then sign-extended to
-// 32 bits.
+// differences wrap, right shifts round toward minus infinity. Each axis
+// value is then sign-extended to 32 bits. A change shifted left is kept in
+// full: where it does not fit in 16 bits, the game gets as much as does,
+// with the change's own sign, and the rest on the next polls (Carried).
 //
 // Wrapping is done by converting to int16_t, which reduces modulo 2^16
 // (guaranteed from C++20 and documented by GCC before that). Right shifts
-// are written so that only non-negative values are ever shifted; GCC
-// still turns them into a single arithmetic shift.
+// of readings are written so that only non-negative values are ever
+// shifted; GCC still turns them into a single arithmetic shift. Carried
+// takes the sign of a total by shifting it right, which GCC documents as
+// arithmetic (and C++20 guarantees).
 #include "bridge.h"
 #include "zaviregs.h"
 
@@ -16,6 +19,10 @@
 // the pitch at the last poll whose change passed the dead band.
 RESIDENT_BSS int16_t lastYaw;
 RESIDENT_BSS int16_t lastPitch;
+// What the game is still owed of shifted changes too large for one poll;
+// forgotten with the readings when the tracker is zeroed.
+RESIDENT_BSS int32_t yawCarry;
+RESIDENT_BSS int32_t pitchCarry;
 
 namespace {
 
@@ -30,16 +37,38 @@ enum {
 // here has to be placed in the resident part on its own.
 #define INPUT_INLINE static inline __attribute__((always_inline))
 
+// On DOS the one helper both axes call takes its arguments in registers
+// (EAX, EDX, ECX): the smaller call keeps the resident part small.
+#ifdef ZAVI_DOS
+#define CARRYCALL __attribute__((regparm(3)))
+#else
+#define CARRYCALL
+#endif
+
 // a - b, wrapped to 16 bits.
 INPUT_INLINE int32_t Difference16(int16_t a, int16_t b)
 {
     return (int16_t)(a - b);
 }
 
-// v shifted left by count, keeping the low 16 bits.
-INPUT_INLINE int32_t ShiftLeft16(int32_t v, int16_t count)
+// d shifted left by count, plus what carry still holds, as one poll hands
+// it to the game: a total that fits in 16 bits goes whole (so a change
+// with nothing carried comes out as the 16-bit shift gives it), a larger
+// one as 32767 or -32768, with its own sign, and the rest stays in carry
+// for the next polls. d is a 16-bit difference and count at most 7, so
+// the shift fits. A head spun round and round for minutes at a high yaw
+// shift can outrun what the polls hand over; a change that would take the
+// carry past 32 bits is left out rather than wrap it to the other sign.
+static RESIDENT CARRYCALL int32_t Carried(int32_t d, int32_t* carry, uint8_t count)
 {
-    return (int16_t)((uint32_t)(uint16_t)v << (count & 31));
+    int32_t total;
+    if (__builtin_add_overflow((int32_t)((uint32_t)d << count), *carry, &total))
+        total = *carry;
+    int32_t out = total;
+    if ((int16_t)total != total)
+        out = (total >> 31) ^ INT16_MAX;
+    *carry = total - out;
+    return out;
 }
 
 // v shifted right by count, rounding toward minus infinity. For negative
@@ -78,12 +107,15 @@ RESIDENT void GetDeviceInput()
         if (profile.quantiseyaw == 1)
             thisYaw = (int16_t)(thisYaw / YAW_STEP * YAW_STEP);
 
-        // Axis 0: the change in yaw, previous minus current.
+        // Axis 0: the change in yaw, previous minus current. A change
+        // inside the dead band counts as none; what is carried from
+        // earlier polls still goes.
         int32_t yaw = 0;
         if (config.headmoves == 1) {
             int32_t d = Difference16(lastYaw, thisYaw);
-            if (OutsideBand(d, config.headyawthresh))
-                yaw = ShiftLeft16(d, config.headyawdiv);
+            if (!OutsideBand(d, config.headyawthresh))
+                d = 0;
+            yaw = Carried(d, &yawCarry, config.headyawdiv);
         }
         control.axes[0] = yaw;
 
@@ -93,20 +125,23 @@ RESIDENT void GetDeviceInput()
         // Axis 1: the change in pitch, current minus the pitch of the last
         // change that counted, so a slow drift builds up until it passes
         // the dead band. Passing it and ending inside the level band marks
-        // the head back at level for this one poll.
+        // the head back at level for this one poll; what is still carried
+        // of the way there is dropped, the head being at level again.
         if (thisPitch < HEAD_PITCH_LOW)
             thisPitch = HEAD_PITCH_LOW;
         else if (thisPitch > HEAD_PITCH_HIGH)
             thisPitch = HEAD_PITCH_HIGH;
         int32_t d = Difference16(thisPitch, lastPitch);
         if (OutsideBand(d, config.headpitchthresh)) {
-            control.axes[1] = ShiftLeft16(d, config.headpitchdiv);
             if (thisPitch > -config.headpitchthresh && thisPitch < config.headpitchthresh)
                 buttonstate |= SLOT_HEADLEVEL;
             lastPitch = thisPitch;
         } else {
-            control.axes[1] = 0;
+            d = 0;
         }
+        control.axes[1] = Carried(d, &pitchCarry, config.headpitchdiv);
+        if (buttonstate & SLOT_HEADLEVEL)
+            pitchCarry = 0;
 
         lastYaw = thisYaw;
     } else {
@@ -164,4 +199,6 @@ void ResetDeviceInput()
 {
     lastYaw = 0;
     lastPitch = 0;
+    yawCarry = 0;
+    pitchCarry = 0;
 }

@@ -15,7 +15,7 @@
  * its block header, the only allocation the bridge makes. */
     .code16
     .globl STACK_SIZE, STARTUP_STACK_SIZE, HEAP_SIZE
-    .set STACK_SIZE, 252
+    .set STACK_SIZE, 220
     .set STARTUP_STACK_SIZE, 4096
     .set HEAP_SIZE, 2052
 

@@ -209,6 +209,25 @@ class ScriptedMotion:
         before, after = dosrun.lines(files["VEC.TXT"])
         self.assertEqual(after, before, "vectors, PIC mask, UARTs and memory as before")
 
+    def run_on_line(self, line, batch, pose, on_echo):
+        """Runs batch in DOSBox with zavilink sending pose() (degrees) over
+        line, on_echo told of each echo; returns DOSBox's files, zavilink's
+        exit status and what it said."""
+        try:
+            with dosrun.start(self.files(), batch, timeout=TIMEOUT, serial2=line.serial2) as session:
+                options = line.start(session, on_echo)
+                with posefeed.Zavilink(LINK, None, "--quiet", *options) as link:
+                    sender = posefeed.Sender(link.port, pose)
+                    sender.start()
+                    try:
+                        files = session.wait()
+                    finally:
+                        sender.stop()
+                    status, said = link.stop()
+        finally:
+            line.stop()
+        return files, status, said
+
     def scripted_motion(self, line):
         """The scripted motion through zavilink and line (NullModemLine or
         one like it) reaches both programs, and their rows are the replay
@@ -243,19 +262,7 @@ class ScriptedMotion:
             moving = starts and time.monotonic() - starts[-1] or 0.0
             return tuple(f + m for f, m in zip(FACING, posefeed.turn_and_nod(moving)))
 
-        try:
-            with dosrun.start(self.files(), batch, timeout=TIMEOUT, serial2=line.serial2) as session:
-                options = line.start(session, on_echo)
-                with posefeed.Zavilink(LINK, None, "--quiet", *options) as link:
-                    sender = posefeed.Sender(link.port, pose)
-                    sender.start()
-                    try:
-                        files = session.wait()
-                    finally:
-                        sender.stop()
-                    status, said = link.stop()
-        finally:
-            line.stop()
+        files, status, said = self.run_on_line(line, batch, pose, on_echo)
         tap = line.notes
         self.assertIsNone(tap.error)
         self.assertEqual(status, 0, said)
@@ -308,6 +315,47 @@ class ScriptedMotion:
 class Link(ScriptedMotion, unittest.TestCase):
     def test_scripted_motion_reaches_both_programs_as_the_replay_tool_says(self):
         self.scripted_motion(NullModemLine())
+
+    def test_a_brisk_nod_between_two_polls_reaches_the_game_in_full(self):
+        """A 20-degree nod down between two of the game's polls (180 degrees
+        a second against a game that polls 9 times a second), opentrack's
+        format through zavilink, the nullmodem line and ZAVISER to ZAVIFENN
+        and its own INI file: 16 times the change is more than the 16 bits
+        of one poll hold, and the game's pitch axis must still move down
+        only, summing to the whole nod."""
+        line, nod = NullModemLine(), 20.0
+        facing = tuple(posefeed.units(d) for d in FACING)
+        change = posefeed.units(FACING[1] + nod) - facing[1]
+        batch = [line.zaviser + " > LOAD.TXT"]
+        batch += dosrun.status_lines("LINKCHK WAIT 200 6A70 0301 %s > WAIT.TXT"
+                                     % " ".join("%04X" % (v & 0xFFFF) for v in facing))
+        batch += ["KEYFEED ENTER", "ZAVIFENN -launch GAMESIM.COM /N:%d /T:%d > ZAVIFENN.OUT" % (REQUESTS, TICKS),
+                  "ZAVISER /U > U.TXT"]
+        # The wait's reading is the first echo, the game's first request
+        # the second; the head goes down in one step a second after it, so
+        # between two polls, and stays there.
+        started = []
+
+        def on_echo(count):
+            if count == 2:
+                started.append(time.monotonic())
+
+        def pose():
+            down = started and time.monotonic() - started[0] > 1.0
+            return (FACING[0], FACING[1] + (nod if down else 0.0), FACING[2])
+
+        files, status, said = self.run_on_line(line, batch, pose, on_echo)
+        self.assertEqual(status, 0, said)
+        self.assertEqual(dosrun.statuses(files), [0])
+        self.assertEqual(dosrun.text(files.get("U.TXT", b"")), "ZAVISER removed.\n")
+        game = dosrun.text(files["GAME.CSV"])
+        pitch = [r[2] for r in rows(game)]
+        self.assertEqual(len(pitch), REQUESTS, game)
+        self.assertTrue(started and pitch[0] == 0 and pitch[-1] == 0, game)
+        # zavifenn.ini's headpitchsense 4: 16 times the change, past 16 bits.
+        self.assertGreater(change * 16, 32767)
+        self.assertEqual([p for p in pitch if p < 0], [], "the view went up for a nod down: " + game)
+        self.assertEqual(sum(pitch), change * 16, game)
 
     def test_zavilink_killed_and_started_again_while_the_game_runs(self):
         requests = 60     # 6.6 s

@@ -157,7 +157,8 @@ const std::vector<TRANSLATECASE> cases = {
          {Yaw(31000), {4537, 0, 0, 0, 0, 0}, 0x80},
      }},
     // Dead band 10, shift 2. lastYaw follows every poll, inside the band
-    // too. Last poll: 21 - -8192 = 8213, x4 = 32852, wraps to -32684.
+    // too. 21 - -8192 = 8213, x4 = 32852: past 16 bits, so 32767 now and
+    // 85 on the next poll, whose own change (0) is inside the band.
     {"YawDeadBandAndShift",
      'B',
      {{&config.headyawthresh, 10}, {&config.headyawdiv, 2}},
@@ -166,16 +167,58 @@ const std::vector<TRANSLATECASE> cases = {
          {Yaw(10), {0, 0, 0, 0, 0, 0}, 0x80},    // -10: not below -10
          {Yaw(21), {-44, 0, 0, 0, 0, 0}, 0x80},  // -11 x4
          {Yaw(21), {0, 0, 0, 0, 0, 0}, 0x80},
-         {Yaw(-8192), {-32684, 0, 0, 0, 0, 0}, 0x80},
+         {Yaw(-8192), {32767, 0, 0, 0, 0, 0}, 0x80},
+         {Yaw(-8192), {85, 0, 0, 0, 0, 0}, 0x80},
+         {Yaw(-8192), {0, 0, 0, 0, 0, 0}, 0x80},
      }},
-    // Shift 4: 3000 x16 = 48000 -> -17536; then -4000 x16 = -64000 -> 1536.
-    {"PitchChangeWrapsAfterShift",
+    // Shift 2, the head crossing the half turn: 32000 - -32000 wraps to
+    // -1536 (a small turn on), x4 = -6144; it is not carried.
+    {"YawShiftedAcrossTheHalfTurn",
+     'B',
+     {{&config.headyawdiv, 2}},
+     {},
+     {
+         {Yaw(8000), {-32000, 0, 0, 0, 0, 0}, 0x80},
+         {Yaw(16000), {-32000, 0, 0, 0, 0, 0}, 0x80},
+         {Yaw(24000), {-32000, 0, 0, 0, 0, 0}, 0x80},
+         {Yaw(32000), {-32000, 0, 0, 0, 0, 0}, 0x80},
+         {Yaw(-32000), {-6144, 0, 0, 0, 0, 0}, 0x80},
+         {Yaw(-32000), {0, 0, 0, 0, 0, 0}, 0x80},
+     }},
+    // Shift 4: 3000 x16 = 48000, past 16 bits: 32767 now, 15233 carried.
+    // Then -4000 x16 = -64000, + 15233 = -48767: -32768 now, -15999
+    // carried and handed over on the next poll. The sum is -1000 x16.
+    {"PitchChangeCarriedPastSixteenBits",
      'A',
      {},
      {},
      {
-         {Pitch(3000), {0, -17536, 0, 0, 0, 0}, 0x80},
-         {Pitch(-1000), {0, 1536, 0, 0, 0, 0}, 0x80},
+         {Pitch(3000), {0, 32767, 0, 0, 0, 0}, 0x80},
+         {Pitch(-1000), {0, -32768, 0, 0, 0, 0}, 0x80},
+         {Pitch(-1000), {0, -15999, 0, 0, 0, 0}, 0x80},
+         {Pitch(-1000), {0, 0, 0, 0, 0, 0}, 0x80},
+     }},
+    // 4700 x16 = 75200: 32767, 32767, 9666. Back to level at once: -75200
+    // + 9666 = -65534, so -32768 with the head-level bit, and the rest is
+    // dropped: the game centres the view on that bit.
+    {"HeadLevelDropsTheCarry",
+     'B',
+     {},
+     {},
+     {
+         {Pitch(4700), {0, 32767, 0, 0, 0, 0}, 0x80},
+         {Pitch(4700), {0, 32767, 0, 0, 0, 0}, 0x80},
+         {Pitch(0), {0, -32768, 0, 0, 0, 0}, 0x180},
+         {Pitch(0), {0, 0, 0, 0, 0, 0}, 0x80},
+     }},
+    // Zeroing (a new run) forgets what was carried: 42433 of the 75200.
+    {"ResetForgetsTheCarry",
+     'A',
+     {{&config.headyawdiv, 7}},
+     {},
+     {
+         {{-1000, 4700, 0, 0, 0, 0}, {32767, 32767, 0, 0, 0, 0}, 0x80},  // 960 x128
+         {Pitch(0), {0, 0, 0, 0, 0, 0}, 0x80, 1},
      }},
     // Unshifted: 6000 is used as 4700, -6000 as -4500 (-4500 - 4700), and
     // the clamped value is what the next poll compares against.

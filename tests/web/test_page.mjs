@@ -47,13 +47,18 @@ function Same(view, row) {
     return view.axes.every((value, i) => value === row.axes[i]) && view.buttonstate === row.buttonstate;
 }
 
+// A head change too large for one request reaches the game over the next
+// ones; the largest (a half turn at sensitivity 7) takes 128 of them.
+const SETTLED_REQUESTS = 130;
+
 // The view settles on what the game gets for the pose the page sent last,
-// held: the replay tool's second request of two on that reading.
+// held: the replay tool's last request of enough on that reading for all
+// of a move to have reached the game.
 async function Settles(page, what) {
     await Sleep(100);
     const words = await driver.SentWords(page);
     assert.ok(words, what + ": the page has sent no pose");
-    const held = driver.Replay(await Profile(page), await Ini(page), [words, words])[1];
+    const held = driver.Replay(await Profile(page), await Ini(page), Array(SETTLED_REQUESTS).fill(words)).at(-1);
     const view = await driver.WaitForView(page, (v) => Same(v, held));
     assert.ok(view, `${what}: for the pose ${words.join(" ")} the game should get ${JSON.stringify(held)}, ` +
               `the view shows ${JSON.stringify(await driver.View(page))}`);
