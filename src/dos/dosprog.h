@@ -24,8 +24,7 @@ int WriteRaw(int handle, const void* data, unsigned n);
 void FilePrint(int handle, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // ---- memory --------------------------------------------------------------
-// (Reads: PeekFarByte and PeekFarWord of dos.h.)
-void SetFarByte(uint16_t segment, uint16_t offset, uint8_t value);
+// (PeekFarByte, PeekFarWord and SetFarByte are in dos.h.)
 void SetFarWord(uint16_t segment, uint16_t offset, uint16_t value);
 void ReadFar(uint16_t segment, uint16_t offset, void* to, unsigned n);
 // Gives a memory block back to DOS (INT 21h AH=49h); returns 0, or -1.
