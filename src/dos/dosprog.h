@@ -48,6 +48,11 @@ uint16_t FirstMemoryBlock();
 // call fail. Its handlers are in the start-up half (dos_break.S).
 extern "C" void TakeBreakAndErrorsAtStartup();
 extern "C" volatile uint8_t breakSeen;
+// 1 when a Ctrl-C or Ctrl-Break has come, for a program that waits with
+// INT 23h taken and reads no keys: noted in breakSeen, or still waiting in
+// the keyboard buffer, where it is taken out. Other keys stay there for
+// the next program.
+int BreakTyped();
 
 // ---- interrupts ----------------------------------------------------------
 // Interrupts off; returns the flags to give back to RestoreFlags, so that

@@ -27,8 +27,9 @@
 // resident; 6 it cannot be removed (a vector taken after it); 7 unhooked,
 // but DOS did not take its memory back; 8 frames come, but the sender gets
 // no poses; 9 the poses are all exactly 0; 10 the line changes bytes; 11
-// the frames are of another version. /WAIT and /S end with 0, or 4 or 8
-// to 11 when no live poses come, each with its own line.
+// the frames are of another version; 12 /WAIT was stopped by Ctrl-C or
+// Ctrl-Break. /WAIT and /S end with 0, or 4 or 8 to 11 when no live poses
+// come, each with its own line.
 #include "console.h"
 #include "dos.h"
 #include "linkfeed.h"
@@ -65,6 +66,7 @@ enum {
     EXIT_ZEROS = 9,
     EXIT_DAMAGED = 10,
     EXIT_OTHER_VERSION = 11,
+    EXIT_STOPPED = 12,
     DRIVER_VECTOR = 0x33,
     LOWEST_COM = 1,
     HIGHEST_COM = 4,
@@ -134,7 +136,7 @@ constexpr char usage[] = "usage: ZAVISER [/COM:n] [/PORT:hhh] [/IRQ:n] [/BAUD:n]
                          "  /NOFIFO    the UART's FIFO stays off\n"
                          "Exit status: 0 done, 1 already resident, 2 bad command line, 3 no serial port,\n"
                          "4 no frames, 5 not resident, 6 cannot be removed, 7 memory not given back,\n"
-                         "8 no poses, 9 poses all 0, 10 the line changes bytes, 11 another version.\n"
+                         "8 no poses, 9 poses all 0, 10 line changes bytes, 11 another version, 12 break.\n"
                          "ZAVISER " ZAVI_VERSION "\n";
 // It names the limits and defaults the switches are read with.
 static_assert(NamesNumbers(usage, 10, DEFAULT_WAIT, LOWEST_COM, HIGHEST_COM, DEFAULT_COM, LOWEST_IRQ, HIGHEST_IRQ) &&
@@ -641,6 +643,9 @@ int WaitForPoses(const char* value)
         PrintOut(NAMING("ZAVISER: bad time %s (1 to 3600 seconds)\n", 1, LONGEST_WAIT), value);
         return EXIT_USAGE;
     }
+    // A Ctrl-C or Ctrl-Break ends the wait with a status of its own, one
+    // that a batch file does not take for live poses.
+    TakeBreakAndErrorsAtStartup();
     LINKSTATE state;
     uint16_t segment = OpenResident(&state);
     if (!segment)
@@ -663,6 +668,10 @@ int WaitForPoses(const char* value)
             break;
         if (passed >= ticks)
             break;
+        if (BreakTyped()) {
+            PrintOut(" stopped by Ctrl-Break.\n");
+            return EXIT_STOPPED;
+        }
         WaitForInterrupt();
         uint16_t now = TickWord();
         passed += TicksBetween(last, now);

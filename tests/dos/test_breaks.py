@@ -253,6 +253,22 @@ class BreakTest(unittest.TestCase):
         self.assertNotEqual(loaded[0x0B], probes(out, "BEFORE.TXT")[0][1][0x0B], "IRQ 3 hooked")
         self.given_back(out)
 
+    def test_break_ends_a_wait_for_poses(self):
+        # ZAVISER /WAIT with no frames coming: a Ctrl-Break or Ctrl-C ends
+        # it at once with its own status, which a batch's IF ERRORLEVEL 4
+        # takes for a failure, and its own line.
+        for key in ("ctrl-pause", "ctrl-c"):
+            with self.subTest(key=key):
+                batch = ["ZAVISER > NUL", "PROBE BEFORE.TXT"]
+                batch += dosrun.status_lines("ZAVISER /WAIT:20 > COM1")
+                batch += ["PROBE AFTER.TXT", "ZAVISER /U > NUL"]
+                out, com1 = scenario(batch, [("waiting for poses on COM2...", key)],
+                                     serial={"serial2": "null"})
+                self.assertEqual(dosrun.statuses(out), [12])
+                # (COM1's text ends before the newline of its last line.)
+                self.assertEqual(com1, "ZAVISER: waiting for poses on COM2... stopped by Ctrl-Break.")
+                self.given_back(out)
+
     def test_break_in_the_middle_of_a_removal(self):
         # The removal runs to its end: the driver is gone, its vectors and
         # its memory given back, and it says so.

@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
 
 TIMEOUT = 60
-TOOLS = ("ZAVISER.COM", "TRACKSIM.COM", "LINKCHK.COM")
+TOOLS = ("ZAVISER.COM", "TRACKSIM.COM", "LINKCHK.COM", "KEYFEED.COM")
 LIVE, PUCK, ZEROS, PROBE, REPORT, SERVED, LOADED = 0x01, 0x02, 0x04, 0x08, 0x80, 0x40, 0x20
 POSE_FLAGS = LIVE | PUCK | ZEROS | PROBE
 VERSION = 2
@@ -383,10 +383,13 @@ class Readings(unittest.TestCase):
 
     def test_wait_for_live_poses(self):
         # Before the bridge, a batch file can wait for the poses: nothing
-        # resident, nothing in time, then live once frames come; a bad
-        # time is refused.
+        # resident, nothing in time, a Ctrl-C or Ctrl-Break typed (DOSBox
+        # raises no INT 23h: the key waits in the buffer), then live once
+        # frames come; a bad time is refused.
         batch = dosrun.status_lines("ZAVISER /WAIT:1 > W0.TXT")
         batch += ["ZAVISER > LOAD.TXT"]
+        for key in ("CTRLC", "=0000"):
+            batch += dosrun.status_lines("KEYFEED %s /RUN ZAVISER.COM /WAIT:20 > B%s.TXT" % (key, key[-1]))
         batch += dosrun.status_lines("ZAVISER /WAIT:1 > W1.TXT")
         batch += ["ECHO go> GO.TXT"]
         batch += dosrun.status_lines("ZAVISER /WAIT > W2.TXT")
@@ -398,8 +401,10 @@ class Readings(unittest.TestCase):
             feeder.pose = (10, 20, 30, (0, 0, 0), LIVE)
 
         files, _ = feed(batch, script)
-        self.assertEqual(dosrun.statuses(files), [5, 4, 0, 2])
+        self.assertEqual(dosrun.statuses(files), [5, 12, 12, 4, 0, 2])
         self.assertEqual(output(files, "W0.TXT"), "ZAVISER is not resident.\n")
+        for name in ("BC.TXT", "B0.TXT"):
+            self.assertEqual(output(files, name), "ZAVISER: waiting for poses on COM2... stopped by Ctrl-Break.\n")
         self.assertEqual(output(files, "W1.TXT"),
                          "ZAVISER: waiting for poses on COM2... no frames in 1 s: is zavilink running, and "
                          "does DOSBox's configuration have serial2=nullmodem port:7333 transparent:1 (or "
