@@ -220,7 +220,7 @@ def feed(batch, script, extra=None, com=2):
 
 
 def output(files, name):
-    return dosrun.text(files.get(name, b"<missing>"))
+    return dosrun.said(files.get(name, b"<missing>"))
 
 
 def wait(ticks, ax, bx, *expected):
