@@ -381,6 +381,28 @@ class Readings(unittest.TestCase):
         self.assertEqual(dosrun.statuses(files, "W.TXT"), [0])
         self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
 
+    def test_the_widest_lines_fit_the_screen(self):
+        # The description at its widest (a port by address, an IRQ of two
+        # digits, the FIFO off, the highest rate and identifier, code 91h
+        # changing AX), the warning of a rate too fast without a FIFO, and
+        # the lines that carry it: output() fails on a line wider than 79
+        # columns.
+        batch = ["ZAVISER /PORT:2F8 /IRQ:10 /NOFIFO /CHANGE91 /ID:70 > L.TXT", "ZAVISER > R.TXT",
+                 "ZAVISER /S > S.TXT", "ZAVISER /WAIT:1 > W.TXT", "ZAVISER /U > U.TXT"]
+        files, _ = feed(batch, lambda session, feeder: None)
+        described = "port 2f8h (IRQ 10, 16550A, FIFO off, 115200 baud), ID 70h, code 91h changes AX, echo off"
+        self.assertEqual(output(files, "L.TXT"),
+                         "ZAVISER: warning: without a FIFO every byte must be read within 87 us at 115200 "
+                         "baud; on a slow PC use /BAUD:19200 or less.\n"
+                         "ZAVISER installed on %s, 1504 bytes resident.\n" % described)
+        self.assertEqual(output(files, "R.TXT"), "ZAVISER is already resident on %s: nothing changed.\n"
+                         % described)
+        self.assertTrue(output(files, "S.TXT").startswith("ZAVISER on %s.\n" % described))
+        self.assertEqual(output(files, "W.TXT"),
+                         "ZAVISER: waiting for poses on port 2f8h... no frames in 1 s: is zavilink running, "
+                         "and are the cable, the address and the IRQ right?\n")
+        self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
+
     def test_wait_for_live_poses(self):
         # Before the bridge, a batch file can wait for the poses: nothing
         # resident, nothing in time, a Ctrl-C or Ctrl-Break typed (DOSBox
