@@ -19,6 +19,14 @@ static inline uint16_t PeekFarWord(uint16_t segment, uint16_t offset)
     return value;
 }
 
+static inline void SetFarByte(uint16_t segment, uint16_t offset, uint8_t value)
+{
+    __asm__ volatile("pushw %%fs\n\tmov %w0, %%fs\n\tmovb %2, %%fs:(%w1)\n\tpopw %%fs"
+                     :
+                     : "r"(segment), "b"(offset), "q"(value)
+                     : "memory");
+}
+
 static inline uint16_t CodeSegment()
 {
     uint16_t segment;

@@ -5,14 +5,6 @@
 #include "console.h"
 #include "platform.h"
 
-void SetFarByte(uint16_t segment, uint16_t offset, uint8_t value)
-{
-    __asm__ volatile("pushw %%fs\n\tmov %w0, %%fs\n\tmovb %2, %%fs:(%w1)\n\tpopw %%fs"
-                     :
-                     : "r"(segment), "b"(offset), "q"(value)
-                     : "memory");
-}
-
 void SetFarWord(uint16_t segment, uint16_t offset, uint16_t value)
 {
     __asm__ volatile("pushw %%fs\n\tmov %w0, %%fs\n\tmovw %2, %%fs:(%w1)\n\tpopw %%fs"

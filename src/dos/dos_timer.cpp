@@ -1,4 +1,4 @@
-// The DOS programs' timer helpers; see dosprog.h.
+// The DOS programs' timer and waiting helpers; see dosprog.h.
 #include "dos.h"
 #include "dosprog.h"
 #include "console.h"
@@ -25,4 +25,25 @@ uint16_t TicksBetween(uint16_t last, uint16_t now)
 void WaitForInterrupt()
 {
     __asm__ volatile("sti\n\thlt" : : : "memory");
+}
+
+int BreakTyped()
+{
+    // A Ctrl-C waits in the keyboard buffer as code 3, a Ctrl-Break as
+    // 0000h (INT 16h AH=01h looks at the next key without taking it); it
+    // is looked for first, as DOSBox's console takes a 0000h out of the
+    // buffer when asked for its status.
+    uint16_t ax = 0x0100;
+    uint8_t none;
+    __asm__ volatile("int $0x16\n\tsetz %1" : "+a"(ax), "=qm"(none) : : "memory", "cc");
+    if (!none && (ax == 0 || (ax & 0xFF) == 3)) {
+        ax = 0x0000;
+        __asm__ volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
+        return 1;
+    }
+    // INT 21h AH=0Bh checks for a break even with BREAK OFF: a kernel that
+    // has taken the key itself raises INT 23h for it here.
+    ax = 0x0B00;
+    __asm__ volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
+    return breakSeen;
 }

@@ -24,8 +24,7 @@ int WriteRaw(int handle, const void* data, unsigned n);
 void FilePrint(int handle, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // ---- memory --------------------------------------------------------------
-// (Reads: PeekFarByte and PeekFarWord of dos.h.)
-void SetFarByte(uint16_t segment, uint16_t offset, uint8_t value);
+// (PeekFarByte, PeekFarWord and SetFarByte are in dos.h.)
 void SetFarWord(uint16_t segment, uint16_t offset, uint16_t value);
 void ReadFar(uint16_t segment, uint16_t offset, void* to, unsigned n);
 // Gives a memory block back to DOS (INT 21h AH=49h); returns 0, or -1.
@@ -49,6 +48,11 @@ uint16_t FirstMemoryBlock();
 // call fail. Its handlers are in the start-up half (dos_break.S).
 extern "C" void TakeBreakAndErrorsAtStartup();
 extern "C" volatile uint8_t breakSeen;
+// 1 when a Ctrl-C or Ctrl-Break has come, for a program that waits with
+// INT 23h taken and reads no keys: noted in breakSeen, or still waiting in
+// the keyboard buffer, where it is taken out. Other keys stay there for
+// the next program.
+int BreakTyped();
 
 // ---- interrupts ----------------------------------------------------------
 // Interrupts off; returns the flags to give back to RestoreFlags, so that

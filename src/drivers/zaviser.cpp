@@ -27,8 +27,9 @@
 // resident; 6 it cannot be removed (a vector taken after it); 7 unhooked,
 // but DOS did not take its memory back; 8 frames come, but the sender gets
 // no poses; 9 the poses are all exactly 0; 10 the line changes bytes; 11
-// the frames are of another version. /WAIT and /S end with 0, or 4 or 8
-// to 11 when no live poses come, each with its own line.
+// the frames are of another version; 12 /WAIT was stopped by Ctrl-C or
+// Ctrl-Break. /WAIT and /S end with 0, or 4 or 8 to 11 when no live poses
+// come, each with its own line.
 #include "console.h"
 #include "dos.h"
 #include "linkfeed.h"
@@ -65,6 +66,7 @@ enum {
     EXIT_ZEROS = 9,
     EXIT_DAMAGED = 10,
     EXIT_OTHER_VERSION = 11,
+    EXIT_STOPPED = 12,
     DRIVER_VECTOR = 0x33,
     LOWEST_COM = 1,
     HIGHEST_COM = 4,
@@ -134,7 +136,7 @@ constexpr char usage[] = "usage: ZAVISER [/COM:n] [/PORT:hhh] [/IRQ:n] [/BAUD:n]
                          "  /NOFIFO    the UART's FIFO stays off\n"
                          "Exit status: 0 done, 1 already resident, 2 bad command line, 3 no serial port,\n"
                          "4 no frames, 5 not resident, 6 cannot be removed, 7 memory not given back,\n"
-                         "8 no poses, 9 poses all 0, 10 the line changes bytes, 11 another version.\n"
+                         "8 no poses, 9 poses all 0, 10 line changes bytes, 11 another version, 12 break.\n"
                          "ZAVISER " ZAVI_VERSION "\n";
 // It names the limits and defaults the switches are read with.
 static_assert(NamesNumbers(usage, 10, DEFAULT_WAIT, LOWEST_COM, HIGHEST_COM, DEFAULT_COM, LOWEST_IRQ, HIGHEST_IRQ) &&
@@ -238,7 +240,7 @@ void Describe(const LINKSTATE* state)
     const char* fifo = state->txBurst > 1                          ? "FIFO on"
                        : kind == UART_16550 || kind == UART_16550A ? "FIFO off"
                                                                    : "no FIFO";
-    PrintOut("IRQ %u, %s, %s, %lu baud), ID %xh, code 91h %s, echo %s", state->irq, UartName(kind), fifo,
+    PrintOut("IRQ %u, %s, %s, %lu baud),\n  ID %xh, code 91h %s, echo %s", state->irq, UartName(kind), fifo,
              (unsigned long)(BAUD_BASE / state->divisor), state->id, state->change91 ? "changes AX" : "leaves AX",
              state->echo ? "on" : "off");
 }
@@ -398,12 +400,12 @@ void SaveWhatWasThere(LINKSTATE* state)
 void WarnAboutLine(const LINKSTATE* state, uint32_t baud)
 {
     if (!(state->oldMasked & 1))
-        PrintOut("ZAVISER: warning: IRQ %u is in use already (unmasked at the PIC); if another card "
-                 "raises it, the line will not be read.\n",
+        PrintOut("ZAVISER: warning: IRQ %u is in use already (unmasked at the PIC); if another\n"
+                 "  card raises it, the line will not be read.\n",
                  state->irq);
     if (state->txBurst == 1 && baud > NO_FIFO_SAFE_BAUD)
-        PrintOut("ZAVISER: warning: without a FIFO every byte must be read within %lu us at %lu baud; on "
-                 "a slow PC use /BAUD:19200 or less.\n",
+        PrintOut("ZAVISER: warning: without a FIFO every byte must be read\n"
+                 "  within %lu us at %lu baud; on a slow PC use /BAUD:19200 or less.\n",
                  (unsigned long)((10000000 + baud / 2) / baud), (unsigned long)baud);
 }
 
@@ -456,7 +458,7 @@ int Install(int argc, char** argv)
     if (resident) {
         LINKSTATE state;
         ReadResidentState(resident, &state);
-        PrintOut("ZAVISER is already resident on ");
+        PrintOut("ZAVISER is already resident on\n  ");
         Describe(&state);
         PrintOut(": nothing changed.\n");
         return EXIT_RESIDENT;
@@ -518,13 +520,13 @@ int Remove()
     if (!segment)
         return EXIT_NOT_RESIDENT;
     if (GetVector(DRIVER_VECTOR) != FarAddress(segment, &LinkDriver)) {
-        PrintOut("ZAVISER cannot be removed: INT 33h was hooked after it; remove that "
-                 "program first.\n");
+        PrintOut("ZAVISER cannot be removed: INT 33h was hooked after it;\n"
+                 "  remove that program first.\n");
         return EXIT_HOOKED;
     }
     if (GetVector(state.irqVector) != FarAddress(segment, &LinkIrq)) {
-        PrintOut("ZAVISER cannot be removed: the IRQ %u vector (%02xh) was taken after it; "
-                 "remove that program first.\n",
+        PrintOut("ZAVISER cannot be removed: the IRQ %u vector (%02xh) was taken after it;\n"
+                 "  remove that program first.\n",
                  state.irq, state.irqVector);
         return EXIT_HOOKED;
     }
@@ -564,8 +566,8 @@ void CheckReach(uint16_t segment, const LINKSTATE* before)
     LINKSTATE after;
     ReadResidentState(segment, &after);
     if ((uint16_t)(after.calls - before->calls) != 1)
-        PrintOut("INT 33h: calls under ID %xh do not reach ZAVISER: a driver loaded after it takes "
-                 "them. Load the mouse driver first, then ZAVISER.\n",
+        PrintOut("INT 33h: calls under ID %xh do not reach ZAVISER: a driver loaded after it\n"
+                 "  takes them. Load the mouse driver first, then ZAVISER.\n",
                  before->id);
     else if (GetVector(DRIVER_VECTOR) != FarAddress(segment, &LinkDriver))
         PrintOut("INT 33h: calls under ID %xh reach ZAVISER through a driver loaded after it.\n", before->id);
@@ -601,33 +603,33 @@ void SayCause(LINKCAUSE cause, const LINKSTATE* state, uint32_t seconds)
         PrintOut("no frames");
         if (seconds)
             PrintOut(" in %lu s", (unsigned long)seconds);
-        PrintOut(": is zavilink running, and ");
+        PrintOut(":\n  is zavilink running, and ");
         if (state->com)
-            PrintOut("does DOSBox's configuration have serial%u=nullmodem port:7333 transparent:1 (or on a "
-                     "PC, the cable in COM%u)?\n",
+            PrintOut("does DOSBox's configuration have\n"
+                     "  serial%u=nullmodem port:7333 transparent:1 (or on a PC, the cable in COM%u)?\n",
                      state->com, state->com);
         else
             PrintOut("are the cable, the address and the IRQ right?\n");
         break;
     case CAUSE_NO_POSES:
-        PrintOut("connected to zavilink, but zavilink gets no poses: start opentrack's output to UDP "
-                 "port 4242.\n");
+        PrintOut("connected to zavilink, but\n"
+                 "  zavilink gets no poses: start opentrack's output to UDP port 4242.\n");
         break;
     case CAUSE_ZEROS:
-        PrintOut("poses are all exactly zero: the tracker is not tracking (is opentrack's input "
-                 "started, the camera on?).\n");
+        PrintOut("poses are all exactly zero:\n"
+                 "  the tracker is not tracking (is opentrack's input started, the camera on?).\n");
         break;
     case CAUSE_DAMAGED:
-        PrintOut("the line changes bytes (%u%% of them are in no valid frame): ", LostPercent(state));
+        PrintOut("the line changes bytes\n  (%u%% of them are in no valid frame): ", LostPercent(state));
         if (state->com)
-            PrintOut("add transparent:1 to DOSBox's serial%u= line (on a PC, check the cable and the "
-                     "rate).\n",
+            PrintOut("add transparent:1 to DOSBox's\n"
+                     "  serial%u= line (on a PC, check the cable and the rate).\n",
                      state->com);
         else
             PrintOut("check the cable and the rate.\n");
         break;
     case CAUSE_OTHER_VERSION:
-        PrintOut("frames of another version: use the zavilink and ZAVISER.COM of one release.\n");
+        PrintOut("frames of another version:\n  use the zavilink and ZAVISER.COM of one release.\n");
         break;
     }
 }
@@ -641,6 +643,9 @@ int WaitForPoses(const char* value)
         PrintOut(NAMING("ZAVISER: bad time %s (1 to 3600 seconds)\n", 1, LONGEST_WAIT), value);
         return EXIT_USAGE;
     }
+    // A Ctrl-C or Ctrl-Break ends the wait with a status of its own, one
+    // that a batch file does not take for live poses.
+    TakeBreakAndErrorsAtStartup();
     LINKSTATE state;
     uint16_t segment = OpenResident(&state);
     if (!segment)
@@ -663,6 +668,10 @@ int WaitForPoses(const char* value)
             break;
         if (passed >= ticks)
             break;
+        if (BreakTyped()) {
+            PrintOut(" stopped by Ctrl-Break.\n");
+            return EXIT_STOPPED;
+        }
         WaitForInterrupt();
         uint16_t now = TickWord();
         passed += TicksBetween(last, now);
@@ -682,10 +691,10 @@ int ShowState()
     uint32_t now = TickCount();
     PrintOut("ZAVISER on ");
     Describe(&state);
-    PrintOut(".\nFrames: %lu accepted, %lu rejected, %lu of another version; noise bytes: %lu.\n",
+    PrintOut(".\nFrames: %lu accepted, %lu rejected,\n  %lu of another version; noise bytes: %lu.\n",
              (unsigned long)state.accepted, (unsigned long)(state.decoder.damaged + state.rejected),
              (unsigned long)state.decoder.otherVersion, (unsigned long)state.decoder.noise);
-    PrintOut("Line: %lu interrupts, %lu bytes; errors: %u overrun, %u parity, %u framing, %u break.\n",
+    PrintOut("Line: %lu interrupts, %lu bytes;\n  errors: %u overrun, %u parity, %u framing, %u break.\n",
              (unsigned long)state.interrupts, (unsigned long)state.bytes, state.overruns, state.parityErrors,
              state.framingErrors, state.breaks);
     CheckReach(segment, &state);
@@ -714,7 +723,7 @@ int ShowState()
     }
     if (state.zero == ZERO_PENDING)
         PrintOut("Zero: zero pending, the first live pose becomes the zero.\n");
-    PrintOut("Readings: yaw %d, pitch %d, roll %d; puck pitch %d, roll %d, buttons %u.\n",
+    PrintOut("Readings: yaw %d, pitch %d, roll %d;\n  puck pitch %d, roll %d, buttons %u.\n",
              (int16_t)(state.newest.yaw - state.zeroYaw), (int16_t)(state.newest.pitch - state.zeroPitch),
              (int16_t)(state.newest.roll - state.zeroRoll), state.newest.puckPitch, state.newest.puckRoll,
              state.newest.buttons);

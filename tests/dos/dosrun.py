@@ -7,6 +7,7 @@ recovered inside the batch with an ERRORLEVEL ladder: `status("X")` gives
 batch lines that run a command and append its status to STATUS.TXT.
 """
 import os
+import re
 import shutil
 import signal
 import socket
@@ -311,6 +312,24 @@ def finish(process, timeout=10):
 def text(data):
     """DOS text as a Python string with LF line ends."""
     return data.decode("latin-1").replace("\r\n", "\n")
+
+
+# The widest line a DOS program of the project prints: one column short of
+# the screen, so that the cursor does not wrap to the next line.
+SCREEN_COLUMNS = 79
+
+
+def said(data):
+    """What a DOS program printed (its redirected output), each message as
+    one line: a message the program breaks between words to fit the
+    screen goes on in lines indented two blanks, which are joined to the
+    line before with one blank. Fails (AssertionError) when any line is
+    wider than the screen."""
+    out = text(data)
+    wide = [line for line in out.split("\n") if len(line) > SCREEN_COLUMNS]
+    if wide:
+        raise AssertionError("wider than %d columns: %r" % (SCREEN_COLUMNS, wide))
+    return re.sub(r"\n  (?=\S)", " ", out)
 
 
 # ---- helpers for the emulator tests ------------------------------------------

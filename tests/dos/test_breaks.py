@@ -32,6 +32,23 @@ END = "==end=="
 # error: the run stands still there, so a case that comes to one has
 # failed.
 PROMPTS = ("Terminate batch file", "(A)bort, (I)gnore, (R)etry, (F)ail?")
+# The vector warning, which comes when 60h-66h are all taken (PROBE /SET:
+# taken here by the BIOS reset entry, a far jump; two lines, a command
+# tail holding 127 characters at most).
+TAKE_VECTORS = ["PROBE SET.TXT" + "".join(" /SET:%02x=F000:FFF0" % v for v in vectors)
+                for vectors in (range(0x60, 0x64), range(0x64, 0x67))]
+WARNING = ("Warning: no free interrupt vectors were found between 0x60 and 0x65.\n"
+           "You can specify a vector in the INI file with the vector = ?? command.\n"
+           "Press a key to continue.\n")
+DEFAULT_VECTOR = "Using default vector 0x66\n"
+
+
+class Waited:
+    """A key typed seconds after the one before, while the prompt that
+    ends the text on COM1 must still be waiting for it."""
+
+    def __init__(self, seconds, prompt, key="x"):
+        self.seconds, self.prompt, self.key = seconds, prompt, key
 
 
 def game_ini(args):
@@ -113,7 +130,12 @@ def scenario(batch, keys=(), files=None, drive_b=None, serial=None):
                          drive_b=drive_b, serial=serial) as machine:
         at = 0
         for wait, key in keys:
-            if isinstance(wait, str):
+            if isinstance(wait, Waited):
+                time.sleep(wait.seconds)
+                said = dosrun.text(machine.com1_text().encode("latin-1"))
+                if not said.endswith(wait.prompt):
+                    raise dosrun.DosRunError("%r passed without a key: %r" % (wait.prompt, said))
+            elif isinstance(wait, str):
                 at = machine.wait_for_com1(wait, at)
                 if at is None:
                     raise dosrun.DosRunError("%r never came on COM1: %r" % (wait, machine.com1_text()))
@@ -175,6 +197,45 @@ class BreakTest(unittest.TestCase):
                     self.assertTrue(game(out), sorted(out))
                 self.given_back(out)
 
+    def test_one_break_is_one_key(self):
+        # A Ctrl-Break comes as a key code and as the kernel's INT 23h, the
+        # latter at the next line printed: both are one key, which answers
+        # the prompt it was typed at and no other. The next prompt still
+        # waits 4 s later, and takes the key typed then.
+        pause = b"pause Ready.\r\n" + game_ini(SHORT_GAME)
+        debug = DEBUG + game_ini(SHORT_GAME)
+        debug_said = debug_lines(SHORT_GAME) + FACING
+        warned = bridge_run("ZAVIFENN > COM1", debug)
+        warned = (TAKE_VECTORS + warned[0], warned[1])
+        later = bridge_run("ZAVIFENN > COM1", debug)
+        later = (later[0] + dosrun.status_lines("ZAVIFENN PLAIN.INI > COM1"),
+                 dict(later[1], **{"PLAIN.INI": game_ini(SHORT_GAME)}))
+        # (case, batch and INI file, keys, statuses, COM1)
+        cases = [
+            ("at the INI's pause, then the facing prompt", bridge_run("ZAVIFENN > COM1", pause),
+             [("Ready.", "ctrl-pause"), (Waited(4, FACING), "x")], [0], "Ready.\n" + FACING),
+            ("at the facing prompt, then the debug prompt", bridge_run("ZAVIFENN > COM1", debug),
+             [("Press any key", "ctrl-pause"), (Waited(4, LAUNCH), "x")], [0],
+             debug_said + launch_prompt(SHORT_GAME)),
+            ("at the facing prompt, then the vector warning", warned,
+             [("Press any key", "ctrl-pause"), (Waited(4, WARNING), "x"), ("continue...", "x")],
+             [0], debug_said + WARNING + DEFAULT_VECTOR + launch_prompt(SHORT_GAME)),
+            ("at the vector warning, then the debug prompt", warned,
+             [("Press any key", "x"), ("Press a key", "ctrl-pause"), (Waited(4, LAUNCH), "x")],
+             [0], debug_said + WARNING + DEFAULT_VECTOR + launch_prompt(SHORT_GAME)),
+            ("at the debug prompt, then the next run's facing prompt", later,
+             [("Press any key", "x"), ("continue...", "ctrl-pause"), (Waited(4, FACING), "x")],
+             [0, 0], debug_said + launch_prompt(SHORT_GAME) + "\n" + FACING),
+        ]
+        for name, (batch, files), keys, status, said in cases:
+            with self.subTest(case=name):
+                out, com1 = scenario(batch, keys, files)
+                self.assertEqual(dosrun.statuses(out), status)
+                self.assertEqual(com1, said % dosrun.fields(out.get("GAME.TXT", b"")).get("address")
+                                 if "%s" in said else said)
+                self.assertIn("GAME.REG", out)
+                self.given_back(out)
+
     def test_driver_install_and_removal(self):
         # BREAK OFF: the kernel looks for Ctrl-C on console output only (and
         # KEYFEED's own start of the program does not find it), so a Ctrl-C
@@ -191,6 +252,22 @@ class BreakTest(unittest.TestCase):
         loaded = probes(out, "LOADED.TXT")[0][1]
         self.assertNotEqual(loaded[0x0B], probes(out, "BEFORE.TXT")[0][1][0x0B], "IRQ 3 hooked")
         self.given_back(out)
+
+    def test_break_ends_a_wait_for_poses(self):
+        # ZAVISER /WAIT with no frames coming: a Ctrl-Break or Ctrl-C ends
+        # it at once with its own status, which a batch's IF ERRORLEVEL 4
+        # takes for a failure, and its own line.
+        for key in ("ctrl-pause", "ctrl-c"):
+            with self.subTest(key=key):
+                batch = ["ZAVISER > NUL", "PROBE BEFORE.TXT"]
+                batch += dosrun.status_lines("ZAVISER /WAIT:20 > COM1")
+                batch += ["PROBE AFTER.TXT", "ZAVISER /U > NUL"]
+                out, com1 = scenario(batch, [("waiting for poses on COM2...", key)],
+                                     serial={"serial2": "null"})
+                self.assertEqual(dosrun.statuses(out), [12])
+                # (COM1's text ends before the newline of its last line.)
+                self.assertEqual(com1, "ZAVISER: waiting for poses on COM2... stopped by Ctrl-Break.")
+                self.given_back(out)
 
     def test_break_in_the_middle_of_a_removal(self):
         # The removal runs to its end: the driver is gone, its vectors and

@@ -82,7 +82,7 @@ class Phases:
 
 
 def said(files, name):
-    return dosrun.text(files.get(name, b"<missing>"))
+    return dosrun.said(files.get(name, b"<missing>"))
 
 
 @unittest.skipUnless(dosrun.have_dosbox(), "DOSBox not installed")

@@ -50,8 +50,8 @@ class ChainTest(unittest.TestCase):
                         _, said = link.stop()
                     out = machine.wait(dosrun.DosRunError)
                 self.assertIsNotNone(seen, machine.com1_text())
-                self.assertIn("poses live.", dosrun.text(out["WAIT.TXT"]))
-                state = dosrun.text(out["S2.TXT"])
+                self.assertIn("poses live.", dosrun.said(out["WAIT.TXT"]))
+                state = dosrun.said(out["S2.TXT"])
                 accepted, rejected = (int(v) for v in re.search(
                     r"Frames: (\d+) accepted, (\d+) rejected", state).groups())
                 sent = posefeed.totals(said)["frames"]

@@ -34,7 +34,7 @@ def run(batch, extra=None, bridge=None):
 
 
 def output(files, name):
-    return dosrun.text(files.get(name, b"<missing>"))
+    return dosrun.said(files.get(name, b"<missing>"))
 
 
 @unittest.skipUnless(dosrun.have_dosbox(), "DOSBox not installed")
@@ -208,7 +208,7 @@ class StandIns(unittest.TestCase):
         self.assertEqual(dosrun.statuses(out), [status for _, status, _ in cases])
         for i, (_, status, message) in enumerate(cases):
             self.assertIn(message, output(out, "TSR%d.TXT" % i))
-            self.assertEqual(len(dosrun.lines(out["TSR%d.TXT" % i])), 1)
+            self.assertEqual(len(output(out, "TSR%d.TXT" % i).splitlines()), 1)
             if status == 0:
                 # The last poll before the Ctrl-Z repeats: nothing after it was read.
                 self.assertEqual(dosrun.lines(out["CALLS%d.TXT" % i]),

@@ -270,8 +270,8 @@ class ScriptedMotion:
         self.assertEqual(figures["ignored"], 0)
         self.assertEqual(figures["connections"], 1)
 
-        self.assertIn("echo on", dosrun.text(files["LOAD.TXT"]))
-        line.check_frames(self, dosrun.text(files["S.TXT"]))
+        self.assertIn("echo on", dosrun.said(files["LOAD.TXT"]))
+        line.check_frames(self, dosrun.said(files["S.TXT"]))
         self.check_removed(files)
         self.assertEqual(dosrun.statuses(files), [0])
         # The wait's reading gives the first echo; then each request gives
@@ -394,7 +394,7 @@ class Link(ScriptedMotion, unittest.TestCase):
         self.assertEqual(dosrun.text(files["GAME.REG"]).split()[-1], "ok")
         # The last 2 s of the game came after the restart, and still moved it.
         self.assertTrue(any(r[1] for r in got[-18:]), game)
-        self.assertRegex(dosrun.text(files["S.TXT"]), r"Head data: live\.")
+        self.assertRegex(dosrun.said(files["S.TXT"]), r"Head data: live\.")
         self.check_removed(files)
 
 

@@ -70,7 +70,7 @@ class KeyPoseTest(unittest.TestCase):
             batch += dosrun.status_lines(step + " >> OUT.TXT")
         out = run(batch)
         self.assertEqual(dosrun.statuses(out), [1, 0, 0, 1, 2, 0, 1, 0])
-        lines = dosrun.lines(out["OUT.TXT"])
+        lines = dosrun.said(out["OUT.TXT"]).splitlines()
         self.assertEqual(lines[0], "KEYPOSE: TRACKSIM with a pose mailbox is not loaded.")
         self.assertRegex(lines[2], r"^KEYPOSE installed: poses from keys into TRACKSIM's mailbox, "
                                    r"\d+ bytes resident\.$")

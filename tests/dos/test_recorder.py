@@ -49,7 +49,7 @@ def run(batch, extra=None):
 
 
 def output(files, name):
-    return dosrun.text(files.get(name, b"<missing>"))
+    return dosrun.said(files.get(name, b"<missing>"))
 
 
 def recorded(data):

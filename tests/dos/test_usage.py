@@ -27,6 +27,8 @@ class Usage(unittest.TestCase):
         self.assertEqual(dosrun.statuses(out), [0] * len(PROGRAMS))
         for name in PROGRAMS:
             with self.subTest(program=name):
+                # Every line fits the screen (said fails on a wider one).
+                dosrun.said(out.get("%s.TXT" % name, b""))
                 said = dosrun.text(out.get("%s.TXT" % name, b""))
                 self.assertTrue(said.startswith("usage: %s " % name), said)
                 self.assertLessEqual(len(said.splitlines()), 16)

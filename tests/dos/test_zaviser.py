@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
 
 TIMEOUT = 60
-TOOLS = ("ZAVISER.COM", "TRACKSIM.COM", "LINKCHK.COM")
+TOOLS = ("ZAVISER.COM", "TRACKSIM.COM", "LINKCHK.COM", "KEYFEED.COM")
 LIVE, PUCK, ZEROS, PROBE, REPORT, SERVED, LOADED = 0x01, 0x02, 0x04, 0x08, 0x80, 0x40, 0x20
 POSE_FLAGS = LIVE | PUCK | ZEROS | PROBE
 VERSION = 2
@@ -220,7 +220,7 @@ def feed(batch, script, extra=None, com=2):
 
 
 def output(files, name):
-    return dosrun.text(files.get(name, b"<missing>"))
+    return dosrun.said(files.get(name, b"<missing>"))
 
 
 def wait(ticks, ax, bx, *expected):
@@ -381,12 +381,37 @@ class Readings(unittest.TestCase):
         self.assertEqual(dosrun.statuses(files, "W.TXT"), [0])
         self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
 
+    def test_the_widest_lines_fit_the_screen(self):
+        # The description at its widest (a port by address, an IRQ of two
+        # digits, the FIFO off, the highest rate and identifier, code 91h
+        # changing AX), the warning of a rate too fast without a FIFO, and
+        # the lines that carry it: output() fails on a line wider than 79
+        # columns.
+        batch = ["ZAVISER /PORT:2F8 /IRQ:10 /NOFIFO /CHANGE91 /ID:70 > L.TXT", "ZAVISER > R.TXT",
+                 "ZAVISER /S > S.TXT", "ZAVISER /WAIT:1 > W.TXT", "ZAVISER /U > U.TXT"]
+        files, _ = feed(batch, lambda session, feeder: None)
+        described = "port 2f8h (IRQ 10, 16550A, FIFO off, 115200 baud), ID 70h, code 91h changes AX, echo off"
+        self.assertEqual(output(files, "L.TXT"),
+                         "ZAVISER: warning: without a FIFO every byte must be read within 87 us at 115200 "
+                         "baud; on a slow PC use /BAUD:19200 or less.\n"
+                         "ZAVISER installed on %s, 1504 bytes resident.\n" % described)
+        self.assertEqual(output(files, "R.TXT"), "ZAVISER is already resident on %s: nothing changed.\n"
+                         % described)
+        self.assertTrue(output(files, "S.TXT").startswith("ZAVISER on %s.\n" % described))
+        self.assertEqual(output(files, "W.TXT"),
+                         "ZAVISER: waiting for poses on port 2f8h... no frames in 1 s: is zavilink running, "
+                         "and are the cable, the address and the IRQ right?\n")
+        self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
+
     def test_wait_for_live_poses(self):
         # Before the bridge, a batch file can wait for the poses: nothing
-        # resident, nothing in time, then live once frames come; a bad
-        # time is refused.
+        # resident, nothing in time, a Ctrl-C or Ctrl-Break typed (DOSBox
+        # raises no INT 23h: the key waits in the buffer), then live once
+        # frames come; a bad time is refused.
         batch = dosrun.status_lines("ZAVISER /WAIT:1 > W0.TXT")
         batch += ["ZAVISER > LOAD.TXT"]
+        for key in ("CTRLC", "=0000"):
+            batch += dosrun.status_lines("KEYFEED %s /RUN ZAVISER.COM /WAIT:20 > B%s.TXT" % (key, key[-1]))
         batch += dosrun.status_lines("ZAVISER /WAIT:1 > W1.TXT")
         batch += ["ECHO go> GO.TXT"]
         batch += dosrun.status_lines("ZAVISER /WAIT > W2.TXT")
@@ -398,8 +423,10 @@ class Readings(unittest.TestCase):
             feeder.pose = (10, 20, 30, (0, 0, 0), LIVE)
 
         files, _ = feed(batch, script)
-        self.assertEqual(dosrun.statuses(files), [5, 4, 0, 2])
+        self.assertEqual(dosrun.statuses(files), [5, 12, 12, 4, 0, 2])
         self.assertEqual(output(files, "W0.TXT"), "ZAVISER is not resident.\n")
+        for name in ("BC.TXT", "B0.TXT"):
+            self.assertEqual(output(files, name), "ZAVISER: waiting for poses on COM2... stopped by Ctrl-Break.\n")
         self.assertEqual(output(files, "W1.TXT"),
                          "ZAVISER: waiting for poses on COM2... no frames in 1 s: is zavilink running, and "
                          "does DOSBox's configuration have serial2=nullmodem port:7333 transparent:1 (or "

@@ -95,8 +95,7 @@ TEST_P(TraceBadTest, NamesTheLineAndWhatIsWrong)
     EXPECT_EQ(r.message, c.message);
 }
 
-const char COUNT[] = "expected 6 numbers (head yaw, head pitch, head roll, puck pitch, puck roll, "
-                     "puck buttons), found ";
+const char COUNT[] = "expected 6 numbers (yaw, pitch, roll, puck pitch, roll, buttons), found ";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TraceBadTest,

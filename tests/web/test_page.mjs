@@ -127,7 +127,9 @@ test("the page loads, finds TRACKSIM's mailbox in the emulated PC's memory and s
                  await page.locator("#route").textContent());
     assert.ok(await driver.WaitForView(page, (view) =>
         /^GAMESIM live view +profile A +block at \d+ +interrupt 6\wh$/.test(view.title)), "the view of profile A");
-    assert.match(await page.locator("#messages").textContent(), /^TRACKSIM installed: .*\nKEYPOSE installed: /m);
+    // (A message wider than the screen goes on in lines indented two blanks.)
+    assert.match(await page.locator("#messages").textContent(),
+                 /^TRACKSIM installed: .*\n(?: {2}.*\n)*KEYPOSE installed: /m);
     await page.keyboard.press("KeyQ");
     await Settles(page, "the first pose");
     // TRACKSIM served the newest pose written to its mailbox.

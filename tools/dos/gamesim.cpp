@@ -293,7 +293,8 @@ int OpenOutput(const char* name, const char* extension)
 
 }  // namespace
 
-const char usage[] = "usage: GAMESIM -control ADDRESS [/N:count] [/T:ticks] [/SHOW [/HOLD:ticks] [/SCREEN]]\n"
+const char usage[] = "usage: GAMESIM -control ADDRESS [/N:count] [/T:ticks]\n"
+                     "                       [/SHOW [/HOLD:ticks] [/SCREEN]]\n"
                      "  the stand-in game, started by the bridge: answers count input requests,\n"
                      "  ticks apart, and writes GAME.TXT, GAME.CSV and GAME.REG; /SHOW shows what\n"
                      "  it receives until a key is pressed. For tests: /EXIT:n /OUT:name /FREE\n"

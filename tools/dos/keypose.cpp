@@ -107,7 +107,7 @@ int Install()
     KeyMailbox[1] = segment;
     KeyHeader.oldVector = GetVector(KEYBOARD_VECTOR);
     uint16_t paragraphs = (uint16_t)(((uintptr_t)__res_file_end + 15) >> 4);
-    PrintOut("KEYPOSE installed: poses from keys into TRACKSIM's mailbox, %u bytes resident.\n",
+    PrintOut("KEYPOSE installed: poses from keys into TRACKSIM's mailbox,\n  %u bytes resident.\n",
              (unsigned)paragraphs * 16);
     HandOver((uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&KeyHandler);
     StayResident(paragraphs);

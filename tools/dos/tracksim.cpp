@@ -119,7 +119,7 @@ int LoadTrace(const char* path, unsigned capacity)
         } while (++i < got && !failed && step != TRACE_FAILED && step != TRACE_ENDED);
     }
     if (step == TRACE_FAILED)
-        PrintOut("TRACKSIM: %s line %lu: %s\n", path, (unsigned long)reader.lineNumber, reader.message);
+        PrintOut("TRACKSIM: %s line %lu:\n  %s\n", path, (unsigned long)reader.lineNumber, reader.message);
     CloseFile(file);
     return failed || step == TRACE_FAILED ? -1 : (int)count;
 }
@@ -273,7 +273,7 @@ int Install(int argc, char** argv)
     // From the hook until it is resident nothing may end it: INT 33h
     // would point into memory DOS has taken back.
     TakeBreakAndErrorsAtStartup();
-    PrintOut("TRACKSIM installed: ID %x, %d polls, code 91h %s, %u bytes resident.\n", (unsigned)id, polls,
+    PrintOut("TRACKSIM installed: ID %x, %d polls, code 91h %s,\n  %u bytes resident.\n", (unsigned)id, polls,
              change91 ? "changes AX" : "leaves AX", (unsigned)paragraphs * 16);
     SetVector(DRIVER_VECTOR, (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&TrackHandler);
     StayResident(paragraphs);

@@ -199,8 +199,8 @@ int main(int argc, char** argv)
     int failed = WriteRaw(file, line, (unsigned)length) != 0;
 
     if (!failed)
-        PrintOut("ZAVIREC: recording %u poll%s into %s (driver %xh, every %u tick%s); "
-                 "a key stops.\n",
+        PrintOut("ZAVIREC: recording %u poll%s into %s\n"
+                 "  (driver %xh, every %u tick%s); a key stops.\n",
                  (unsigned)polls, Plural(polls), path, (unsigned)(functionMask >> 8), (unsigned)ticks, Plural(ticks));
 
     // ---- the recording. The first poll is taken on a tick; each later
@@ -236,7 +236,7 @@ int main(int argc, char** argv)
     if (Int21(0x3E00, (uint16_t)file, 0, 0) < 0)
         failed = 1;
     if (failed) {
-        PrintOut("ZAVIREC: cannot write %s (disk full or failing?); %u poll%s written.\n", path, (unsigned)written,
+        PrintOut("ZAVIREC: cannot write %s (disk full or failing?);\n  %u poll%s written.\n", path, (unsigned)written,
                  Plural(written));
         return EXIT_FILE;
     }

@@ -158,6 +158,7 @@ int main(int argc, char** argv)
         return Hold(argv[2]);
     if (argc == 3 && SameNoCase(argv[1], "SPIN"))
         return Spin(argv[2]);
-    PrintOut("usage: LINKCHK STATE FILE | WAIT ticks AX BX [BX [CX [DX]]] | HOLD ticks | SPIN ticks\n");
+    PrintOut("usage: LINKCHK STATE FILE | WAIT ticks AX BX [BX [CX [DX]]]\n"
+             "             | HOLD ticks | SPIN ticks\n");
     return AsksForUsage(argc, argv) ? 0 : 2;
 }
