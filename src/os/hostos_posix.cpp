@@ -1,6 +1,7 @@
 // The host system layer on Linux and the other POSIX systems; see
 // hostos.h.
 #include "hostos.h"
+#include "hostos_system.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -23,14 +25,18 @@ bool Failed(std::string& error)
     return false;
 }
 
-bool WriteAll(int fd, const std::string& data)
+bool WriteAll(int fd, const char* p, size_t left)
 {
-    const char* p = data.data();
-    size_t left = data.size();
     while (left > 0) {
         ssize_t done = write(fd, p, left);
         if (done < 0 && errno == EINTR)
             continue;
+        // Non-blocking and full: wait until it takes bytes again.
+        if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready = {fd, POLLOUT, 0};
+            poll(&ready, 1, -1);
+            continue;
+        }
         if (done <= 0) {
             if (done == 0)
                 errno = ENOSPC;
@@ -55,6 +61,11 @@ int WaitForStandardInput(int waitMs)
 {
     pollfd p = {0, POLLIN, 0};
     return poll(&p, 1, waitMs) > 0 ? 1 : 0;
+}
+
+bool WriteStandardStream(int fd, const char* data, size_t size)
+{
+    return WriteAll(fd, data, size);
 }
 
 bool OpenMissingStandardStreams()
@@ -87,20 +98,22 @@ void RestoreConsole(const CONSOLEMODE&)
 {
 }
 
-bool HasConsoleToItself()
+bool ConsoleWindowIsOwn()
 {
-    // A terminal outlives the program; only the tests ask for the wait.
-    const char* own = getenv("ZAVI_OWN_CONSOLE");
-    return own && !strcmp(own, "1");
+    return false;  // a terminal outlives the program
 }
 
-void WaitForKeyToClose()
+void WaitForKey()
 {
-    fputs("Press a key to close this window.\n", stdout);
-    fflush(stdout);
     char key;
     while (read(0, &key, 1) < 0 && errno == EINTR) {
     }
+}
+
+int TerminalColumns()
+{
+    winsize size;
+    return ioctl(1, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 const char* SerialPortExample()
@@ -224,7 +237,7 @@ bool WriteNewFile(const std::string& base, const std::string& data, const FILEST
         umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data);
+    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data.data(), data.size());
     int saved = errno;
     if (close(fd) != 0 && ok) {
         ok = false;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <sstream>
+#include <thread>
 #include "link.h"
 
 namespace {
@@ -314,7 +315,7 @@ TEST(FakeLine, PosesComeFromOneSenderAtATime)
     }
     std::string status = StatusLine(&f.link, 0, 0);
     EXPECT_NE(status.find("2 senders"), std::string::npos) << status;
-    EXPECT_EQ(LinkHint(&f.link), "poses from more than one sender: following 127.0.0.1:" +
+    EXPECT_EQ(LinkHint(&f.link), "more than one sender: following 127.0.0.1:" +
                                      std::to_string(first.local_endpoint().port()) + ", ignoring the others");
     EXPECT_EQ(f.link.totals.ignored, 10u);
     // The first goes quiet: a second later the other is followed.
@@ -327,6 +328,47 @@ TEST(FakeLine, PosesComeFromOneSenderAtATime)
     EXPECT_EQ(newestYaw(), DegreesToUnits(30));
     status = StatusLine(&f.link, 0, 0);
     EXPECT_EQ(status.find("senders"), std::string::npos) << status;
+}
+
+TEST(FakeLine, OfTheDatagramsWaitingOnlyTheNewestPoseCounts)
+{
+    // Poses that waited in the system's buffer while zavilink did not read
+    // (stopped, the laptop asleep): the older ones are out of date, and
+    // dropped, counted stale; the newest goes out, and nothing before it.
+    FAKELINK f;
+    ASSERT_TRUE(f.Open());
+    f.Turn();
+    ASSERT_EQ(f.fake->written.size(), 1u);  // the line's first frame, no pose
+    asio::io_context io;
+    asio::ip::udp::socket sender(io, asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    asio::ip::udp::endpoint to(asio::ip::make_address("127.0.0.1"), ListenPort(&f.link));
+    const int waiting = 6;
+    for (int yaw = 1; yaw <= waiting; yaw++) {
+        uint8_t datagram[POSE_DATAGRAM_SIZE] = {};
+        double value = 10.0 * yaw;
+        uint64_t bits;
+        memcpy(&bits, &value, sizeof bits);
+        for (int i = 0; i < 8; i++)
+            datagram[24 + i] = (uint8_t)(bits >> (8 * i));
+        sender.send_to(asio::buffer(datagram), to);
+    }
+    // A datagram that is no pose behind them is counted, and changes
+    // nothing.
+    sender.send_to(asio::buffer("no pose", 7), to);
+    // Every datagram is in the link's socket before it reads one.
+    for (LINKCLOCK::time_point giveUp = LINKCLOCK::now() + std::chrono::seconds(5);
+         f.link.udp.available() < POSE_DATAGRAM_SIZE && LINKCLOCK::now() < giveUp;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    f.Turn(std::chrono::milliseconds(20));
+    ASSERT_EQ(f.fake->written.size(), 2u);
+    EXPECT_EQ(+f.fake->written[1].yaw, DegreesToUnits(10.0 * waiting));
+    EXPECT_EQ(f.fake->written[1].flags & FRAME_HEAD_LIVE, FRAME_HEAD_LIVE);
+    EXPECT_EQ(f.link.totals.poses, 1u);
+    EXPECT_EQ(f.link.totals.stale, (unsigned long)waiting - 1);
+    EXPECT_EQ(f.link.totals.ignored, 1u);
+    EXPECT_NE(FormatTotals(&f.link).find(" 1 poses in, 1 ignored, 0 bad, 5 stale, "), std::string::npos)
+        << FormatTotals(&f.link);
 }
 
 TEST(FakeLine, AWriteThatFailsClosesTheLineAndItIsOpenedAgain)

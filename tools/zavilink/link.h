@@ -26,6 +26,9 @@
 // Poses come from one sender at a time: the first one heard, followed
 // until it has been silent for SENDER_SILENT_MS; datagrams of others are
 // ignored meanwhile, and the status line says how many are heard.
+// Of the datagrams waiting to be read, only the newest pose counts: after
+// a while without reading (zavilink stopped, the laptop asleep) the older
+// ones are long out of date, and they are dropped, counted stale.
 #ifndef ZAVI_LINK_H
 #define ZAVI_LINK_H
 
@@ -63,6 +66,7 @@ struct LINKTOTALS {
     unsigned long poses = 0;        // valid poses received
     unsigned long ignored = 0;      // datagrams of another size, or from a sender not followed
     unsigned long bad = 0;          // poses no tracker sends: NaN, infinite, an angle past its most
+    unsigned long stale = 0;        // poses dropped for a newer one that waited behind them
     unsigned long frames = 0;       // frames written to the line
     unsigned long connections = 0;  // times a connection to DOSBox was made, or the serial port opened
     unsigned long echoes = 0;       // frames the driver reported as served
@@ -208,8 +212,9 @@ LINESTATE LineState(const LINK* link);
 // Empty when all is well.
 std::string LinkHint(const LINK* link);
 
-// The one line printed when zavilink ends: totals, and the latency figures
-// when the driver echoed frames.
+// What zavilink says when it ends, as one line (printed in lines that fit
+// the console, FitLines): totals, and the latency figures when the driver
+// echoed frames.
 std::string FormatTotals(LINK* link);
 
 #endif
