@@ -124,6 +124,16 @@ void EndFineTimer();
 // as after Ctrl-C, its totals written.
 void CatchStopRequests(void (*stop)());
 
+// ---- datagrams ---------------------------------------------------------------
+// Has the system note when each datagram arrives on a UDP socket (its
+// native handle), for DatagramAge; the datagrams waiting already get no
+// note. False where the system notes none (Windows).
+bool NoteDatagramArrivals(intptr_t socket);
+
+// How many seconds ago the datagram last read from the socket arrived,
+// as the system noted it; -1 when it did not.
+double DatagramAge(intptr_t socket);
+
 // ---- reading files ---------------------------------------------------------
 // Opens a file for reading its raw bytes, without waiting for a writer to
 // come (a FIFO). Returns a descriptor for read and close, or -1.

@@ -13,9 +13,13 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/sockios.h>
+#endif
 
 namespace {
 
@@ -157,6 +161,38 @@ void CatchStopRequests(void (*stop)())
         }
     }).detach();
 }
+
+// ---- datagrams ---------------------------------------------------------------
+
+#ifdef SIOCGSTAMP
+bool NoteDatagramArrivals(intptr_t socket)
+{
+    // Linux notes arrivals from the first time it is asked on: there is
+    // nothing to tell yet (ENOENT), and each datagram from now on is
+    // noted.
+    timeval stamp;
+    return ioctl((int)socket, SIOCGSTAMP, &stamp) == 0 || errno == ENOENT;
+}
+
+double DatagramAge(intptr_t socket)
+{
+    timeval stamp, now;
+    if (ioctl((int)socket, SIOCGSTAMP, &stamp) != 0 || gettimeofday(&now, nullptr) != 0)
+        return -1;
+    double age = (double)(now.tv_sec - stamp.tv_sec) + (now.tv_usec - stamp.tv_usec) / 1e6;
+    return age < 0 ? 0 : age;
+}
+#else
+bool NoteDatagramArrivals(intptr_t)
+{
+    return false;
+}
+
+double DatagramAge(intptr_t)
+{
+    return -1;
+}
+#endif
 
 // ---- reading files ---------------------------------------------------------
 

@@ -348,6 +348,20 @@ void CatchStopRequests(void (*stop)())
     SetConsoleCtrlHandler(TakeConsoleEvent, TRUE);
 }
 
+// ---- datagrams ---------------------------------------------------------------
+
+bool NoteDatagramArrivals(intptr_t)
+{
+    // Not asked of Winsock, whose arrival times (SO_TIMESTAMP) come only
+    // through WSARecvMsg, from Windows 10 1903 on.
+    return false;
+}
+
+double DatagramAge(intptr_t)
+{
+    return -1;
+}
+
 // ---- reading files ---------------------------------------------------------
 
 int OpenForReading(const char* path)

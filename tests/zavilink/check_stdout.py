@@ -21,6 +21,7 @@ their numbers before the program runs.
 import argparse
 import fcntl
 import os
+import re
 import signal
 import socket
 import struct
@@ -244,7 +245,10 @@ def main():
             problems.append("%s into %s: status %s, %r" % (what, stdout, status, err))
     for nonblocking in (False, True):
         sent, came, status, out = frames_into_a_stalled_pipe(tool, stop, nonblocking)
-        if not sent or came < sent // 2 or status != 0 or "zavilink: %d poses in" % sent not in out:
+        # Every pose counted: taken, or dropped as stale for a newer one
+        # that waited behind it.
+        counts = re.search(r"zavilink: (\d+) poses in, 0 ignored, 0 bad, (\d+) stale,", out)
+        if not sent or came < sent // 2 or status != 0 or not counts or sum(map(int, counts.groups())) != sent:
             problems.append("into a full %spipe nobody reads: %d poses sent, %d frames came; then status %s, "
                             "%r" % ("non-blocking " if nonblocking else "", sent, came, status, out[-200:]))
     # Asked to stop while the pipe stays full: it gives the writer its

@@ -2,6 +2,7 @@
 #include "link.h"
 #include <algorithm>
 #include <cstdio>
+#include "hostos.h"
 #include "output.h"
 
 namespace {
@@ -339,8 +340,10 @@ std::string FollowedSender(const LINK* link)
 
 // The datagram just received (count bytes, or the receive's error):
 // counted as ignored or bad, or, a pose from the sender followed, the
-// newest in *pose (*have), one found before it counted stale.
-void TakeDatagram(LINK* link, const asio::error_code& error, size_t count, POSE* pose, bool* have)
+// newest in *pose (*have) with how long ago it arrived in *age (0 where
+// the system does not say), one found before it counted stale.
+void TakeDatagram(LINK* link, const asio::error_code& error, size_t count, POSE* pose, bool* have,
+                  LINKCLOCK::duration* age)
 {
     // Other errors (a port-unreachable report on some systems) concern
     // no datagram.
@@ -358,6 +361,8 @@ void TakeDatagram(LINK* link, const asio::error_code& error, size_t count, POSE*
         link->totals.stale += *have;
         *pose = taken;
         *have = true;
+        double seconds = link->datagramAges ? DatagramAge((intptr_t)link->udp.native_handle()) : -1;
+        *age = std::chrono::duration_cast<LINKCLOCK::duration>(duration<double>(seconds > 0 ? seconds : 0));
     }
 }
 
@@ -369,7 +374,8 @@ void StartReceive(LINK* link)
                 return;
             POSE pose;
             bool have = false;
-            TakeDatagram(link, error, count, &pose, &have);
+            LINKCLOCK::duration age{};
+            TakeDatagram(link, error, count, &pose, &have, &age);
             // What waits behind it came later: after a while without
             // reading (zavilink stopped, the laptop asleep) the system's
             // buffer holds poses from long ago, and only the newest one
@@ -379,10 +385,14 @@ void StartReceive(LINK* link)
                 size_t size = link->udp.receive_from(asio::buffer(link->datagram), link->sender, 0, next);
                 if (next == asio::error::would_block || next == asio::error::try_again || !link->udp.is_open())
                     break;
-                TakeDatagram(link, next, size, &pose, &have);
+                TakeDatagram(link, next, size, &pose, &have, &age);
             }
+            // Even the newest may have waited long: the system's buffer
+            // keeps the first datagrams of a stop and drops the later
+            // ones. One that arrived too long ago to count as live is the
+            // newest pose all the same, but goes out as none.
             if (have) {
-                TakePose(link, pose);
+                TakePose(link, pose, age);
                 TrySend(link);
             }
             StartReceive(link);
@@ -391,7 +401,7 @@ void StartReceive(LINK* link)
 
 }  // namespace
 
-void TakePose(LINK* link, const POSE& pose)
+void TakePose(LINK* link, const POSE& pose, LINKCLOCK::duration age)
 {
     // One that replaces a pose the closed window held back: the line is
     // full.
@@ -400,9 +410,9 @@ void TakePose(LINK* link, const POSE& pose)
     if (IsZeroPose(pose) && !(link->havePose && IsZeroPose(link->pose)))
         link->zeroSince = LINKCLOCK::now();
     link->pose = pose;
-    link->poseTime = LINKCLOCK::now();
+    link->poseTime = LINKCLOCK::now() - age;
     link->havePose = true;
-    link->fresh = true;
+    link->fresh = age < poseFreshFor;
     link->totals.poses++;
 }
 
@@ -477,6 +487,8 @@ void ShowStatus(LINK* link)
         }
     }
     link->hintShown = hint;
+    // Written over in place, it must not wrap in a narrower terminal.
+    line = CutToColumns(line, (size_t)TerminalColumns());
     *link->status << '\r' << Overwriting(line, link->statusLength) << std::flush;
     link->statusLength = line.size();
     if (OutputFailed(link->status))
@@ -535,9 +547,12 @@ bool OpenLinkOn(LINK* link, const LINKOPTIONS& options, LINE line, std::ostream*
         link->udp.open(endpoint.protocol(), error);
     if (!error)
         link->udp.bind(endpoint, error);
-    // What waits behind a datagram is read at once, without waiting.
+    // What waits behind a datagram is read at once, without waiting; when
+    // each arrived is noted where the system can.
     if (!error)
         link->udp.non_blocking(true, error);
+    if (!error)
+        link->datagramAges = NoteDatagramArrivals((intptr_t)link->udp.native_handle());
     if (error) {
         asio::error_code ignored;
         link->udp.close(ignored);

@@ -121,10 +121,9 @@ std::string RedrawInPlace(const std::vector<std::string>& lines, size_t previous
     if (previousLines)
         text += "\r\x1b[" + std::to_string(previousLines) + "A";
     // A line that wrapped would take two rows, and the next drawing would
-    // start a row too low: each stops short of the last column (a
-    // terminal may wrap on the character written there).
+    // start a row too low.
     for (const std::string& line : lines)
-        text += "\r" + (columns > 1 && line.size() >= columns ? line.substr(0, columns - 1) : line) + "\x1b[K\n";
+        text += "\r" + CutToColumns(line, columns) + "\x1b[K\n";
     // A drawing with fewer lines than the last leaves none of its below.
     if (lines.size() < previousLines)
         text += "\x1b[J";

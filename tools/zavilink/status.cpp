@@ -148,6 +148,11 @@ std::string FitLines(const std::string& text)
     return joined;
 }
 
+std::string CutToColumns(const std::string& line, size_t columns)
+{
+    return columns > 1 && line.size() >= columns ? line.substr(0, columns - 1) : line;
+}
+
 double Percentile(std::vector<double>* samples, double fraction)
 {
     if (samples->empty())
