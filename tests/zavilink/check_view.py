@@ -22,6 +22,9 @@ import sys
 import termios
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_stdout import free_udp_port  # noqa: E402
+
 PATIENCE = 20      # seconds a run may take before it counts as hanging
 RUN_SECONDS = 4.5  # the hint comes after 3 s
 
@@ -59,12 +62,6 @@ class Terminal:
     def down(self):
         self.row += 1
         self.lowest = max(self.lowest, self.row)
-
-
-def free_udp_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def run_view(tool, columns, rows=24):
