@@ -41,7 +41,7 @@ for f in $HOST; do SOURCES="$SOURCES $ROOT/src/standins/$f"; done
 LINK_SOURCES="$ROOT/src/link/zaviframe.cpp"
 for f in $LINK; do LINK_SOURCES="$LINK_SOURCES $ROOT/tools/zavilink/$f"; done
 LINK_LIBS="$(sdl2-config --libs) -lpthread"
-SOURCES="$SOURCES $ROOT/src/os/hostos_posix.cpp"
+SOURCES="$SOURCES $ROOT/src/os/hostos_shared.cpp $ROOT/src/os/hostos_posix.cpp"
 
 # Every source is compiled once, all side by side; then each fuzzer is
 # linked from the objects it needs.

@@ -16,6 +16,7 @@
 #ifndef ZAVI_HOSTOS_H
 #define ZAVI_HOSTOS_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <string>
 
@@ -36,6 +37,15 @@ int WaitForStandardInput(int waitMs);
 // output discarded, and (POSIX) no socket opened later takes their
 // numbers and receives what is written to them. False when that fails.
 bool OpenMissingStandardStreams();
+
+// Writes size bytes at data to standard output (fd 1) or standard error
+// (fd 2), all of them, straight to the system: no C stream's buffer or
+// lock is held meanwhile, so that a write that waits (a pipe nobody
+// reads) holds up no other writer, and one left waiting at the end does
+// not hold the program's exit. A descriptor left non-blocking by the
+// parent is waited for as a blocking one would be. False when a write
+// fails (a closed pipe, a full disk).
+bool WriteStandardStream(int fd, const char* data, size_t size);
 
 // A write into a pipe whose reader has gone fails and is reported, rather
 // than ending the program where it stands (POSIX's SIGPIPE, ignored from
@@ -70,15 +80,17 @@ void KeepConsoleFromFreezing(CONSOLEMODE* before);
 // KeepConsoleFromFreezing.
 void RestoreConsole(const CONSOLEMODE& before);
 
-// Whether the program has its console to itself: started from Explorer by
-// a double-click, its console window closes when it ends, whatever it
-// said last. Also when the environment variable ZAVI_OWN_CONSOLE is 1,
-// which the tests set.
-bool HasConsoleToItself();
+// When the program has its console window to itself (started from
+// Explorer by a double-click, that window closes as soon as it ends,
+// whatever it said last): says "Press a key to close this window." and
+// waits for a key, on the console (standard input for the tests'). Also
+// when the environment variable ZAVI_OWN_CONSOLE is 1, which the tests
+// set. Started from a console (a shell's, a terminal's), nothing.
+void WaitForKeyIfWindowIsOwn();
 
-// Says "Press a key to close this window." and waits for a key, on the
-// console (standard input for the tests' console).
-void WaitForKeyToClose();
+// The columns of the terminal (the console) standard output writes to,
+// where a line longer than that wraps; 0 when it is none or does not say.
+int TerminalColumns();
 
 // What the help shows as examples, as the system names them: a serial
 // port, and a folder where a player keeps DOSBox's files, with the
@@ -111,6 +123,16 @@ void EndFineTimer();
 // that told it waits until main returns, so that the program still ends
 // as after Ctrl-C, its totals written.
 void CatchStopRequests(void (*stop)());
+
+// ---- datagrams ---------------------------------------------------------------
+// Has the system note when each datagram arrives on a UDP socket (its
+// native handle), for DatagramAge; the datagrams waiting already get no
+// note. False where the system notes none (Windows).
+bool NoteDatagramArrivals(intptr_t socket);
+
+// How many seconds ago the datagram last read from the socket arrived,
+// as the system noted it; -1 when it did not.
+double DatagramAge(intptr_t socket);
 
 // ---- reading files ---------------------------------------------------------
 // Opens a file for reading its raw bytes, without waiting for a writer to

@@ -1,6 +1,7 @@
 // The host system layer on Linux and the other POSIX systems; see
 // hostos.h.
 #include "hostos.h"
+#include "hostos_system.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,9 +12,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/sockios.h>
+#endif
 
 namespace {
 
@@ -29,6 +35,12 @@ bool WriteAll(int fd, const char* p, size_t left)
         ssize_t done = write(fd, p, left);
         if (done < 0 && errno == EINTR)
             continue;
+        // Non-blocking and full: wait until it takes bytes again.
+        if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready = {fd, POLLOUT, 0};
+            poll(&ready, 1, -1);
+            continue;
+        }
         if (done <= 0) {
             if (done == 0)
                 errno = ENOSPC;
@@ -53,6 +65,11 @@ int WaitForStandardInput(int waitMs)
 {
     pollfd p = {0, POLLIN, 0};
     return poll(&p, 1, waitMs) > 0 ? 1 : 0;
+}
+
+bool WriteStandardStream(int fd, const char* data, size_t size)
+{
+    return WriteAll(fd, data, size);
 }
 
 bool OpenMissingStandardStreams()
@@ -85,20 +102,22 @@ void RestoreConsole(const CONSOLEMODE&)
 {
 }
 
-bool HasConsoleToItself()
+bool ConsoleWindowIsOwn()
 {
-    // A terminal outlives the program; only the tests ask for the wait.
-    const char* own = getenv("ZAVI_OWN_CONSOLE");
-    return own && !strcmp(own, "1");
+    return false;  // a terminal outlives the program
 }
 
-void WaitForKeyToClose()
+void WaitForKey()
 {
-    fputs("Press a key to close this window.\n", stdout);
-    fflush(stdout);
     char key;
     while (read(0, &key, 1) < 0 && errno == EINTR) {
     }
+}
+
+int TerminalColumns()
+{
+    winsize size;
+    return ioctl(1, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 const char* SerialPortExample()
@@ -142,6 +161,38 @@ void CatchStopRequests(void (*stop)())
         }
     }).detach();
 }
+
+// ---- datagrams ---------------------------------------------------------------
+
+#ifdef SIOCGSTAMP
+bool NoteDatagramArrivals(intptr_t socket)
+{
+    // Linux notes arrivals from the first time it is asked on: there is
+    // nothing to tell yet (ENOENT), and each datagram from now on is
+    // noted.
+    timeval stamp;
+    return ioctl((int)socket, SIOCGSTAMP, &stamp) == 0 || errno == ENOENT;
+}
+
+double DatagramAge(intptr_t socket)
+{
+    timeval stamp, now;
+    if (ioctl((int)socket, SIOCGSTAMP, &stamp) != 0 || gettimeofday(&now, nullptr) != 0)
+        return -1;
+    double age = (double)(now.tv_sec - stamp.tv_sec) + (now.tv_usec - stamp.tv_usec) / 1e6;
+    return age < 0 ? 0 : age;
+}
+#else
+bool NoteDatagramArrivals(intptr_t)
+{
+    return false;
+}
+
+double DatagramAge(intptr_t)
+{
+    return -1;
+}
+#endif
 
 // ---- reading files ---------------------------------------------------------
 

@@ -11,11 +11,13 @@
 // the other tools import nothing more and no DLL of the program's folder
 // or the current one can stand in for them.
 #include "hostos.h"
+#include "hostos_system.h"
 
 // Only the base services: winuser.h's INPUT and friends are not needed.
 #define WIN32_LEAN_AND_MEAN
 #define NOUSER
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -118,6 +120,25 @@ int WaitForStandardInput(int waitMs)
     }
 }
 
+bool WriteStandardStream(int fd, const char* data, size_t size)
+{
+    // The C library's own descriptor, so that text mode's line ends stay
+    // what they were, without the C stream's lock.
+    while (size > 0) {
+        unsigned chunk = size > 0x10000000 ? 0x10000000 : (unsigned)size;
+        int done = _write(fd, data, chunk);
+        if (done < 0)
+            return false;
+        if (done == 0) {  // a pipe set not to wait, and full
+            Sleep(1);
+            continue;
+        }
+        data += done;
+        size -= (size_t)done;
+    }
+    return true;
+}
+
 bool OpenMissingStandardStreams()
 {
     static const DWORD handles[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
@@ -193,20 +214,39 @@ void RestoreConsole(const CONSOLEMODE& before)
         SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), before.inputMode | ENABLE_EXTENDED_FLAGS);
 }
 
-bool HasConsoleToItself()
+namespace {
+
+// The process that started this one; 0 when none did that Windows knows
+// of (under Wine, a program started from a Unix shell).
+DWORD ParentProcess()
 {
-    const char* own = getenv("ZAVI_OWN_CONSOLE");
-    if (own && !strcmp(own, "1"))
-        return true;
-    // The program, and no shell, is attached to it.
-    DWORD processes[2];
-    return GetConsoleProcessList(processes, 2) == 1;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD self = GetCurrentProcessId(), parent = 0;
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ProcessID == self)
+            parent = entry.th32ParentProcessID;
+    CloseHandle(snapshot);
+    return parent;
 }
 
-void WaitForKeyToClose()
+}  // namespace
+
+bool ConsoleWindowIsOwn()
 {
-    fputs("Press a key to close this window.\n", stdout);
-    fflush(stdout);
+    // The program alone is attached to it: no shell (cmd, PowerShell) that
+    // started it shares it. A console Wine makes for a program started from
+    // a Unix terminal is the program's alone too, but the terminal stays
+    // once it ends: there no Windows program started it.
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1 && ParentProcess() != 0;
+}
+
+void WaitForKey()
+{
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode;
     if (!GetConsoleMode(input, &mode)) {  // the tests' console: standard input
@@ -224,6 +264,15 @@ void WaitForKeyToClose()
         if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
             return;
     }
+}
+
+int TerminalColumns()
+{
+    // A line wraps at the width of the console's buffer.
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info))
+        return 0;
+    return info.dwSize.X;
 }
 
 const char* SerialPortExample()
@@ -295,6 +344,20 @@ void CatchStopRequests(void (*stop)())
 {
     stopRequested = stop;
     SetConsoleCtrlHandler(TakeConsoleEvent, TRUE);
+}
+
+// ---- datagrams ---------------------------------------------------------------
+
+bool NoteDatagramArrivals(intptr_t)
+{
+    // Not asked of Winsock, whose arrival times (SO_TIMESTAMP) come only
+    // through WSARecvMsg, from Windows 10 1903 on.
+    return false;
+}
+
+double DatagramAge(intptr_t)
+{
+    return -1;
 }
 
 // ---- reading files ---------------------------------------------------------

@@ -85,7 +85,7 @@ class Zavilink:
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
         self.result = None
         self.first_line = self.process.stdout.readline()
-        found = re.search(r"poses from UDP 127\.0\.0\.1:(\d+),", self.first_line)
+        found = re.search(r"from UDP 127\.0\.0\.1:(\d+) to ", self.first_line)
         if not found:
             self.process.kill()
             self.process.wait()
@@ -116,15 +116,23 @@ class Zavilink:
         return False
 
 
+def unwrap(said):
+    """zavilink's messages as one line each: it writes them in lines that
+    fit an 80-column console, and a line that does not start with
+    "zavilink: " goes on the one before."""
+    return re.sub(r"\n(?!zavilink: |\Z)", " ", said)
+
+
 def totals(output):
-    """The figures of zavilink's closing line as a dict; "line" is where
+    """The figures of zavilink's closing message as a dict; "line" is where
     the frames went, DOSBox or the serial port's name."""
-    found = re.search(r"^zavilink: (\d+) poses in, (\d+) ignored, (\d+) bad, (\d+) frames out, "
+    joined = unwrap(output)
+    found = re.search(r"^zavilink: (\d+) poses in, (\d+) ignored, (\d+) bad, (\d+) stale, (\d+) frames out, "
                       r"(\d+) connection\(s\) to (.+?)(?:, (\d+) served, latency p50 ([0-9.]+) ms "
-                      r"p99 ([0-9.]+) ms)?$", output, re.M)
+                      r"p99 ([0-9.]+) ms)?$", joined, re.M)
     if not found:
         return None
-    keys = ("poses", "ignored", "bad", "frames", "connections", "line", "served", "p50", "p99")
+    keys = ("poses", "ignored", "bad", "stale", "frames", "connections", "line", "served", "p50", "p99")
     kinds = {"p50": float, "p99": float, "line": str}
     return {k: kinds.get(k, int)(v) for k, v in zip(keys, found.groups()) if v is not None}
 

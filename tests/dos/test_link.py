@@ -114,7 +114,7 @@ class Program(unittest.TestCase):
                      (["--serial", "COM1", "--dosbox", "127.0.0.1:7333"],
                       "zavilink: --dosbox and --serial exclude each other\n"),
                      (["--listen", "127.0.0.1:%d" % port],
-                      "zavilink: UDP port %d is in use (another zavilink, or opentrack listening on it?)\n"
+                      "zavilink: UDP port %d is in use (another zavilink, or opentrack listening?)\n"
                       % port)]
             for args, line in cases:
                 with self.subTest(args=args):
@@ -146,6 +146,8 @@ class Program(unittest.TestCase):
                                        stderr=subprocess.PIPE, text=True)
             try:
                 first = process.stdout.readline()
+                while first and not first.endswith("Ctrl-C ends\n"):   # in lines that fit the console
+                    first += process.stdout.readline()
                 time.sleep(1.2)   # a few attempts to open it, and status lines
                 process.terminate()
                 out, err = process.communicate(timeout=10)
@@ -154,11 +156,11 @@ class Program(unittest.TestCase):
                     process.kill()
                     process.communicate()
         self.assertEqual(process.returncode, 0)
-        self.assertRegex(first, r"^zavilink: poses from UDP 127\.0\.0\.1:\d+, frames to %s at 9600 baud; "
+        self.assertRegex(posefeed.unwrap(first), r"^zavilink: from UDP 127\.0\.0\.1:\d+ to %s at 9600 baud; "
                          r"Ctrl-C ends\n$" % re.escape(device))
         # The rate lowered before the link starts; the port not there said
         # once, however often it was tried.
-        self.assertEqual(err, "zavilink: --rate 100 lowered to 34, the most frames a second at 9600 baud\n"
+        self.assertEqual(posefeed.unwrap(err), "zavilink: --rate 100 lowered to 34, the most frames a second at 9600 baud\n"
                          "zavilink: cannot open %s: No such file or directory (trying again every half second)\n"
                          % device)
         self.assertRegex(out, r"serial \S+ 9600 waiting  no pose yet")

@@ -6,9 +6,9 @@ status 2, say so on standard error, and give its totals there when the
 link ran. Started with descriptors 0-2 closed, it must have them on the
 null device, so that the status text goes nowhere else. Into a pipe that
 is full and nobody reads (a console frozen by a selection), the poses
-must still go out as frames, and the totals come once it is read again.
-/? must be the help, and with a console of its own zavilink must wait
-for a key before it ends.
+must still go out as frames, and the totals come once it is read again,
+the pipe left non-blocking by the parent as well; asked to stop while the
+pipe stays full, it must end by itself, the totals on standard error.
 
 usage: check_stdout.py [--emulator PROGRAM] ZAVILINK
 
@@ -21,6 +21,7 @@ their numbers before the program runs.
 import argparse
 import fcntl
 import os
+import re
 import signal
 import socket
 import struct
@@ -32,7 +33,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from test_zaviser import REPORT, frame, unframe  # noqa: E402  the driver tests' frames
 
 LOST = "zavilink: cannot write standard output\n"
-TOTALS = "zavilink: 0 poses in, 0 ignored, 0 bad, 0 frames out, 0 connection(s) to DOSBox\n"
+TOTALS = "zavilink: 0 poses in, 0 ignored, 0 bad, 0 stale, 0 frames out, 0 connection(s)\nto DOSBox\n"
 PATIENCE = 20  # seconds a run may take before it counts as hanging
 
 
@@ -107,8 +108,9 @@ def free_udp_port():
         return s.getsockname()[1]
 
 
-def full_pipe():
-    """A pipe whose buffer is full: (read end, write end)."""
+def full_pipe(nonblocking=False):
+    """A pipe whose buffer is full: (read end, write end). The write end
+    is left non-blocking when asked, as a parent may hand it on."""
     read, write = os.pipe()
     flags = fcntl.fcntl(write, fcntl.F_GETFL)
     fcntl.fcntl(write, fcntl.F_SETFL, flags | os.O_NONBLOCK)
@@ -118,21 +120,62 @@ def full_pipe():
                 os.write(write, b"x" * size)
         except BlockingIOError:
             pass
-    fcntl.fcntl(write, fcntl.F_SETFL, flags)
+    if not nonblocking:
+        fcntl.fcntl(write, fcntl.F_SETFL, flags)
     return read, write
 
 
-def frames_into_a_stalled_pipe(tool, stop, seconds=3):
-    """zavilink with standard output on a full pipe nobody reads, and a
-    stand-in driver on DOSBox's port that acknowledges the frames as
-    ZAVISER does: returns the poses sent, the frames that came, then, with
-    the pipe read again, zavilink's status and what it wrote there."""
+def wait_until_bound(udp, proc):
+    """Waits until the UDP port is taken (zavilink listens on it) or the
+    process has ended."""
+    give_up = time.monotonic() + PATIENCE
+    while time.monotonic() < give_up and proc.poll() is None:
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+            try:
+                probe.bind(("127.0.0.1", udp))
+            except OSError:
+                return
+        time.sleep(0.05)
+
+
+def stopped_into_a_stalled_pipe(tool, stop):
+    """zavilink with standard output on a full pipe nobody reads (a console
+    held by a selection), asked to stop once it runs: returns its status
+    (None when it did not end by itself), its standard error and the
+    seconds from the request to its end."""
+    udp = free_udp_port()
+    read, write = full_pipe()
+    proc = subprocess.Popen(tool + ["--listen", "127.0.0.1:%d" % udp, "--dosbox", "127.0.0.1:%d" % free_port()],
+                            stdin=subprocess.DEVNULL, stdout=write, stderr=subprocess.PIPE)
+    os.close(write)
+    wait_until_bound(udp, proc)
+    time.sleep(1)   # status lines wait behind the full pipe
+    asked = time.monotonic()
+    proc.send_signal(stop)
+    try:
+        proc.wait(timeout=PATIENCE)
+        status = proc.returncode
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        status = None
+    took = time.monotonic() - asked
+    os.close(read)
+    return status, proc.stderr.read().decode(), took
+
+
+def frames_into_a_stalled_pipe(tool, stop, nonblocking=False, seconds=3):
+    """zavilink with standard output on a full pipe nobody reads (left
+    non-blocking, when asked), and a stand-in driver on DOSBox's port that
+    acknowledges the frames as ZAVISER does: returns the poses sent, the
+    frames that came, then, with the pipe read again, zavilink's status
+    and what it wrote there."""
     udp = free_udp_port()
     with socket.socket() as listener:
         listener.bind(("127.0.0.1", 0))
         listener.listen(1)
         listener.settimeout(PATIENCE)
-        read, write = full_pipe()
+        read, write = full_pipe(nonblocking)
         proc = subprocess.Popen(tool + ["--listen", "127.0.0.1:%d" % udp, "--dosbox",
                                         "127.0.0.1:%d" % listener.getsockname()[1]],
                                 stdin=subprocess.DEVNULL, stdout=write, stderr=subprocess.DEVNULL)
@@ -175,33 +218,6 @@ def frames_into_a_stalled_pipe(tool, stop, seconds=3):
     return sent, came, status, out.decode("latin-1")
 
 
-def windows_habits(tool):
-    """/? is the help; started with a console of its own (a double-click in
-    Explorer, faked by ZAVI_OWN_CONSOLE), the window stays until a key is
-    pressed, whatever zavilink said last. Returns the problems found."""
-    problems = []
-    helps = [subprocess.run(tool + [option], stdin=subprocess.DEVNULL, capture_output=True).stdout
-             for option in ("--help", "/?")]
-    if helps[0] != helps[1] or not helps[0].startswith(b"usage: zavilink"):
-        problems.append("/? is not the help: %r" % helps[1][:60])
-    environment = dict(os.environ, ZAVI_OWN_CONSOLE="1")
-    for args, status in ((["--help"], 0), (["--nonsense"], 2)):
-        proc = subprocess.Popen(tool + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, env=environment)
-        time.sleep(1)
-        waited = proc.poll() is None
-        try:
-            out, _ = proc.communicate(b"x", timeout=PATIENCE)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            out, _ = proc.communicate()
-        out = out.replace(b"\r\n", b"\n")
-        if not waited or proc.returncode != status or not out.endswith(b"Press a key to close this window.\n"):
-            problems.append("%s with a console of its own: waited %s, status %s, %r"
-                            % (args, waited, proc.returncode, out[-60:]))
-    return problems
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--emulator")
@@ -227,11 +243,22 @@ def main():
             err = err.replace("\r\n", "\n")
         if status != 2 or err != said:
             problems.append("%s into %s: status %s, %r" % (what, stdout, status, err))
-    problems += windows_habits(tool)
-    sent, came, status, out = frames_into_a_stalled_pipe(tool, stop)
-    if not sent or came < sent // 2 or status != 0 or "zavilink: %d poses in" % sent not in out:
-        problems.append("into a full pipe nobody reads: %d poses sent, %d frames came; then status %s, "
-                        "%r" % (sent, came, status, out[-200:]))
+    for nonblocking in (False, True):
+        sent, came, status, out = frames_into_a_stalled_pipe(tool, stop, nonblocking)
+        # Every pose counted: taken, or dropped as stale for a newer one
+        # that waited behind it.
+        counts = re.search(r"zavilink: (\d+) poses in, 0 ignored, 0 bad, (\d+) stale,", out)
+        if not sent or came < sent // 2 or status != 0 or not counts or sum(map(int, counts.groups())) != sent:
+            problems.append("into a full %spipe nobody reads: %d poses sent, %d frames came; then status %s, "
+                            "%r" % ("non-blocking " if nonblocking else "", sent, came, status, out[-200:]))
+    # Asked to stop while the pipe stays full: it gives the writer its
+    # time (2 s), then ends by itself, saying so.
+    status, err, took = stopped_into_a_stalled_pipe(tool, stop)
+    err = err.replace("\r\n", "\n")
+    print("asked to stop into a full pipe nobody reads: ended after %.1f s" % took)
+    if status != 2 or err != LOST + TOTALS:
+        problems.append("asked to stop into a full pipe nobody reads: status %s after %.1f s, %r"
+                        % (status, took, err))
     if not args.emulator:
         seen, status = closed_descriptors(tool, link)
         if seen != ["/dev/null"] * 3 or status != 0:

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <sstream>
+#include <thread>
 #include "link.h"
 
 namespace {
@@ -314,7 +315,7 @@ TEST(FakeLine, PosesComeFromOneSenderAtATime)
     }
     std::string status = StatusLine(&f.link, 0, 0);
     EXPECT_NE(status.find("2 senders"), std::string::npos) << status;
-    EXPECT_EQ(LinkHint(&f.link), "poses from more than one sender: following 127.0.0.1:" +
+    EXPECT_EQ(LinkHint(&f.link), "more than one sender: following 127.0.0.1:" +
                                      std::to_string(first.local_endpoint().port()) + ", ignoring the others");
     EXPECT_EQ(f.link.totals.ignored, 10u);
     // The first goes quiet: a second later the other is followed.
@@ -327,6 +328,93 @@ TEST(FakeLine, PosesComeFromOneSenderAtATime)
     EXPECT_EQ(newestYaw(), DegreesToUnits(30));
     status = StatusLine(&f.link, 0, 0);
     EXPECT_EQ(status.find("senders"), std::string::npos) << status;
+}
+
+// Sends the datagram of a pose with that yaw to the link's port, and a
+// datagram that is no pose.
+void SendYaw(asio::ip::udp::socket* sender, const LINK* link, double yaw)
+{
+    uint8_t datagram[POSE_DATAGRAM_SIZE] = {};
+    uint64_t bits;
+    memcpy(&bits, &yaw, sizeof bits);
+    for (int i = 0; i < 8; i++)
+        datagram[24 + i] = (uint8_t)(bits >> (8 * i));
+    sender->send_to(asio::buffer(datagram),
+                    asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), ListenPort(link)));
+}
+
+void SendNoPose(asio::ip::udp::socket* sender, const LINK* link)
+{
+    sender->send_to(asio::buffer("no pose", 7),
+                    asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), ListenPort(link)));
+}
+
+// Waits until a datagram waits in the link's socket.
+void WaitForADatagram(LINK* link)
+{
+    for (LINKCLOCK::time_point giveUp = LINKCLOCK::now() + std::chrono::seconds(5);
+         link->udp.available() == 0 && LINKCLOCK::now() < giveUp;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(FakeLine, OfTheDatagramsWaitingOnlyTheNewestPoseCounts)
+{
+    // Poses that waited in the system's buffer while zavilink did not read
+    // (stopped, the laptop asleep): the older ones are out of date, and
+    // dropped, counted stale; the newest goes out, and nothing before it.
+    // A datagram that is no pose behind them is counted, and changes
+    // nothing.
+    FAKELINK f;
+    ASSERT_TRUE(f.Open());
+    f.Turn();
+    ASSERT_EQ(f.fake->written.size(), 1u);  // the line's first frame, no pose
+    asio::io_context io;
+    asio::ip::udp::socket sender(io, asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const int waiting = 6;
+    for (int i = 1; i <= waiting; i++)
+        SendYaw(&sender, &f.link, 10.0 * i);
+    SendNoPose(&sender, &f.link);
+    WaitForADatagram(&f.link);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // and the others behind it
+    f.Turn(std::chrono::milliseconds(20));
+    ASSERT_EQ(f.fake->written.size(), 2u);
+    EXPECT_EQ(+f.fake->written[1].yaw, DegreesToUnits(10.0 * waiting));
+    EXPECT_EQ(f.fake->written[1].flags & FRAME_HEAD_LIVE, FRAME_HEAD_LIVE);
+    EXPECT_EQ(f.link.totals.poses, 1u);
+    EXPECT_EQ(f.link.totals.stale, (unsigned long)waiting - 1);
+    EXPECT_EQ(f.link.totals.ignored, 1u);
+    EXPECT_NE(FormatTotals(&f.link).find(" 1 poses in, 1 ignored, 0 bad, 5 stale, "), std::string::npos)
+        << FormatTotals(&f.link);
+}
+
+TEST(FakeLine, ANewestPoseThatWaitedTooLongGoesOutAsNoLivePose)
+{
+    // The system's buffer keeps the first datagrams of a long stop and
+    // drops the later ones: the newest waiting may be old too. Where the
+    // system says when it arrived, it goes out as no live pose; the next
+    // one is live.
+    FAKELINK f;
+    ASSERT_TRUE(f.Open());
+    if (!f.link.datagramAges)
+        GTEST_SKIP() << "this system does not say when a datagram arrived";
+    f.Turn();
+    asio::io_context io;
+    asio::ip::udp::socket sender(io, asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    SendYaw(&sender, &f.link, 20);
+    SendYaw(&sender, &f.link, 30);
+    WaitForADatagram(&f.link);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // longer than a pose counts as live
+    f.Turn(std::chrono::milliseconds(20));
+    EXPECT_EQ(f.link.totals.poses, 1u);
+    EXPECT_EQ(f.link.totals.stale, 1u);
+    EXPECT_EQ(f.link.pose.yaw, 30);
+    EXPECT_EQ(LiveFrom(f.fake, 0), 0u);
+    SendYaw(&sender, &f.link, 40);
+    WaitForADatagram(&f.link);
+    f.Turn(std::chrono::milliseconds(20));
+    ASSERT_GE(f.fake->written.size(), 2u);
+    EXPECT_EQ(LiveFrom(f.fake, 0), 1u);
+    EXPECT_EQ(+f.fake->written.back().yaw, DegreesToUnits(40));
 }
 
 TEST(FakeLine, AWriteThatFailsClosesTheLineAndItIsOpenedAgain)

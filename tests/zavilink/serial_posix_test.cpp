@@ -261,8 +261,9 @@ TEST(SerialLine, AnAdapterUnpluggedAndPluggedInAgainIsOpenedAgain)
     asio::post(link.io, [&link] { StopLink(&link); });
     runner.join();
     CloseFarEnd(&second);
-    EXPECT_EQ(problems.str(),
-              "zavilink: cannot open " + device + ": No such file or directory (trying again every half second)\n");
+    EXPECT_EQ(problems.str(), FitLines("zavilink: cannot open " + device +
+                                       ": No such file or directory (trying again every half second)") +
+                                  "\n");
     EXPECT_EQ(link.totals.connections, 2u);
     EXPECT_NE(FormatTotals(&link).find(", 2 connection(s) to " + device), std::string::npos) << FormatTotals(&link);
     EXPECT_TRUE(RemoveTree(folder));

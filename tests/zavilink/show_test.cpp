@@ -199,6 +199,8 @@ TEST(Show, RedrawGoesBackOverTheLastDrawing)
     EXPECT_EQ(RedrawInPlace({"ab", "c"}, 0), "\rab\x1b[K\n\rc\x1b[K\n");
     EXPECT_EQ(RedrawInPlace({"x"}, 3), "\r\x1b[3A\rx\x1b[K\n\x1b[J");
     EXPECT_EQ(RedrawInPlace({"x", "y"}, 2), "\r\x1b[2A\rx\x1b[K\n\ry\x1b[K\n");
+    // In a terminal of 4 columns no line reaches the last one.
+    EXPECT_EQ(RedrawInPlace({"abcdef", "abc", "ab"}, 0, 4), "\rabc\x1b[K\n\rabc\x1b[K\n\rab\x1b[K\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // that cannot be opened (serial_posix_test.cpp has the line itself, on
 // pseudo-terminals).
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -478,6 +479,54 @@ TEST(FormatStatus, AnglesAsTheFrameCarriesThemWithinTheWidth)
     }
 }
 
+TEST(FitColumns, BreaksAtTheLastBlankThatFitsAndCutsAWordLongerThanALine)
+{
+    struct CASE {
+        const char* text;
+        size_t width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", 10, {""}},
+        {"short", 10, {"short"}},
+        {"exactly 10", 10, {"exactly 10"}},
+        {"one two three four", 10, {"one two", "three four"}},
+        {"one   two", 4, {"one", "two"}},
+        {"abcdefghijklmno pq", 10, {"abcdefghij", "klmno pq"}},
+        {"a, b, c, d", 5, {"a, b,", "c, d"}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FitColumns(c.text, c.width), c.lines);
+    }
+    EXPECT_EQ(FitLines(std::string(40, 'x') + " " + std::string(40, 'y')),
+              std::string(40, 'x') + "\n" + std::string(40, 'y'));
+}
+
+TEST(FitColumns, WhatZavilinkSaysAtTheDefaultsTakesALineEach)
+{
+    // The usage, the lines' hints and the first line, for DOSBox's line
+    // and a serial port: no wrapping needed in an 80-column console.
+    std::vector<std::string> texts;
+    std::string usage = UsageText();
+    for (size_t at = 0, end; at < usage.size(); at = end + 1) {
+        end = usage.find('\n', at);
+        if (end == std::string::npos)
+            end = usage.size();
+        texts.push_back(usage.substr(at, end - at));
+    }
+    for (std::vector<const char*> args :
+         {std::vector<const char*>{}, {"--serial", "/dev/ttyUSB0", "--baud", "38400"}}) {
+        LINKOPTIONS options;
+        ASSERT_TRUE(ParsesAs(args, nullptr, &options));
+        LINEDESCRIPTION line = DescribeLine(options);
+        texts.push_back(line.waitingHint);
+        texts.push_back(line.damageHint);
+        texts.push_back(FormatFirstLine(options, options.listen.port));
+    }
+    for (const std::string& text : texts)
+        EXPECT_LE(text.size(), (size_t)STATUS_WIDTH_MAX) << text;
+}
+
 TEST(Percentile, NearestRank)
 {
     std::vector<double> samples;
@@ -620,7 +669,7 @@ TEST(Link, UdpPortTakenIsRefused)
     // One plain line: a second zavilink, or opentrack's own receiver,
     // holds it most often.
     EXPECT_EQ(problem, "UDP port " + std::to_string(options.listen.port) +
-                           " is in use (another zavilink, or opentrack listening on it?)");
+                           " is in use (another zavilink, or opentrack listening?)");
     EXPECT_TRUE(link.listenTaken);
 }
 
@@ -694,12 +743,19 @@ TEST(SerialLine, APortThatCannotBeOpenedIsReportedOnceAndTriedAgain)
     StopLink(&link);
     link.io.run();
     EXPECT_EQ(link.totals.connections, 0u);
+    // One message, in lines that fit the console.
     std::string said = problems.str(), start = "zavilink: cannot open " + file + ": ",
-                end = " (trying again every half second)\n";
+                end = " (trying again every half second)";
+    ASSERT_FALSE(said.empty());
+    ASSERT_EQ(said.back(), '\n');
+    said.pop_back();
+    for (const std::string& line : FitColumns(said))
+        EXPECT_LE(line.size(), (size_t)STATUS_WIDTH_MAX) << line;
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    EXPECT_EQ(problems.str(), FitLines(said) + "\n");
     EXPECT_EQ(said.compare(0, start.size(), start), 0) << said;
     ASSERT_GT(said.size(), start.size() + end.size()) << said;
     EXPECT_EQ(said.substr(said.size() - end.size()), end);
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(remove(file.c_str()), 0);
 }
 

@@ -416,3 +416,9 @@ std::string FormatLineTarget(const LINKOPTIONS& options)
 {
     return DescribeLine(options).target;
 }
+
+std::string FormatFirstLine(const LINKOPTIONS& options, uint16_t listenPort)
+{
+    return "zavilink: from UDP " + FormatHostPort(options.listen.host, listenPort) + " to " +
+           FormatLineTarget(options) + "; Ctrl-C ends";
+}

@@ -66,4 +66,8 @@ std::string RateNotice(const LINKOPTIONS& options);
 // 127.0.0.1:7333", "/dev/ttyUSB0 at 115200 baud".
 std::string FormatLineTarget(const LINKOPTIONS& options);
 
+// zavilink's first line, poses taken on the UDP port listenPort: "zavilink:
+// from UDP 127.0.0.1:4242 to DOSBox at 127.0.0.1:7333; Ctrl-C ends".
+std::string FormatFirstLine(const LINKOPTIONS& options, uint16_t listenPort);
+
 #endif

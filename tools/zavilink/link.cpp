@@ -2,6 +2,7 @@
 #include "link.h"
 #include <algorithm>
 #include <cstdio>
+#include "hostos.h"
 #include "output.h"
 
 namespace {
@@ -19,6 +20,9 @@ const milliseconds statusInterval(500);
 const milliseconds poseFreshFor(1000);
 const size_t latencySamplesKept = 1000000;
 const size_t otherSendersKept = 32;
+// Datagrams read at most at one go, after the one that came: more than a
+// system's receive buffer holds of poses.
+const unsigned drainedMost = 1024;
 
 void Connect(LINK* link);
 void TrySend(LINK* link);
@@ -181,8 +185,9 @@ void ReportOpenProblem(LINK* link, const asio::error_code& error)
     }
     if (link->riders.reportWritten)
         link->riders.reportWritten();
-    *link->problems << "zavilink: cannot open " << link->line.description.name << ": " << reason
-                    << " (trying again every half second)" << std::endl;
+    *link->problems << FitLines("zavilink: cannot open " + link->line.description.name + ": " + reason +
+                                " (trying again every half second)")
+                    << std::endl;
 }
 
 void Connect(LINK* link)
@@ -333,27 +338,62 @@ std::string FollowedSender(const LINK* link)
     return FormatHostPort(link->followed.address().to_string(), link->followed.port());
 }
 
+// The datagram just received (count bytes, or the receive's error):
+// counted as ignored or bad, or, a pose from the sender followed, the
+// newest in *pose (*have) with how long ago it arrived in *age (0 where
+// the system does not say), one found before it counted stale.
+void TakeDatagram(LINK* link, const asio::error_code& error, size_t count, POSE* pose, bool* have,
+                  LINKCLOCK::duration* age)
+{
+    // Other errors (a port-unreachable report on some systems) concern
+    // no datagram.
+    if (error && error != asio::error::message_size)
+        return;
+    LINKCLOCK::time_point now = LINKCLOCK::now();
+    link->datagramAt = now;
+    POSE taken;
+    DATAGRAM kind = error ? DATAGRAM_OTHER : ParseDatagram(link->datagram.data(), count, &taken);
+    if (!FromFollowedSender(link, now) || kind == DATAGRAM_OTHER) {
+        link->totals.ignored++;
+    } else if (kind == DATAGRAM_BAD_POSE) {
+        link->totals.bad++;
+    } else {
+        link->totals.stale += *have;
+        *pose = taken;
+        *have = true;
+        double seconds = link->datagramAges ? DatagramAge((intptr_t)link->udp.native_handle()) : -1;
+        *age = std::chrono::duration_cast<LINKCLOCK::duration>(duration<double>(seconds > 0 ? seconds : 0));
+    }
+}
+
 void StartReceive(LINK* link)
 {
     link->udp.async_receive_from(
         asio::buffer(link->datagram), link->sender, [link](const asio::error_code& error, size_t count) {
             if (link->stopping || error == asio::error::operation_aborted || !link->udp.is_open())
                 return;
-            // Other errors (a port-unreachable report on some systems) concern
-            // no datagram; go on receiving.
-            if (!error || error == asio::error::message_size) {
-                LINKCLOCK::time_point now = LINKCLOCK::now();
-                link->datagramAt = now;
-                POSE pose;
-                DATAGRAM kind = error ? DATAGRAM_OTHER : ParseDatagram(link->datagram.data(), count, &pose);
-                if (!FromFollowedSender(link, now) || kind == DATAGRAM_OTHER) {
-                    link->totals.ignored++;
-                } else if (kind == DATAGRAM_BAD_POSE) {
-                    link->totals.bad++;
-                } else {
-                    TakePose(link, pose);
-                    TrySend(link);
-                }
+            POSE pose;
+            bool have = false;
+            LINKCLOCK::duration age{};
+            TakeDatagram(link, error, count, &pose, &have, &age);
+            // What waits behind it came later: after a while without
+            // reading (zavilink stopped, the laptop asleep) the system's
+            // buffer holds poses from long ago, and only the newest one
+            // waiting counts. A flood is read a bufferful at a time.
+            for (unsigned i = 0; i < drainedMost; i++) {
+                asio::error_code next;
+                size_t size = link->udp.receive_from(asio::buffer(link->datagram), link->sender, 0, next);
+                if (next == asio::error::would_block || next == asio::error::try_again || !link->udp.is_open())
+                    break;
+                TakeDatagram(link, next, size, &pose, &have, &age);
+            }
+            // Even the newest may have waited long: the system's buffer
+            // keeps the first datagrams of a stop and drops the later
+            // ones. One that arrived too long ago to count as live is the
+            // newest pose all the same, but goes out as none.
+            if (have) {
+                TakePose(link, pose, age);
+                TrySend(link);
             }
             StartReceive(link);
         });
@@ -361,7 +401,7 @@ void StartReceive(LINK* link)
 
 }  // namespace
 
-void TakePose(LINK* link, const POSE& pose)
+void TakePose(LINK* link, const POSE& pose, LINKCLOCK::duration age)
 {
     // One that replaces a pose the closed window held back: the line is
     // full.
@@ -370,9 +410,9 @@ void TakePose(LINK* link, const POSE& pose)
     if (IsZeroPose(pose) && !(link->havePose && IsZeroPose(link->pose)))
         link->zeroSince = LINKCLOCK::now();
     link->pose = pose;
-    link->poseTime = LINKCLOCK::now();
+    link->poseTime = LINKCLOCK::now() - age;
     link->havePose = true;
-    link->fresh = true;
+    link->fresh = age < poseFreshFor;
     link->totals.poses++;
 }
 
@@ -384,14 +424,14 @@ std::string LinkHint(const LINK* link)
     if (line == LINE_WAITING)
         return now - link->waitingFrom >= after ? link->line.description.waitingHint : "";
     if (line == LINE_OTHER_VERSION)
-        return "ZAVISER answers in frames of another version: use zavilink and ZAVISER of one release";
+        return "ZAVISER answers in another version: use zavilink and ZAVISER of one release";
     if (now - link->damagedAt < after && link->damagedCount)
         return link->line.description.damageHint;
     if (SendersHeard(link) > 1)
-        return "poses from more than one sender: following " + FollowedSender(link) + ", ignoring the others";
+        return "more than one sender: following " + FollowedSender(link) + ", ignoring the others";
     if (now - std::max(link->datagramAt, link->startedAt) >= after)
         return "no poses on UDP " + FormatHostPort(link->options.listen.host, ListenPort(link)) +
-               ": opentrack's output must be UDP over network to it";
+               ": opentrack's output must be UDP over network";
     if (link->havePose && IsZeroPose(link->pose) && now - link->zeroSince >= after)
         return "every pose is exactly 0: is opentrack's input tracking (camera on, not paused)?";
     return "";
@@ -441,10 +481,14 @@ void ShowStatus(LINK* link)
     // A hint once each time it comes, on a line of its own above the
     // status line.
     if (hint != link->hintShown && !hint.empty()) {
-        *link->status << '\r' << Overwriting(hint, link->statusLength) << '\n';
-        link->statusLength = 0;
+        for (const std::string& part : FitColumns(hint)) {
+            *link->status << '\r' << Overwriting(part, link->statusLength) << '\n';
+            link->statusLength = 0;
+        }
     }
     link->hintShown = hint;
+    // Written over in place, it must not wrap in a narrower terminal.
+    line = CutToColumns(line, (size_t)TerminalColumns());
     *link->status << '\r' << Overwriting(line, link->statusLength) << std::flush;
     link->statusLength = line.size();
     if (OutputFailed(link->status))
@@ -503,13 +547,19 @@ bool OpenLinkOn(LINK* link, const LINKOPTIONS& options, LINE line, std::ostream*
         link->udp.open(endpoint.protocol(), error);
     if (!error)
         link->udp.bind(endpoint, error);
+    // What waits behind a datagram is read at once, without waiting; when
+    // each arrived is noted where the system can.
+    if (!error)
+        link->udp.non_blocking(true, error);
+    if (!error)
+        link->datagramAges = NoteDatagramArrivals((intptr_t)link->udp.native_handle());
     if (error) {
         asio::error_code ignored;
         link->udp.close(ignored);
         link->listenTaken = error == asio::error::address_in_use;
         if (link->listenTaken)
             *problem = "UDP port " + std::to_string(options.listen.port) +
-                       " is in use (another zavilink, or opentrack listening on it?)";
+                       " is in use (another zavilink, or opentrack listening?)";
         else
             *problem = "cannot listen for poses on UDP " + FormatHostPort(options.listen.host, options.listen.port) +
                        ": " + error.message();
@@ -576,8 +626,9 @@ std::string FormatTotals(LINK* link)
     LINKTOTALS& totals = link->totals;
     // Each part goes through a buffer its longest text fits in.
     char part[200];
-    snprintf(part, sizeof part, "zavilink: %lu poses in, %lu ignored, %lu bad, %lu frames out, %lu connection(s) to ",
-             totals.poses, totals.ignored, totals.bad, totals.frames, totals.connections);
+    snprintf(part, sizeof part,
+             "zavilink: %lu poses in, %lu ignored, %lu bad, %lu stale, %lu frames out, %lu connection(s) to ",
+             totals.poses, totals.ignored, totals.bad, totals.stale, totals.frames, totals.connections);
     std::string line = part;
     line += link->line.description.name;
     if (totals.echoes) {

@@ -26,6 +26,11 @@
 // Poses come from one sender at a time: the first one heard, followed
 // until it has been silent for SENDER_SILENT_MS; datagrams of others are
 // ignored meanwhile, and the status line says how many are heard.
+// Of the datagrams waiting to be read, only the newest pose counts: after
+// a while without reading (zavilink stopped, the laptop asleep) the older
+// ones are long out of date, and they are dropped, counted stale. Where
+// the system says when a datagram arrived, a newest one that waited too
+// long to count as live goes out as no live pose.
 #ifndef ZAVI_LINK_H
 #define ZAVI_LINK_H
 
@@ -63,6 +68,7 @@ struct LINKTOTALS {
     unsigned long poses = 0;        // valid poses received
     unsigned long ignored = 0;      // datagrams of another size, or from a sender not followed
     unsigned long bad = 0;          // poses no tracker sends: NaN, infinite, an angle past its most
+    unsigned long stale = 0;        // poses dropped for a newer one that waited behind them
     unsigned long frames = 0;       // frames written to the line
     unsigned long connections = 0;  // times a connection to DOSBox was made, or the serial port opened
     unsigned long echoes = 0;       // frames the driver reported as served
@@ -105,6 +111,7 @@ struct LINK {
     std::vector<std::pair<asio::ip::udp::endpoint, LINKCLOCK::time_point>> others;
     LINKCLOCK::time_point startedAt, datagramAt;  // when the link opened; the last datagram
     std::array<uint8_t, 64> datagram;             // longer datagrams arrive cut, and are ignored
+    bool datagramAges = false;                    // the system says when each datagram arrived
 
     LINE line;  // what the frames go out on (line.h)
     asio::steady_timer retryTimer{io}, sendTimer{io}, statusTimer{io};
@@ -185,8 +192,10 @@ std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned frame
 void RunEvery(LINK* link, asio::steady_timer* timer, std::chrono::milliseconds interval, std::function<void()> action);
 
 // A valid pose from the sender becomes the newest, counted and not yet
-// sent (the receive handler then sends it, QueueFrame).
-void TakePose(LINK* link, const POSE& pose);
+// sent (the receive handler then sends it, QueueFrame); one that arrived
+// `age` ago, too long to count as live, is the newest but goes out as no
+// live pose.
+void TakePose(LINK* link, const POSE& pose, LINKCLOCK::duration age = LINKCLOCK::duration::zero());
 
 // Sends the newest pose and puck as soon as the rate cap allows.
 void QueueFrame(LINK* link);
@@ -208,8 +217,9 @@ LINESTATE LineState(const LINK* link);
 // Empty when all is well.
 std::string LinkHint(const LINK* link);
 
-// The one line printed when zavilink ends: totals, and the latency figures
-// when the driver echoed frames.
+// What zavilink says when it ends, as one line (printed in lines that fit
+// the console, FitLines): totals, and the latency figures when the driver
+// echoed frames.
 std::string FormatTotals(LINK* link);
 
 #endif

@@ -15,6 +15,7 @@
 #include "link.h"
 #include "output.h"
 #include "show.h"
+#include "status.h"
 #include "version.h"
 
 namespace {
@@ -65,9 +66,15 @@ bool OutputWritten()
 // has stopped taking output gets that long to go on.
 const std::chrono::milliseconds outputPatience(2000);
 
+// A message, in lines that fit the console (FitLines).
+void Say(std::ostream& stream, const std::string& message)
+{
+    stream << FitLines(message) << std::endl;
+}
+
 int OutputLost()
 {
-    std::cerr << "zavilink: cannot write standard output" << std::endl;
+    Say(std::cerr, "zavilink: cannot write standard output");
     return 2;
 }
 
@@ -89,22 +96,22 @@ int Run(int argc, char** argv)
         std::cout << "zavilink " ZAVI_VERSION "\n";
         return OutputWritten() ? 0 : OutputLost();
     case ARGS_BAD:
-        std::cerr << "zavilink: " << problem << "\n";
+        Say(std::cerr, "zavilink: " + problem);
         return 2;
     }
     std::string warning;
     if (options.show.on && !StartShow(options.show, &problem, &warning)) {
-        std::cerr << "zavilink: " << problem << "\n";
+        Say(std::cerr, "zavilink: " + problem);
         return 2;
     }
     if (!warning.empty())
-        std::cerr << "zavilink: warning: " << warning << "\n";
+        Say(std::cerr, "zavilink: warning: " + warning);
     if (!RateNotice(options).empty())
-        std::cerr << "zavilink: " << RateNotice(options) << "\n";
+        Say(std::cerr, "zavilink: " + RateNotice(options));
     CONSOLEMODE console;
     if (options.show.on && !EnableEscapeSequences(&console)) {
-        std::cerr << "zavilink: --show needs a console that understands ANSI escape sequences "
-                     "(Windows 10 or later)\n";
+        Say(std::cerr, "zavilink: --show needs a console that understands ANSI escape sequences "
+                       "(Windows 10 or later)");
         return 2;
     }
     // A click in the console, which would select text and hold every
@@ -115,14 +122,14 @@ int Run(int argc, char** argv)
     // From here on standard output and standard error are written on a
     // thread of their own: a console or a pipe that stops taking them
     // holds no pose back.
-    OUTPUT* output = StartOutput(&std::cout, &std::cerr);
+    OUTPUT* output = StartOutput();
     std::ostream& out = *OutputOut(output);
     LINK link;
     link.problems = OutputErr(output);
     GAMEPAD* gamepad = nullptr;
     if (!OpenLink(&link, options, options.quiet ? nullptr : &out, &problem) ||
         (options.puck.gamepad && !(gamepad = OpenGamepad(&link, &problem)))) {
-        *link.problems << "zavilink: " << problem << std::endl;
+        Say(*link.problems, "zavilink: " + problem);
         FinishOutput(output, outputPatience);
         RestoreConsole(console);
         return link.listenTaken ? EXIT_PORT_IN_USE : 2;
@@ -132,8 +139,7 @@ int Run(int argc, char** argv)
         StartShowView(&view, &link);
     bool fineTimer = BeginFineTimer();
     StopOnRequest(&link);
-    out << "zavilink: poses from UDP " << FormatHostPort(options.listen.host, ListenPort(&link)) << ", frames to "
-        << FormatLineTarget(options) << "; Ctrl-C ends" << std::endl;
+    Say(out, FormatFirstLine(options, ListenPort(&link)));
     // The link runs until it is stopped: by Ctrl-C, or because standard
     // output (the line above, the status line, the view) could not be
     // written, which is looked at twice a second, --quiet or not.
@@ -148,12 +154,14 @@ int Run(int argc, char** argv)
         EndFineTimer();
     CloseGamepad(gamepad);
     RestoreConsole(console);
-    out << FormatTotals(&link) << std::endl;
+    Say(out, FormatTotals(&link));
     if (FinishOutput(output, outputPatience) && OutputWritten())
         return std::cerr ? 0 : 2;
-    // The totals go where they can still be read.
+    // The totals go where they can still be read. A write to standard
+    // output that never ended is left waiting: it holds nothing these
+    // need.
     OutputLost();
-    std::cerr << FormatTotals(&link) << std::endl;
+    Say(std::cerr, FormatTotals(&link));
     return 2;
 }
 
@@ -166,7 +174,6 @@ int main(int argc, char** argv)
     int status = Run(argc, argv);
     // Started by a double-click, its window would close at once with
     // whatever it said last: it stays until a key is pressed.
-    if (HasConsoleToItself())
-        WaitForKeyToClose();
+    WaitForKeyIfWindowIsOwn();
     return status;
 }

@@ -1,12 +1,15 @@
 // zavilink's output, written on a thread of its own; see output.h.
 #include "output.h"
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
+#include <iostream>
 #include <mutex>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <thread>
+#include "hostos.h"
 
 namespace {
 
@@ -20,7 +23,6 @@ struct QUEUEDBUFFER : std::stringbuf {
 }  // namespace
 
 struct OUTPUT {
-    std::ostream* targets[2];
     QUEUEDBUFFER buffers[2];
     std::ostream streams[2] = {std::ostream(&buffers[0]), std::ostream(&buffers[1])};
     std::mutex lock;
@@ -61,11 +63,10 @@ void Write(OUTPUT* output)
         std::pair<int, std::string> piece = output->queue.front();
         output->queue.pop_front();
         // The write may wait as long as the console or the pipe does;
-        // nothing is held meanwhile.
+        // nothing is held meanwhile, not even the C stream's lock, which
+        // a message written on standard error at the end would wait for.
         hold.unlock();
-        std::ostream* target = output->targets[piece.first];
-        *target << piece.second << std::flush;
-        bool bad = !*target;
+        bool bad = !WriteStandardStream(piece.first + 1, piece.second.data(), piece.second.size());
         hold.lock();
         output->failed[piece.first] |= bad;
         output->waiting[piece.first]--;
@@ -80,11 +81,14 @@ const QUEUEDBUFFER* QueuedBuffer(const std::ostream* stream)
 
 }  // namespace
 
-OUTPUT* StartOutput(std::ostream* out, std::ostream* err)
+OUTPUT* StartOutput()
 {
+    // What the streams hold goes first, in its place.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
     OUTPUT* output = new OUTPUT;
-    output->targets[0] = out;
-    output->targets[1] = err;
     for (int which = 0; which < 2; which++) {
         output->buffers[which].output = output;
         output->buffers[which].which = which;

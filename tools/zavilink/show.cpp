@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include "bridge.h"
+#include "hostos.h"
 #include "host.h"
 #include "link.h"
 #include "profiles.h"
@@ -114,13 +115,15 @@ std::vector<std::string> DrawView(char profile, const HOSTREADING& reading, cons
     return lines;
 }
 
-std::string RedrawInPlace(const std::vector<std::string>& lines, size_t previousLines)
+std::string RedrawInPlace(const std::vector<std::string>& lines, size_t previousLines, size_t columns)
 {
     std::string text;
     if (previousLines)
         text += "\r\x1b[" + std::to_string(previousLines) + "A";
+    // A line that wrapped would take two rows, and the next drawing would
+    // start a row too low.
     for (const std::string& line : lines)
-        text += "\r" + line + "\x1b[K\n";
+        text += "\r" + CutToColumns(line, columns) + "\x1b[K\n";
     // A drawing with fewer lines than the last leaves none of its below.
     if (lines.size() < previousLines)
         text += "\x1b[J";
@@ -152,7 +155,7 @@ void Refresh(SHOWVIEW* view)
     if (!link->status || OutputWaiting(link->status))
         return;
     std::vector<std::string> lines = ViewLines(view);
-    *link->status << RedrawInPlace(lines, view->shownLines) << std::flush;
+    *link->status << RedrawInPlace(lines, view->shownLines, (size_t)TerminalColumns()) << std::flush;
     view->shownLines = lines.size();
     if (OutputFailed(link->status))  // standard output is gone
         StopLink(link);
@@ -165,7 +168,8 @@ std::vector<std::string> ViewLines(const SHOWVIEW* view)
     const LINK* link = view->link;
     std::vector<std::string> lines = ShowReading(link->options.show.profile, CurrentReading(link));
     if (!view->hintLine.empty())
-        lines.push_back(view->hintLine);
+        for (const std::string& part : FitColumns(view->hintLine))
+            lines.push_back(part);
     lines.push_back(view->statusLine);
     return lines;
 }

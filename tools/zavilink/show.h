@@ -31,8 +31,11 @@ std::vector<std::string> DrawView(char profile, const HOSTREADING& reading, cons
 
 // Terminal text that draws lines over the previousLines lines drawn last
 // (the cursor is left below them), clearing what is left of each line and,
-// when there are fewer lines now, the ones below.
-std::string RedrawInPlace(const std::vector<std::string>& lines, size_t previousLines);
+// when there are fewer lines now, the ones below. On a terminal of
+// `columns` columns (0: not known) each line is cut short of the last
+// column, so that none wraps and the drawing stays in place whatever the
+// width.
+std::string RedrawInPlace(const std::vector<std::string>& lines, size_t previousLines, size_t columns = 0);
 
 struct LINK;
 
@@ -47,7 +50,8 @@ struct SHOWVIEW {
 };
 
 // What one refresh draws: a request served with the view's link's newest
-// pose and puck (ShowReading), and the newest status line below it.
+// pose and puck (ShowReading), the hint in lines that fit (FitColumns) and
+// the newest status line below it.
 std::vector<std::string> ViewLines(const SHOWVIEW* view);
 
 // Refreshes the view on the link's status stream 20 times a second, one

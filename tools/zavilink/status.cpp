@@ -118,6 +118,41 @@ std::string FormatStatus(const LINKSTATUS& status)
     return line;
 }
 
+std::vector<std::string> FitColumns(const std::string& text, size_t width)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    do {
+        size_t end = text.size();
+        if (end - at > width) {
+            size_t blank = text.rfind(' ', at + width);
+            end = blank != std::string::npos && blank > at ? blank : at + width;
+        }
+        size_t cut = end;
+        while (cut > at && text[cut - 1] == ' ')
+            cut--;
+        lines.push_back(text.substr(at, cut - at));
+        at = end;
+        while (at < text.size() && text[at] == ' ')
+            at++;
+    } while (at < text.size());
+    return lines;
+}
+
+std::string FitLines(const std::string& text)
+{
+    std::vector<std::string> lines = FitColumns(text);
+    std::string joined = lines[0];
+    for (size_t i = 1; i < lines.size(); i++)
+        joined += "\n" + lines[i];
+    return joined;
+}
+
+std::string CutToColumns(const std::string& line, size_t columns)
+{
+    return columns > 1 && line.size() >= columns ? line.substr(0, columns - 1) : line;
+}
+
 double Percentile(std::vector<double>* samples, double fraction)
 {
     if (samples->empty())

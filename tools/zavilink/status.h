@@ -59,6 +59,20 @@ enum {
 // port's name is cut.
 std::string FormatStatus(const LINKSTATUS& status);
 
+// text as lines that fit STATUS_WIDTH_MAX columns, so that none wraps in
+// an 80-column console: each broken at its last blank that leaves it
+// short enough (a word longer than a line is cut), blanks at the break
+// dropped. Empty text is one empty line.
+std::vector<std::string> FitColumns(const std::string& text, size_t width = STATUS_WIDTH_MAX);
+
+// The same lines, each but the last ended by a line end.
+std::string FitLines(const std::string& text);
+
+// A line to be written over in place on a terminal of `columns` columns
+// (0: not known), cut short of the last column, so that it never wraps (a
+// terminal may wrap on the character written there).
+std::string CutToColumns(const std::string& line, size_t columns);
+
 // The value below which the given fraction (0..1) of the samples lie
 // (nearest rank); 0 for no samples. Sorts samples.
 double Percentile(std::vector<double>* samples, double fraction);

@@ -19,5 +19,8 @@ int main(int argc, char** argv)
         std::cerr << "zavitune: cannot write standard output\n";
         status = 2;
     }
+    // Started by a double-click, its window would close at once with
+    // whatever it said last: it stays until a key is pressed.
+    WaitForKeyIfWindowIsOwn();
     return status;
 }

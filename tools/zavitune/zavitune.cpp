@@ -106,7 +106,8 @@ bool ParseArguments(int argc, const char* const* argv, OPTIONS& o, std::string& 
 {
     // --help, then --version, wins over everything else on the line.
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+        // "/?", the Windows habit, as well.
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "/?")) {
             o.help = true;
             return true;
         }
