@@ -62,9 +62,10 @@ enum {
     // more; a tracker that is not tracking (a camera off, paused) sends
     // that, and nobody holds a head that still.
     FRAME_ZEROS = 0x04,
-    // A probe: the sender's window of unacknowledged frames is full and
-    // nothing came back, so the frame carries no live pose and the driver
-    // acknowledges it at once.
+    // A probe: the sender's window of unacknowledged frames is full, and
+    // the driver acknowledges it at once. It carries no live pose when
+    // nothing came back; on a line that loses frames but answers, it
+    // carries the newest.
     FRAME_PROBE = 0x08,
     // A report, the one kind of frame the driver sends back: seq is the
     // newest frame it has accepted, which acknowledges that frame and
