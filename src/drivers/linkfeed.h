@@ -138,7 +138,9 @@ enum {
 };
 
 // The cause, from what came since the driver was loaded and the head
-// data's state at tick `tick`. *judged is set when enough bytes came to
+// data's state at tick `tick`. Frames of another version are the cause
+// only where they, and no frame of ours, account for at least half the
+// bytes in no valid frame; noise that explains more is damage. *judged is set when enough bytes came to
 // tell a clean line (CAUSE_LIVE then means live poses on a clean line).
 LINKCAUSE FindLinkCause(const LINKSTATE* state, uint32_t tick, int* judged);
 

@@ -121,7 +121,7 @@ struct FRAMEDECODER {
     uint16_t count;
     uint32_t damaged;       // runs of a frame's length with a bad encoding or CRC
     uint32_t noise;         // bytes in runs of no frame's length: bytes that are no frame
-    uint32_t otherVersion;  // valid frames of another version, and first-version ones
+    uint32_t otherVersion;  // valid frames of another version, and runs encoded as first-version ones
 };
 #pragma pack(pop)
 
@@ -132,7 +132,7 @@ void ResetFrameDecoder(FRAMEDECODER* decoder);
 // which is then decoded in place: DecodedFrame(decoder) is it, until the
 // next byte; 0 otherwise, including when a delimiter ended something that
 // was no valid frame, which is then counted (a first-version frame is
-// known by its length alone).
+// known by its length and its COBS encoding; its CRC is not checked).
 FRAMECALL int TakeFrameByte(FRAMEDECODER* decoder, uint8_t byte);
 
 // The frame TakeFrameByte completed, in the decoder's buffer.

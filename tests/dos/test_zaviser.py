@@ -98,6 +98,16 @@ def after_loading(reports):
     return reports
 
 
+def first_version_encoding(chunk):
+    """Whether a run of bytes is COBS-encoded as a first-version frame is:
+    its code bytes, each saying how far on the next one is, land exactly
+    on its end."""
+    at = 0
+    while at < len(chunk):
+        at += chunk[at]
+    return at == len(chunk)
+
+
 def count_frames(stream):
     """What a receiver that follows the frame rules makes of a stream of
     pose frames, the oracle for the driver's counts: a dict of accepted,
@@ -108,7 +118,7 @@ def count_frames(stream):
     for chunk in stream.split(b"\x00")[:-1]:
         if not chunk:
             continue
-        if len(chunk) == V1_ENCODED:
+        if len(chunk) == V1_ENCODED and first_version_encoding(chunk):
             counts["other"] += 1
         elif len(chunk) != ENCODED:
             counts["noise"] += len(chunk)
