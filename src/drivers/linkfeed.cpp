@@ -52,13 +52,14 @@ HEADSTATE GetHeadState(const LINKSTATE* state, uint32_t now)
 
 uint32_t LostBytes(const LINKSTATE* state)
 {
-    // The bytes of valid frames, and of the one on its way: those since
-    // its opening delimiter, and that delimiter. A run longer than a frame
+    // The bytes of valid frames as they are sent (with their padding), and
+    // of the one on its way: those since its opening delimiter, and that
+    // delimiter. A run longer than a frame
     // is none on its way: its bytes are lost already (noise without a
     // zero byte in it).
     unsigned coming = state->decoder.count;
     uint32_t framed =
-        state->accepted * FRAME_WIRE_SIZE + (coming && coming <= FRAME_ENCODED_SIZE ? coming + 1u : 0u);
+        state->accepted * FRAME_SENT_SIZE + (coming && coming <= FRAME_ENCODED_SIZE ? coming + 1u : 0u);
     return framed >= state->bytes ? 0 : state->bytes - framed;
 }
 

@@ -132,7 +132,7 @@ enum {
     // a signal of its own, which costs 2 to 3 per cent of the bytes of
     // frames that move, and all of those of a head held where an angle's
     // high byte is FFh.
-    DAMAGE_SAMPLE_BYTES = 256 * FRAME_WIRE_SIZE,
+    DAMAGE_SAMPLE_BYTES = 256 * FRAME_SENT_SIZE,
     DAMAGED_PERCENT = 1,
     DAMAGE_LEAST_BYTES = 3 * FRAME_WIRE_SIZE / 2,
 };

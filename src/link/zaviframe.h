@@ -36,6 +36,14 @@ enum {
     FRAME_PAYLOAD_SIZE = 19,
     FRAME_ENCODED_SIZE = 20,  // COBS adds one byte to a payload this short
     FRAME_WIRE_SIZE = 22,     // the encoded payload between two delimiters
+    // A pose frame goes out with FRAME_PAD_SIZE more delimiters before
+    // it: FRAME_SENT_SIZE bytes, three times the level (8) at which the
+    // driver's receive FIFO raises its interrupt, so that the frame's last
+    // byte raises it at once, instead of waiting four byte times for the
+    // FIFO's timeout. A receiver takes them for empty runs. The driver's
+    // reports go without.
+    FRAME_PAD_SIZE = 2,
+    FRAME_SENT_SIZE = FRAME_WIRE_SIZE + FRAME_PAD_SIZE,
     // The first version's frames: a 16-byte payload with a CRC-16 and no
     // version byte, 17 bytes encoded, one delimiter after them.
     FRAME_V1_ENCODED_SIZE = 17,

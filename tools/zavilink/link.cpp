@@ -295,7 +295,7 @@ void TrySend(LINK* link)
     }
     PutPuck(&frame, link->puck);
     link->puckPending = false;
-    EncodeFrame(&frame, link->wire.data());
+    EncodeFrame(&frame, link->wire.data() + FRAME_PAD_SIZE);
     link->sentPoseTime[seq] = link->poseTime;
     link->awaitingEcho[seq] = link->fresh && (open || pressing);  // the latency is a pose's
     if (open || pressing)

@@ -151,7 +151,7 @@ struct LINK {
     LINKCLOCK::time_point answeredAt, lossSeenAt;
     bool probing = false;
     uint16_t firstProbe = 0;
-    std::array<uint8_t, FRAME_WIRE_SIZE> wire;
+    std::array<uint8_t, FRAME_SENT_SIZE> wire{};  // the padding before the frame stays 0
     std::array<uint8_t, 256> incoming;
     FRAMEDECODER decoder;
     // When the driver's last report came, when a frame of another version
