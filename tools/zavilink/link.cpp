@@ -144,13 +144,19 @@ void TakeLineBytes(LINK* link, size_t count)
     }
 }
 
+// Whether the line is being read: it answered within ANSWERED_FRAMES
+// frame times.
+bool AnsweredLately(const LINK* link, LINKCLOCK::time_point now)
+{
+    return now - link->answeredAt < duration<double>(ANSWERED_FRAMES / link->options.rate);
+}
+
 // Whether the line loses frames or reports (seen within LOSSY_FOR_MS) and
-// is being read all the same (it answered within ANSWERED_FRAMES frame
-// times): a full window then goes on sending the newest pose.
+// is being read all the same: a full window then goes on sending the
+// newest pose.
 bool LosingButAnswering(const LINK* link, LINKCLOCK::time_point now)
 {
-    duration<double> answeredWithin(ANSWERED_FRAMES / link->options.rate);
-    return now - link->lossSeenAt < milliseconds(LOSSY_FOR_MS) && now - link->answeredAt < answeredWithin;
+    return now - link->lossSeenAt < milliseconds(LOSSY_FOR_MS) && AnsweredLately(link, now);
 }
 
 void StartRead(LINK* link, unsigned generation)
@@ -257,13 +263,20 @@ void TrySend(LINK* link)
     bool wanted = link->fresh || link->puckPending;
     bool open = Unacknowledged(link) < link->line.description.window;
     bool pressing = !open && wanted && LosingButAnswering(link, now);
-    LINKCLOCK::time_point next = link->lastSend + (open ? milliseconds(KEEPALIVE_MS) : link->probeAfter);
+    // The window filled on a line that was answering, and no report has
+    // opened it within a report's way back: reports, or frames, were
+    // lost, and the first probe goes soon.
+    bool prompt = !open && !link->probing && AnsweredLately(link, now);
+    LINKCLOCK::time_point next =
+        link->lastSend +
+        (open ? milliseconds(KEEPALIVE_MS) : prompt ? milliseconds(PROBE_PROMPT_MS) : link->probeAfter);
+    LINKCLOCK::duration frameTime =
+        std::chrono::duration_cast<LINKCLOCK::duration>(duration<double>(1.0 / link->options.rate));
     if (!(wanted && (open || pressing)) && now < next) {
         SendAt(link, next);
         return;
     }
-    LINKCLOCK::time_point due = link->lastSend + std::chrono::duration_cast<LINKCLOCK::duration>(
-                                                     duration<double>((pressing ? 2.0 : 1.0) / link->options.rate));
+    LINKCLOCK::time_point due = link->lastSend + (pressing ? 2 : 1) * frameTime;
     if (now < due) {
         SendAt(link, due);
         return;

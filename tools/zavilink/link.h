@@ -33,8 +33,10 @@
 // the rate of the frames that survive, and each that arrives is
 // acknowledged at once, opening the window again. Whatever comes back
 // from the line, damaged or not, brings the probes' wait back to
-// PROBE_FIRST_MS. A receiver that stops answering gets, after at most
-// ANSWERED_FRAMES frame times, only the probes without a pose.
+// PROBE_FIRST_MS, and a window that fills on a line that was answering
+// sends its first probe after PROBE_PROMPT_MS. A receiver that stops
+// answering gets, after at most ANSWERED_FRAMES frame times, only the
+// probes without a pose.
 //
 // Poses come from one sender at a time: the first one heard, followed
 // until it has been silent for SENDER_SILENT_MS; datagrams of others are
@@ -60,6 +62,10 @@ typedef std::chrono::steady_clock LINKCLOCK;
 enum {
     KEEPALIVE_MS = 250,
     PROBE_FIRST_MS = 500,
+    // The first probe after the window filled on a line that answered
+    // within ANSWERED_FRAMES frame times: longer than a report takes to
+    // come back on a line that keeps up.
+    PROBE_PROMPT_MS = 50,
     PROBE_MOST_MS = 8000,
     SENDER_SILENT_MS = 1000,
     // A frame unacknowledged for this long: the receiver is not reading.
@@ -70,7 +76,7 @@ enum {
     // A line that answered within this many frame times (1/rate each) is
     // being read: a full window goes on sending the newest pose on a line
     // that loses frames.
-    ANSWERED_FRAMES = 64,
+    ANSWERED_FRAMES = 128,
     // Every pose exactly 0 for this long: the frames say so (FRAME_ZEROS),
     // for the driver to tell the player the tracker is not tracking.
     ZEROS_FLAG_MS = 1000,
