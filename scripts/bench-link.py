@@ -15,7 +15,9 @@ usage: bench-link.py BUILD_DIR
     and the old poses handed out first
   --rate 1000 with a sender of 1000 poses a second for 20 s
   ZAVISER's resident size, and what a frame received costs its IRQ
-    handler on an emulated slow 386
+    handler on an emulated slow 386, in time and interrupts
+  the noisy-line table: the longest gap between new poses in DOS and the
+    share that arrive, for bit error rates towards DOS, back and both
 """
 import os
 import re
@@ -78,6 +80,48 @@ def one_way(build, cpu=None, seconds=10):
             "echo50": figures.get("p50"), "echo99": figures.get("p99"), "served": figures.get("served"),
             "resident": int(resident.group(1)) if resident else None,
             "kept": (free[0] - free[1]) * 16 if len(free) == 2 else None}
+
+
+def zavilink_share(build, seconds=3):
+    """zavilink's own part of the one-way latency: a pose into it until its
+    frame is read on a local TCP socket that stands in for DOSBox's port
+    (and acknowledges every frame, as the driver's reports would).
+    Returns the p50 and p99 in seconds."""
+    import socket
+    from test_zaviser import REPORT, frame
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    port = listener.getsockname()[1]
+    came = {}
+    steps = posefeed.Steps(period=0.02)
+    with listener, posefeed.Zavilink(posefeed.zavilink_program(build), port, "--quiet") as link:
+        line, _ = listener.accept()
+        with line:
+            line.settimeout(0.2)
+            sender = posefeed.Sender(link.port, steps.pose)
+            steps.start()
+            sender.start()
+            pending, until = bytearray(), time.monotonic() + seconds
+            while time.monotonic() < until:
+                try:
+                    data = line.recv(4096)
+                except socket.timeout:
+                    continue
+                now = time.monotonic()
+                pending += data
+                while b"\x00" in pending:
+                    cut = pending.index(b"\x00")
+                    got = posefeed.decode(pending[:cut])
+                    del pending[:cut + 1]
+                    if got:
+                        came.setdefault(got[2] & 0xFFFF, now)
+                        line.sendall(frame(got[0], flags=REPORT))
+            sender.stop()
+        link.stop()
+    late = [came[posefeed.units(k * posefeed.STEP_DEGREES) & 0xFFFF] - sent for k, sent in steps.first.items()
+            if k > 0 and posefeed.units(k * posefeed.STEP_DEGREES) & 0xFFFF in came]
+    return posefeed.percentile(late, 0.5), posefeed.percentile(late, 0.99)
 
 
 def stopped(build, stop_seconds=10, moving_seconds=10):
@@ -159,21 +203,24 @@ def at_rate(build, baud, cycles, fifo, seconds=4):
             "p50": posefeed.percentile(late, 0.5), "p99": posefeed.percentile(late, 0.99)}
 
 
-def irq_cost(build, fifo, seconds=2, period=0.004):
+def irq_cost(build, fifo, seconds=2, period=0.004, padding=b""):
     """The processor time ZAVISER's IRQ handler takes for each frame it
     receives on an emulated slow 386: LINKCHK SPIN's rounds in `seconds`
     with no frame coming, against the same while frames come every
-    `period` seconds, over the frames sent meanwhile. Returns (us per
-    frame, frames a second)."""
+    `period` seconds (each after `padding`), over the frames sent
+    meanwhile; and its interrupts per frame accepted over the run (those
+    that send the reports back included). Returns (us per frame, frames a
+    second, interrupts per frame)."""
     from test_zaviser import Feeder
     ticks = int(seconds * 18.2)
     batch = ["ZAVISER%s > NUL" % ("" if fifo else " /NOFIFO"), "LINKCHK SPIN %d > IDLE.TXT" % ticks,
              "ECHO go> GO.TXT", "LINKCHK WAIT 9 6A70 0401 FFFF > NUL", "ECHO b> B0.TXT",
-             "LINKCHK SPIN %d > BUSY.TXT" % ticks, "ECHO e> B1.TXT", "ZAVISER /U > NUL"]
+             "LINKCHK SPIN %d > BUSY.TXT" % ticks, "ECHO e> B1.TXT", "ZAVISER /S > S.TXT", "ZAVISER /U > NUL"]
     port = dosrun.free_port()
     files = programs(build, "ZAVISER.COM", "LINKCHK.COM")
     with dosrun.start(files, batch, timeout=120, cpu=SLOW_386, serial2=dosrun.nullmodem(port)) as session:
         feeder = Feeder(session, port, period)
+        feeder.padding = padding
         feeder.start()
         sent = []
         try:
@@ -188,11 +235,41 @@ def irq_cost(build, fifo, seconds=2, period=0.004):
             feeder.done.set()
             feeder.join(5)
     spins = [re.search(r"spin (\d+)", dosrun.text(out.get(name, b""))) for name in ("IDLE.TXT", "BUSY.TXT")]
-    if len(sent) < 3 or not all(spins):
-        return None, None
+    status = dosrun.text(out.get("S.TXT", b""))
+    accepted = re.search(r"Frames: (\d+) accepted", status)
+    interrupts = re.search(r"Line: (\d+) interrupts", status)
+    if len(sent) < 3 or not all(spins) or not accepted or not interrupts:
+        return None, None, None
     idle, busy = (int(m.group(1)) for m in spins)
     frames, elapsed = sent[2][0] - sent[1][0], sent[2][1] - sent[1][1]
-    return 1e6 * (1 - busy / idle) * elapsed / frames, frames / elapsed
+    return (1e6 * (1 - busy / idle) * elapsed / frames, frames / elapsed,
+            int(interrupts.group(1)) / max(1, int(accepted.group(1))))
+
+
+def noisy(build, seconds=6):
+    """The noisy-line delivery table: zavilink --serial through a cable that
+    flips bits (posefeed.noisy_line) to ZAVISER at 38400 baud, each rate
+    towards DOS, back towards zavilink and both ways."""
+    print("  a noisy serial line (zavilink --serial at %d baud, a cable of two pseudo-terminals that "
+          "flips each bit at the rate given, DOSBox's directserial, ZAVISER, a step of the head every "
+          "%.0f ms): the longest time without a new pose in DOS, and the share of the steps that "
+          "reached it, over %.0f s a case:" % (posefeed.NOISY_BAUD, 1000 * posefeed.NOISY_PERIOD,
+                                              seconds - posefeed.NOISY_SETTLE))
+    print("    %-8s %-18s %-18s %-18s" % ("bit rate", "towards DOS", "back", "both ways"))
+    files = programs(build, "ZAVISER.COM", "YAWWATCH.COM")
+    rates = (1e-4, 1e-3, 3e-3, 1e-2)
+    table, wrong = {}, []
+    for direction in ("to", "back", "both"):
+        phases = [(r if direction != "back" else 0.0, r if direction != "to" else 0.0, seconds) for r in rates]
+        results, bad = posefeed.noisy_line(posefeed.zavilink_program(build), files, phases)
+        wrong += bad
+        for r, result in zip(rates, results):
+            table[(r, direction)] = "%6.0f ms %4.0f%%" % (1000 * result["gap"], 100 * result["share"])
+    for r in rates:
+        print("    %-8g %-18s %-18s %-18s" % (r, table.get((r, "to"), "-"), table.get((r, "back"), "-"),
+                                            table.get((r, "both"), "-")))
+    print("    poses in DOS that were never sent: %d (goal 0); goals: at 1e-3 both ways no gap over "
+          "250 ms, at 1e-2 a new pose every second or better" % len(wrong), flush=True)
 
 
 def rates(build):
@@ -227,6 +304,19 @@ def main():
                  "-" if m["echo99"] is None else "%.2f ms" % m["echo99"], m["served"]))
         if cpu is None:
             resident = m
+            own50, own99 = zavilink_share(build)
+            from test_zaviser import PADDING, WIRE
+            line = (WIRE + len(PADDING)) * 0.9 * 10 / 115200
+            read = 0.0005
+            rest = m["p50"] - own50 - line - read if m["p50"] is not None and own50 is not None else None
+            print("    its parts (p50): zavilink %s (measured apart: pose in -> its frame read on a local "
+                  "TCP socket, p99 %s); the line %s (%d bytes, as DOSBox hands them to the guest, one each "
+                  "0.9 byte times at 115200 baud: computed); DOSBox's read of its socket %s (it polls it "
+                  "every 1 ms: half of that on average, derived); ZAVISER and the measurement %s (the rest: "
+                  "the interrupt at the frame's last byte and its handler, YAWWATCH's reading and the "
+                  "file it creates in the mounted folder, the watcher's poll every 0.5 ms; ZAVISER's own "
+                  "time is not measurable apart at cycles=max, its cost on a slow 386 is below)"
+                  % (ms(own50), ms(own99), ms(line), WIRE + len(PADDING), ms(read), ms(rest)))
     print("  DOSBox stopped, poses coming on (the head moving for the first 10 s): the new pose in DOS "
           "after DOSBox went on (goal at most 150 ms), and the old poses handed out before it (goal at "
           "most 16, the window):")
@@ -241,12 +331,17 @@ def main():
              ms(o["max"]), ms(o["behind"])))
     print("  ZAVISER resident: %s bytes by its own count, %s bytes less free memory after loading "
           "(goal at most %d)" % (resident["resident"], resident["kept"], RESIDENT_GOAL))
-    for fifo in (True, False):
-        cost, rate = irq_cost(build, fifo)
+    from test_zaviser import PADDING, WIRE
+    for fifo, padding in ((True, PADDING), (True, b""), (False, PADDING)):
+        cost, rate, interrupts = irq_cost(build, fifo, padding=padding)
         if cost is not None:
-            print("  ZAVISER's IRQ handler on an emulated slow 386 (386_slow, cycles=fixed 3000), FIFO %s: "
-                  "%.0f us of the processor per frame received (%.0f frames/s came, %.1f%% of the "
-                  "processor)" % ("on" if fifo else "off", cost, rate, cost * rate / 1e4))
+            print("  ZAVISER's IRQ handler on an emulated slow 386 (386_slow, cycles=fixed 3000), FIFO %s, "
+                  "%d-byte frames%s: %.0f us of the processor per frame received (%.0f frames/s came, "
+                  "%.1f%% of the processor), %.2f interrupts a frame (the reports' included)"
+                  % ("on" if fifo else "off", WIRE + len(padding),
+                     " as zavilink sends them" if padding else " (without the padding: the last 6 bytes "
+                     "wait for the FIFO's timeout)", cost, rate, cost * rate / 1e4, interrupts))
+    noisy(build)
     if "--rates" in sys.argv[2:] or "--all" in sys.argv[2:] or len(sys.argv) <= 2:
         rates(build)
     return 0

@@ -175,14 +175,16 @@ def main():
     build = os.path.abspath(sys.argv[1])
     program = posefeed.zavilink_program(build)
     dosbox = "--no-dosbox" not in sys.argv and dosrun.have_dosbox()
-    # What each rate carries of the 22-byte frame (a start and a stop bit
-    # to each byte), and the most zavilink sends: 80% of it.
-    from test_zaviser import WIRE
-    print("line capacity, a %d-byte frame being %d bit times:" % (WIRE, 10 * WIRE))
+    # What each rate carries of a frame as zavilink sends it (24 bytes,
+    # with its padding; a start and a stop bit to each byte), and the most
+    # zavilink sends: 80% of it.
+    from test_zaviser import PADDING, WIRE
+    sent = WIRE + len(PADDING)
+    print("line capacity, a %d-byte frame being %d bit times:" % (sent, 10 * sent))
     print("  %-7s %10s %9s %9s" % ("baud", "frames/s", "80%", "a frame"))
     for baud in RATES:
-        print("  %-7d %10.1f %9d %6.2f ms" % (baud, baud / (10 * WIRE), baud * 8 // 10 // (10 * WIRE),
-                                             1000.0 * 10 * WIRE / baud))
+        print("  %-7d %10.1f %9d %6.2f ms" % (baud, baud / (10 * sent), baud * 8 // 10 // (10 * sent),
+                                             1000.0 * 10 * sent / baud))
     print("%-7s %6s %7s %9s %22s" % ("baud", "window", "most/s", "poses/s", "pose to frame p50/p99")
           + ("  %-9s %5s %9s %20s" % ("ZAVISER/s", "lost", "line full", "echo p50/p99") if dosbox else ""))
     for baud in RATES:

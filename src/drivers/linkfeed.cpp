@@ -52,9 +52,14 @@ HEADSTATE GetHeadState(const LINKSTATE* state, uint32_t now)
 
 uint32_t LostBytes(const LINKSTATE* state)
 {
-    // The bytes of valid frames, and of the one on its way: those since
-    // its opening delimiter, and that delimiter.
-    uint32_t framed = state->accepted * FRAME_WIRE_SIZE + (state->decoder.count ? state->decoder.count + 1u : 0u);
+    // The bytes of valid frames as they are sent (with their padding), and
+    // of the one on its way: those since its opening delimiter, and that
+    // delimiter. A run longer than a frame
+    // is none on its way: its bytes are lost already (noise without a
+    // zero byte in it).
+    unsigned coming = state->decoder.count;
+    uint32_t framed =
+        state->accepted * FRAME_SENT_SIZE + (coming && coming <= FRAME_ENCODED_SIZE ? coming + 1u : 0u);
     return framed >= state->bytes ? 0 : state->bytes - framed;
 }
 
@@ -74,9 +79,13 @@ unsigned LostPercent(const LINKSTATE* state)
 LINKCAUSE FindLinkCause(const LINKSTATE* state, uint32_t tick, int* judged)
 {
     *judged = state->bytes >= DAMAGE_SAMPLE_BYTES;
-    if (state->decoder.otherVersion && !state->accepted)
+    // Frames of another version, and none of ours, when they account for
+    // at least half the bytes in no valid frame; where noise explains
+    // more, the few runs in it that looked like such frames are chance.
+    uint32_t lost = LostBytes(state), other = state->decoder.otherVersion;
+    if (other && !state->accepted && lost / (2 * FRAME_WIRE_SIZE) <= other)
         return CAUSE_OTHER_VERSION;
-    if (LostBytes(state) > DAMAGE_LEAST_BYTES && LostPercent(state) >= DAMAGED_PERCENT)
+    if (lost > DAMAGE_LEAST_BYTES && LostPercent(state) >= DAMAGED_PERCENT)
         return CAUSE_DAMAGED;
     switch (GetHeadState(state, tick)) {
     case HEAD_NO_FRAME:

@@ -132,13 +132,15 @@ enum {
     // a signal of its own, which costs 2 to 3 per cent of the bytes of
     // frames that move, and all of those of a head held where an angle's
     // high byte is FFh.
-    DAMAGE_SAMPLE_BYTES = 256 * FRAME_WIRE_SIZE,
+    DAMAGE_SAMPLE_BYTES = 256 * FRAME_SENT_SIZE,
     DAMAGED_PERCENT = 1,
     DAMAGE_LEAST_BYTES = 3 * FRAME_WIRE_SIZE / 2,
 };
 
 // The cause, from what came since the driver was loaded and the head
-// data's state at tick `tick`. *judged is set when enough bytes came to
+// data's state at tick `tick`. Frames of another version are the cause
+// only where they, and no frame of ours, account for at least half the
+// bytes in no valid frame; noise that explains more is damage. *judged is set when enough bytes came to
 // tell a clean line (CAUSE_LIVE then means live poses on a clean line).
 LINKCAUSE FindLinkCause(const LINKSTATE* state, uint32_t tick, int* judged);
 

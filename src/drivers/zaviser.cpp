@@ -421,8 +421,9 @@ void StartLine(LINKSTATE* state)
     OutPort((uint16_t)(base + UART_IER), 0);
     SetDivisor(base, state->divisor, 0, LCR_8N1);
     // With the FIFO, an interrupt at 8 bytes, or 4 byte times after the
-    // last: a frame (22 bytes) costs about three interrupts, and 8 bytes
-    // stay free for moments with interrupts off. Without, one a byte.
+    // last: a frame as sent (24 bytes) costs three interrupts, the last at
+    // its last byte, and 8 bytes stay free for moments with interrupts
+    // off. Without, one a byte.
     OutPort((uint16_t)(base + UART_FCR), state->txBurst > 1 ? FCR_ON_CLEAR_TRIGGER8 : 0);
     OutPort((uint16_t)(base + UART_MCR), MCR_DTR_RTS_OUT2);
     // Whatever the UART held or had to report from before goes.

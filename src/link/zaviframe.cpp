@@ -52,6 +52,19 @@ INLINED int DecodePayload(uint8_t* bytes)
     return next == FRAME_ENCODED_SIZE;
 }
 
+// Whether the FRAME_V1_ENCODED_SIZE bytes of a run hold the COBS encoding
+// of a first-version frame: each code byte says how far on the next one
+// is, and the codes land exactly on the end. (Noise rarely does; the CRC
+// is not checked here, which would cost the resident driver more than a
+// guess at the version is worth.)
+INLINED int IsFirstVersionEncoding(const uint8_t* bytes)
+{
+    unsigned next = 0;
+    while (next < FRAME_V1_ENCODED_SIZE)
+        next += bytes[next];
+    return next == FRAME_V1_ENCODED_SIZE;
+}
+
 }  // namespace
 
 // A nibble at a time, through the CRCs of the 16 nibbles: a quarter of
@@ -130,7 +143,7 @@ RESIDENT int TakeFrameByte(FRAMEDECODER* decoder, uint8_t byte)
         if (payload[VERSION_OFFSET] == FRAME_VERSION)
             return 1;
         decoder->otherVersion++;
-    } else if (count == FRAME_V1_ENCODED_SIZE) {
+    } else if (count == FRAME_V1_ENCODED_SIZE && IsFirstVersionEncoding(decoder->buffer)) {
         decoder->otherVersion++;
     } else {
         decoder->noise += count;

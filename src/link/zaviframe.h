@@ -36,6 +36,14 @@ enum {
     FRAME_PAYLOAD_SIZE = 19,
     FRAME_ENCODED_SIZE = 20,  // COBS adds one byte to a payload this short
     FRAME_WIRE_SIZE = 22,     // the encoded payload between two delimiters
+    // A pose frame goes out with FRAME_PAD_SIZE more delimiters before
+    // it: FRAME_SENT_SIZE bytes, three times the level (8) at which the
+    // driver's receive FIFO raises its interrupt, so that the frame's last
+    // byte raises it at once, instead of waiting four byte times for the
+    // FIFO's timeout. A receiver takes them for empty runs. The driver's
+    // reports go without.
+    FRAME_PAD_SIZE = 2,
+    FRAME_SENT_SIZE = FRAME_WIRE_SIZE + FRAME_PAD_SIZE,
     // The first version's frames: a 16-byte payload with a CRC-16 and no
     // version byte, 17 bytes encoded, one delimiter after them.
     FRAME_V1_ENCODED_SIZE = 17,
@@ -62,9 +70,10 @@ enum {
     // more; a tracker that is not tracking (a camera off, paused) sends
     // that, and nobody holds a head that still.
     FRAME_ZEROS = 0x04,
-    // A probe: the sender's window of unacknowledged frames is full and
-    // nothing came back, so the frame carries no live pose and the driver
-    // acknowledges it at once.
+    // A probe: the sender's window of unacknowledged frames is full, and
+    // the driver acknowledges it at once. It carries no live pose when
+    // nothing came back; on a line that loses frames but answers, it
+    // carries the newest.
     FRAME_PROBE = 0x08,
     // A report, the one kind of frame the driver sends back: seq is the
     // newest frame it has accepted, which acknowledges that frame and
@@ -120,7 +129,7 @@ struct FRAMEDECODER {
     uint16_t count;
     uint32_t damaged;       // runs of a frame's length with a bad encoding or CRC
     uint32_t noise;         // bytes in runs of no frame's length: bytes that are no frame
-    uint32_t otherVersion;  // valid frames of another version, and first-version ones
+    uint32_t otherVersion;  // valid frames of another version, and runs encoded as first-version ones
 };
 #pragma pack(pop)
 
@@ -131,7 +140,7 @@ void ResetFrameDecoder(FRAMEDECODER* decoder);
 // which is then decoded in place: DecodedFrame(decoder) is it, until the
 // next byte; 0 otherwise, including when a delimiter ended something that
 // was no valid frame, which is then counted (a first-version frame is
-// known by its length alone).
+// known by its length and its COBS encoding; its CRC is not checked).
 FRAMECALL int TakeFrameByte(FRAMEDECODER* decoder, uint8_t byte);
 
 // The frame TakeFrameByte completed, in the decoder's buffer.

@@ -472,3 +472,104 @@ def wait_for_step(watcher, step, seconds):
     while watcher.when(step_file(step)) is None and time.monotonic() < deadline:
         time.sleep(0.005)
     return watcher.when(step_file(step))
+
+
+# ---- a noisy serial line -----------------------------------------------------
+
+class NoisyCable(Cable):
+    """A Cable that flips bits on their way, each bit of the bytes towards
+    DOSBox with the probability self.to_dos, each of those back towards
+    zavilink with self.to_link (both may change while it runs). Only the
+    data bits are flipped: a pseudo-terminal carries no start and stop
+    bits. self.flipped counts the bits flipped each way."""
+
+    def __init__(self, seed=1):
+        super().__init__()
+        import random
+        self.random = random.Random(seed)
+        self.to_dos = self.to_link = 0.0
+        self.flipped = {True: 0, False: 0}
+
+    def pass_on(self, pending, data, send, to_driver):
+        rate = self.to_dos if to_driver else self.to_link
+        if rate:
+            data = bytearray(data)
+            for i in range(len(data)):
+                for bit in range(8):
+                    if self.random.random() < rate:
+                        data[i] ^= 1 << bit
+                        self.flipped[to_driver] += 1
+        return super().pass_on(pending, bytes(data), send, to_driver)
+
+
+NOISY_BAUD = 38400
+NOISY_PERIOD = 0.04     # seconds a step of the motion lasts
+NOISY_SETTLE = 1.0      # seconds of each phase before its gaps count
+
+
+def noisy_line(link_program, files, phases, seed=1):
+    """zavilink --serial at NOISY_BAUD on a NoisyCable to DOSBox's
+    directserial, ZAVISER at the same rate and YAWWATCH reading the head,
+    the motion a step each NOISY_PERIOD; the line clean while the
+    programs start, then each phase (to_dos, to_link, seconds) in turn,
+    then clean again for the end mark. files are ZAVISER.COM and
+    YAWWATCH.COM. Returns [{to_dos, to_link, gap, share, steps}] for the
+    phases after NOISY_SETTLE seconds each (gap: the longest time without
+    a new pose in DOS, in seconds; share: of the steps asked for, those
+    that reached DOS), and the names of the files YAWWATCH made for a yaw
+    that was never sent."""
+    import dosrun
+    seconds = sum(p[2] for p in phases)
+    if seconds + 3 > END_STEP * NOISY_PERIOD:
+        raise ValueError("the motion would reach the end mark")
+    batch = ["ZAVISER /BAUD:%d > LOAD.TXT" % NOISY_BAUD, "ECHO go> GO.TXT",
+             "YAWWATCH 6A %d > NUL" % int((seconds + 30) * 18.2), "ZAVISER /U > NUL"]
+    cable = NoisyCable(seed)
+    moments = []
+    try:
+        with dosrun.start(files, batch, timeout=seconds + 90,
+                          serial2="directserial realport:" + cable.port) as session:
+            cable.start()
+            watcher = FileWatcher(session.drive)
+            watcher.start()
+            steps = Steps(NOISY_PERIOD)
+            sender = link = None
+            try:
+                if not dosrun.wait_for_file(session, "GO.TXT", 30):
+                    raise dosrun.DosRunError("ZAVISER did not start")
+                link = Zavilink(link_program, None, "--quiet", "--serial", cable.device,
+                                "--baud", str(NOISY_BAUD))
+                sender = Sender(link.port, steps.pose)
+                steps.start()
+                sender.start()
+                time.sleep(1.0)
+                for to_dos, to_link, length in phases:
+                    cable.to_dos, cable.to_link = to_dos, to_link
+                    began = time.monotonic()
+                    time.sleep(length)
+                    moments.append((to_dos, to_link, began, time.monotonic()))
+                cable.to_dos = cable.to_link = 0.0
+            finally:
+                steps.hold(END_STEP)
+                wait_for_step(watcher, END_STEP, 20)
+                if sender:
+                    sender.stop()
+                if link:
+                    link.stop()
+                session.wait()
+                watcher.stop()
+    finally:
+        cable.stop()
+    sent = {step_file(k) for k in steps.first}
+    wrong = sorted(name for name in watcher.seen if re.fullmatch(r"Y[0-9A-F]{4}", name) and name not in sent)
+    results = []
+    for to_dos, to_link, began, ended in moments:
+        counted = began + NOISY_SETTLE
+        arrived = sorted(t for name, t in watcher.seen.items() if name in sent and counted <= t < ended)
+        edges = [counted] + arrived + [ended]
+        asked = [k for k, t in steps.first.items() if counted <= t < ended - NOISY_PERIOD]
+        came = [k for k in asked if watcher.when(step_file(k)) is not None]
+        results.append({"to_dos": to_dos, "to_link": to_link, "steps": len(asked),
+                        "gap": max(b - a for a, b in zip(edges, edges[1:])),
+                        "share": len(came) / len(asked) if asked else 0.0})
+    return results, wrong

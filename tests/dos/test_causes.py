@@ -139,6 +139,35 @@ class Causes(unittest.TestCase):
         self.assertRegex(said(files, "S.TXT"), "Check: " + DAMAGED + "\n$")
         self.assertEqual(said(files, "U.TXT"), "ZAVISER removed.\n")
 
+    def test_line_noise_is_damage_not_another_version(self):
+        # Bytes no sender sends, fed on the line: a long run of 55h without
+        # a zero byte, and random bytes, a run of which is 17 bytes long
+        # (the first version's frame length) without being such a frame.
+        import random
+        noises = [b"\x55" * 2000, random.Random(5).randbytes(20000)]
+        batch = []
+        for n in range(len(noises)):
+            batch += ["ZAVISER > LOAD.TXT", "ECHO n> N%d.TXT" % n, delay(72)]
+            batch += dosrun.status_lines("ZAVISER /WAIT:1 > W%d.TXT" % n)
+            batch += dosrun.status_lines("ZAVISER /S > S%d.TXT" % n)
+            batch += ["ZAVISER /U > NUL"]
+        port = dosrun.free_port()
+        files = dosrun.programs("ZAVISER.COM", "LINKCHK.COM")
+        with dosrun.start(files, batch, timeout=TIMEOUT, serial2=dosrun.nullmodem(port)) as session:
+            for n, noise in enumerate(noises):
+                self.assertTrue(dosrun.wait_for_file(session, "N%d.TXT" % n, TIMEOUT))
+                with dosrun.connect(port, session) as line:
+                    # At about the line's rate, so that DOSBox drops none.
+                    for at in range(0, len(noise), 512):
+                        line.sendall(noise[at:at + 512])
+                        time.sleep(0.05)
+            files = session.wait()
+        self.assertEqual(dosrun.statuses(files), [10, 10, 10, 10])
+        for n in range(len(noises)):
+            with self.subTest(noise=n):
+                self.assertRegex(said(files, "W%d.TXT" % n), "^" + WAITING.replace(".", r"\.") + DAMAGED + "\n$")
+                self.assertRegex(said(files, "S%d.TXT" % n), "Check: " + DAMAGED + "\n$")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -160,7 +160,7 @@ class Program(unittest.TestCase):
                          r"Ctrl-C ends\n$" % re.escape(device))
         # The rate lowered before the link starts; the port not there said
         # once, however often it was tried.
-        self.assertEqual(posefeed.unwrap(err), "zavilink: --rate 100 lowered to 34, the most frames a second at 9600 baud\n"
+        self.assertEqual(posefeed.unwrap(err), "zavilink: --rate 100 lowered to 32, the most frames a second at 9600 baud\n"
                          "zavilink: cannot open %s: No such file or directory (trying again every half second)\n"
                          % device)
         self.assertRegex(out, r"serial \S+ 9600 waiting  no pose yet")

@@ -285,7 +285,7 @@ class Zavilink(test_link.ScriptedMotion, unittest.TestCase):
         self.assertEqual(figures["line"], line.notes.device)
         # Reports came back and kept the window open: with the window
         # closed, no more than its 8 frames and the keep-alives (4 a
-        # second) would have gone out, a small share of the 139 a second
+        # second) would have gone out, a small share of the 128 a second
         # zavilink sends at 38400 baud.
         self.assertGreater(line.notes.reports, 0)
         self.assertGreater(figures["frames"], 4 * (6 + 4 * seconds))

@@ -23,6 +23,7 @@ LIVE, PUCK, ZEROS, PROBE, REPORT, SERVED, LOADED = 0x01, 0x02, 0x04, 0x08, 0x80,
 POSE_FLAGS = LIVE | PUCK | ZEROS | PROBE
 VERSION = 2
 ENCODED, WIRE = 20, 22     # a frame's encoding, and with its two delimiters
+PADDING = b"\x00\x00"       # the delimiters zavilink sends before each frame: 24 bytes in all
 V1_ENCODED = 17            # the first version's frames: no version byte, a CRC-16
 
 
@@ -98,6 +99,16 @@ def after_loading(reports):
     return reports
 
 
+def first_version_encoding(chunk):
+    """Whether a run of bytes is COBS-encoded as a first-version frame is:
+    its code bytes, each saying how far on the next one is, land exactly
+    on its end."""
+    at = 0
+    while at < len(chunk):
+        at += chunk[at]
+    return at == len(chunk)
+
+
 def count_frames(stream):
     """What a receiver that follows the frame rules makes of a stream of
     pose frames, the oracle for the driver's counts: a dict of accepted,
@@ -108,7 +119,7 @@ def count_frames(stream):
     for chunk in stream.split(b"\x00")[:-1]:
         if not chunk:
             continue
-        if len(chunk) == V1_ENCODED:
+        if len(chunk) == V1_ENCODED and first_version_encoding(chunk):
             counts["other"] += 1
         elif len(chunk) != ENCODED:
             counts["noise"] += len(chunk)
@@ -148,6 +159,7 @@ class Feeder(threading.Thread):
         super().__init__(daemon=True)
         self.session, self.port, self.period = session, port, period
         self.pose = None          # (yaw, pitch, roll, puck, flags) or None: silent
+        self.padding = b""        # before each frame: zavilink sends PADDING
         self.seq = 0
         self.raw = []             # byte strings to send once, before the next pose
         self.lock = threading.Lock()
@@ -173,7 +185,7 @@ class Feeder(threading.Thread):
                 pose = self.pose
                 wire = b"".join(raw)
                 if pose is not None:
-                    wire += frame(self.seq, *pose)
+                    wire += self.padding + frame(self.seq, *pose)
                     self.seq += 1
                 try:
                     sock.sendall(wire)

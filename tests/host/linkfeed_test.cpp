@@ -13,8 +13,8 @@ std::vector<uint8_t> Wire(uint16_t seq, uint8_t flags, int16_t yaw, int16_t pitc
                           int16_t puckRoll = 0, uint8_t buttons = 0)
 {
     LINKFRAME frame = {seq, flags, yaw, pitch, roll, puckPitch, puckRoll, buttons};
-    std::vector<uint8_t> wire(FRAME_WIRE_SIZE);
-    EncodeFrame(&frame, wire.data());
+    std::vector<uint8_t> wire(FRAME_SENT_SIZE);  // as a sender sends it, with its padding
+    EncodeFrame(&frame, wire.data() + FRAME_PAD_SIZE);
     return wire;
 }
 
@@ -40,7 +40,7 @@ struct FEEDCASE {
     uint16_t seq;
     int16_t yaw, pitch, roll, puckPitch, puckRoll;
     uint8_t buttons;
-    uint32_t frameTick;  // bytes arrive one a tick from tick 100
+    uint32_t frameTick;  // bytes arrive one a tick from tick 100, a frame's 24 in 24 ticks
 };
 
 class LinkFeed : public ::testing::TestWithParam<FEEDCASE> {};
@@ -78,21 +78,21 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, LinkFeed,
     ::testing::Values(
         FEEDCASE{"nothing", {}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        FEEDCASE{"one", Wire(7, live | puck, 16384, -8192, 1, -5, 6, 3), 1, 0, 0, 1, 7, 16384, -8192, 1, -5, 6, 3, 121},
+        FEEDCASE{"one", Wire(7, live | puck, 16384, -8192, 1, -5, 6, 3), 1, 0, 0, 1, 7, 16384, -8192, 1, -5, 6, 3, 123},
         FEEDCASE{"the newer wins", Join({Wire(1, live, 10, 20, 30), Wire(2, live, -32768, 32767, -1)}), 2, 0, 0, 1, 2,
-                 -32768, 32767, -1, 0, 0, 0, 143},
+                 -32768, 32767, -1, 0, 0, 0, 147},
         FEEDCASE{"no pose: the head holds, the rest follows",
                  Join({Wire(1, live, 10, 20, 30), Wire(2, puck, 99, 99, 99, 4, 5, 1)}), 2, 0, 0, 1, 2, 10, 20, 30, 4, 5,
-                 1, 143},
+                 1, 147},
         FEEDCASE{"a damaged frame changes nothing", Damaged(Wire(3, live, 10, 20, 30), 6), 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,
                  0, 0},
         FEEDCASE{"a damaged frame costs itself only",
                  Join({Wire(1, live, 1, 2, 3), Damaged(Wire(2, live, 4, 5, 6), 9), Wire(3, live, 7, 8, 9)}), 2, 1, 0, 1,
-                 3, 7, 8, 9, 0, 0, 0, 165},
+                 3, 7, 8, 9, 0, 0, 0, 171},
         FEEDCASE{"empty frames are ignored", Join({{0, 0, 0}, Wire(4, live, 1, 1, 1), {0, 0}}), 1, 0, 0, 1, 4, 1, 1, 1,
-                 0, 0, 0, 124},
+                 0, 0, 0, 126},
         FEEDCASE{"garbage, then a frame", Join({std::vector<uint8_t>(40, 0x42), Wire(5, live, 2, 2, 2)}), 1, 0, 40, 1,
-                 5, 2, 2, 2, 0, 0, 0, 161}),
+                 5, 2, 2, 2, 0, 0, 0, 163}),
     [](const ::testing::TestParamInfo<FEEDCASE>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
@@ -227,9 +227,55 @@ TEST(LinkFeed, AFrameThatIsNoPoseFrameIsRejected)
     }
 }
 
+// A first-version frame as its senders wrote it: the 14 bytes of a
+// LINKFRAME and their CRC-16 (CCITT, from FFFFh), little-endian,
+// COBS-encoded to 17 bytes, and a delimiter.
+std::vector<uint8_t> FirstVersionWire(uint16_t seq, int16_t yaw)
+{
+    LINKFRAME frame = {seq, FRAME_HEAD_LIVE, yaw, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> payload((const uint8_t*)&frame, (const uint8_t*)&frame + sizeof frame);
+    uint16_t crc = 0xFFFF;
+    for (uint8_t byte : payload) {
+        crc ^= (uint16_t)(byte << 8);
+        for (int bit = 0; bit < 8; bit++)
+            crc = (uint16_t)(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    payload.push_back((uint8_t)crc);
+    payload.push_back((uint8_t)(crc >> 8));
+    std::vector<uint8_t> wire(1);
+    size_t code = 0;
+    for (uint8_t byte : payload) {
+        if (byte) {
+            wire.push_back(byte);
+            continue;
+        }
+        wire[code] = (uint8_t)(wire.size() - code);
+        code = wire.size();
+        wire.push_back(0);
+    }
+    wire[code] = (uint8_t)(wire.size() - code);
+    wire.push_back(0);
+    return wire;
+}
+
+// What noise on the line brings: count bytes, each of the given value or,
+// with none, at random (a fixed sequence).
+std::vector<uint8_t> Noise(size_t count, int value = -1)
+{
+    std::vector<uint8_t> bytes(count);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : bytes) {
+        seed = seed * 1103515245 + 12345;
+        byte = value >= 0 ? (uint8_t)value : (uint8_t)(seed >> 16);
+    }
+    return bytes;
+}
+
 // A driver's state after `frames` pose frames with flags, `bad` bytes of
-// damage and `other` frames of another version, all at tick 100.
-LINKSTATE Fed(unsigned frames, uint8_t flags, unsigned bad = 0, unsigned other = 0)
+// damage and `other` frames of the first version, then `noise`, all at
+// tick 100.
+LINKSTATE Fed(unsigned frames, uint8_t flags, unsigned bad = 0, unsigned other = 0,
+              const std::vector<uint8_t>& noise = {})
 {
     LINKSTATE state;
     std::memset(&state, 0, sizeof state);
@@ -239,8 +285,9 @@ LINKSTATE Fed(unsigned frames, uint8_t flags, unsigned bad = 0, unsigned other =
         bytes = Join({bytes, Wire((uint16_t)i, flags, 5, 6, 7)});
     if (bad)
         bytes = Join({bytes, std::vector<uint8_t>(bad, 0x42), {0}});
-    for (unsigned i = 0; i < other; i++)  // a first-version frame: 17 bytes and a delimiter
-        bytes = Join({bytes, std::vector<uint8_t>(FRAME_V1_ENCODED_SIZE, 0x05), {0}});
+    for (unsigned i = 0; i < other; i++)
+        bytes = Join({bytes, FirstVersionWire((uint16_t)i, 5)});
+    bytes = Join({bytes, noise});
     for (uint8_t byte : bytes) {
         state.bytes++;
         TakeLinkByte(&state, byte, 100);
@@ -278,25 +325,51 @@ INSTANTIATE_TEST_SUITE_P(
                       CAUSECASE{"frames_that_stopped", Fed(300, live), 100 + STALE_TICKS, CAUSE_NO_FRAMES, 1, 0},
                       CAUSECASE{"frames_without_a_pose", Fed(300, puck), 101, CAUSE_NO_POSES, 1, 0},
                       CAUSECASE{"poses_of_zeros", Fed(300, zeros), 101, CAUSE_ZEROS, 1, 0},
-                      // 6,600 bytes of frames and 66 or 68 of damage (with the delimiter
+                      // 7,200 bytes of frames and 72 or 74 of damage (with the delimiter
                       // that ends it): under 1% is a clean line, 1% a damaged one.
-                      CAUSECASE{"little_damage", Fed(300, live, 65), 101, CAUSE_LIVE, 1, 0},
-                      CAUSECASE{"damage", Fed(300, live, 67), 101, CAUSE_DAMAGED, 1, 1},
+                      CAUSECASE{"little_damage", Fed(300, live, 71), 101, CAUSE_LIVE, 1, 0},
+                      CAUSECASE{"damage", Fed(300, live, 73), 101, CAUSE_DAMAGED, 1, 1},
                       // Before the line can be judged clean: more than a frame and a
-                      // half in no valid frame is damage (34 bytes of 210, or of 3,334),
+                      // half in no valid frame is damage (34 bytes of 226, or of 3,154),
                       // less may be the frame the driver came into the middle of (32).
-                      CAUSECASE{"damage_early", Fed(8, live, 33), 101, CAUSE_DAMAGED, 0, 16},
-                      CAUSECASE{"some_damage_later", Fed(150, live, 33), 101, CAUSE_DAMAGED, 0, 1},
-                      CAUSECASE{"a_frame_cut_at_loading", Fed(8, live, 31), 101, CAUSE_LIVE, 0, 15},
+                      CAUSECASE{"damage_early", Fed(8, live, 33), 101, CAUSE_DAMAGED, 0, 15},
+                      CAUSECASE{"some_damage_later", Fed(130, live, 33), 101, CAUSE_DAMAGED, 0, 1},
+                      CAUSECASE{"a_frame_cut_at_loading", Fed(8, live, 31), 101, CAUSE_LIVE, 0, 14},
                       CAUSECASE{"nothing_but_damage", Fed(0, live, DAMAGE_SAMPLE_BYTES), 101, CAUSE_DAMAGED, 1, 100},
                       CAUSECASE{"another_version", Fed(0, live, 0, 12), 101, CAUSE_OTHER_VERSION, 0, 100},
-                      CAUSECASE{"another_version_beside_ours", Fed(300, live, 0, 1), 101, CAUSE_LIVE, 1, 0}),
+                      CAUSECASE{"another_version_beside_ours", Fed(300, live, 0, 1), 101, CAUSE_LIVE, 1, 0},
+                      // Line noise: a long run without a zero byte, or random bytes,
+                      // some of whose runs are 17 bytes long by chance.
+                      CAUSECASE{"noise_of_55h", Fed(0, live, 0, 0, Noise(2000, 0x55)), 101, CAUSE_DAMAGED, 0, 100},
+                      CAUSECASE{"random_noise", Fed(0, live, 0, 0, Noise(100000)), 101, CAUSE_DAMAGED, 1, 100},
+                      CAUSECASE{"17_byte_runs_of_noise", Fed(0, live, 0, 0, Join({Noise(17, 0x05), {0}, Noise(17, 0x55), {0}})),
+                                101, CAUSE_DAMAGED, 0, 100}),
     [](const ::testing::TestParamInfo<CAUSECASE>& info) { return std::string(info.param.name); });
+
+TEST(LinkCause, OnlyRunsThatDecodeAsFirstVersionFramesCountAsThem)
+{
+    // Random noise holds runs of 17 bytes now and then: they count as
+    // noise, unless they happen to be encoded as a frame.
+    LINKSTATE noise = Fed(0, live, 0, 0, Noise(100000));
+    LINKSTATE first = Fed(0, live, 0, 12);
+    EXPECT_LT(+noise.decoder.otherVersion, 5u);
+    EXPECT_GT(+noise.decoder.noise, 99000u);
+    EXPECT_EQ(+first.decoder.otherVersion, 12u);
+    EXPECT_EQ(+first.decoder.noise, 0u);
+    // A first-version sender and noise on the same line: the noise is
+    // the cause, as long as it is most of what came.
+    EXPECT_EQ(LostBytes(&first), 12u * (FRAME_V1_ENCODED_SIZE + 1));
+    int judged;
+    LINKSTATE both = Fed(0, live, 0, 12, Noise(200, 0x42));
+    EXPECT_EQ(FindLinkCause(&both, 101, &judged), CAUSE_OTHER_VERSION);
+    both = Fed(0, live, 0, 12, Noise(2000, 0x42));
+    EXPECT_EQ(FindLinkCause(&both, 101, &judged), CAUSE_DAMAGED);
+}
 
 TEST(LinkCause, AFrameOnItsWayIsNotLost)
 {
     LINKSTATE state = Fed(300, live);
-    // The first 21 bytes of the next frame: nothing is lost yet.
+    // All but the last byte of the next frame: nothing is lost yet.
     std::vector<uint8_t> next = Wire(41, live, 1, 2, 3);
     for (size_t i = 0; i + 1 < next.size(); i++) {
         state.bytes++;

@@ -271,10 +271,10 @@ TEST(FrameStream, TruncatedFrameAtEveryLength)
     for (size_t length = 1; length < FRAME_WIRE_SIZE - 1; length++) {
         RESULT result = Decode(Cat({Take(full, 0, length), Frame(2)}));
         EXPECT_EQ(result.seqs, std::vector<uint16_t>{2}) << length;
-        // The first version's length is taken for that version's frame.
-        bool firstVersion = length - 1 == FRAME_V1_ENCODED_SIZE;
-        EXPECT_EQ(result.noise, firstVersion ? 0 : length - 1) << length;
-        EXPECT_EQ(result.otherVersion, firstVersion ? 1u : 0u) << length;
+        // Cut to the first version's length, it is still no frame of that
+        // version: its codes do not land on the end.
+        EXPECT_EQ(result.noise, length - 1) << length;
+        EXPECT_EQ(result.otherVersion, 0u) << length;
         EXPECT_EQ(result.damaged, 0u) << length;
     }
 }

@@ -181,6 +181,18 @@ struct FAKELINK {
         Turn();
     }
 
+    // The same report damaged on its way: a byte of it changed.
+    void DamagedReport(uint16_t seq)
+    {
+        LINKFRAME report = {seq, FRAME_REPORT, 0, 0, 0, 0, 0, 0};
+        uint8_t wire[FRAME_WIRE_SIZE];
+        size_t size = EncodeFrame(&report, wire);
+        wire[size / 2] ^= 0x10;
+        fake->comingBack.insert(fake->comingBack.end(), wire, wire + size);
+        PassBack(fake);
+        Turn();
+    }
+
     ~FAKELINK()
     {
         StopLink(&link);
@@ -259,6 +271,45 @@ TEST(FakeLine, AStopOfAnyLengthGetsTheWindowAndAFewProbesThenTheNewestPose)
         ASSERT_EQ(f.fake->written.size() - full, c.probes + 1);
         EXPECT_EQ(f.fake->written.back().flags, FRAME_HEAD_LIVE);
         EXPECT_EQ(+f.fake->written.back().yaw, DegreesToUnits(yaw));
+    }
+}
+
+TEST(FakeLine, OnALineThatLosesFramesTheNewestPoseGoesOnWhileTheLineAnswers)
+{
+    // The line is seen to lose frames by a damaged report coming back, or
+    // by a probe's report that is the first to acknowledge the window's
+    // frames. With the window full, each new pose then goes out as a
+    // probe, which the driver acknowledges at once; once nothing has come
+    // back for ANSWERED_FRAMES frame times, only probes without a pose go.
+    for (bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged);
+        FAKELINK f;
+        double yaw = 0;
+        ASSERT_TRUE(f.OpenAndFill(&yaw));
+        if (damaged) {
+            f.DamagedReport(f.fake->written.back().seq);
+        } else {
+            while (!(f.fake->written.back().flags & FRAME_PROBE))
+                f.Pose(++yaw);
+            EXPECT_EQ(f.fake->written.back().flags & FRAME_HEAD_LIVE, 0) << "nothing came back yet";
+            f.Report(f.fake->written.back().seq);
+            while (f.fake->written.size() < 2 * fakeWindow + 1)
+                f.Pose(++yaw);
+        }
+        for (int i = 0; i < 3; i++) {
+            size_t before = f.fake->written.size();
+            f.Pose(++yaw);
+            ASSERT_EQ(f.fake->written.size(), before + 1);
+            EXPECT_EQ(f.fake->written.back().flags, FRAME_PROBE | FRAME_HEAD_LIVE);
+            EXPECT_EQ(+f.fake->written.back().yaw, DegreesToUnits(yaw));
+        }
+        f.Turn(std::chrono::milliseconds(ANSWERED_FRAMES + 10));  // --rate 1000: a frame time is 1 ms
+        size_t before = f.fake->written.size();
+        f.Pose(++yaw);
+        EXPECT_EQ(f.fake->written.size(), before) << "the line no longer answers";
+        f.Turn(std::chrono::milliseconds(PROBE_FIRST_MS));
+        ASSERT_EQ(f.fake->written.size(), before + 1);
+        EXPECT_EQ(f.fake->written.back().flags, FRAME_PROBE);
     }
 }
 

@@ -279,21 +279,21 @@ TEST(ParseArguments, SerialLineInsteadOfDosbox)
     } cases[] = {
         // The default rate is lowered without a word, a --rate given is
         // lowered and said so.
-        {{"--serial", "/dev/ttyUSB0"}, nullptr, "/dev/ttyUSB0", 115200, 418, ""},
-        {{"--serial=COM3", "--baud", "57600"}, nullptr, "COM3", 57600, 209, ""},
+        {{"--serial", "/dev/ttyUSB0"}, nullptr, "/dev/ttyUSB0", 115200, 384, ""},
+        {{"--serial=COM3", "--baud", "57600"}, nullptr, "COM3", 57600, 192, ""},
         {{"--serial", "\\\\.\\COM10", "--baud=38400", "--rate", "1000"},
          nullptr,
          "\\\\.\\COM10",
          38400,
-         139,
-         "--rate 1000 lowered to 139, the most frames a second at 38400 baud"},
-        {{"--baud", "19200", "--serial", "/dev/ttyS0", "--rate", "69"}, nullptr, "/dev/ttyS0", 19200, 69, ""},
+         128,
+         "--rate 1000 lowered to 128, the most frames a second at 38400 baud"},
+        {{"--baud", "19200", "--serial", "/dev/ttyS0", "--rate", "64"}, nullptr, "/dev/ttyS0", 19200, 64, ""},
         {{"--serial", "/dev/ttyS1", "--baud", "9600", "--rate", "100.5"},
          nullptr,
          "/dev/ttyS1",
          9600,
-         34,
-         "--rate 100.5 lowered to 34, the most frames a second at 9600 baud"},
+         32,
+         "--rate 100.5 lowered to 32, the most frames a second at 9600 baud"},
         {{"--serial", "/dev/ttyS1", "--baud", "9600", "--rate", "4"}, nullptr, "/dev/ttyS1", 9600, 4, ""},
         {{"--serial", "COM1", "--dosbox", "127.0.0.1:7333"}, "--dosbox and --serial exclude each other"},
         {{"--dosbox=127.0.0.1:7000", "--serial=COM1"}, "--dosbox and --serial exclude each other"},
@@ -327,23 +327,23 @@ TEST(ParseArguments, SerialLineInsteadOfDosbox)
 
 TEST(SerialLine, FrameRateAndWindowFollowTheBaud)
 {
-    // 80% of what the line carries, a 22-byte frame being 220 bits; the
-    // window about 30 ms of the line, but never fewer frames than the
-    // driver's reports keep open at the rate: 4 and those that go out
-    // while a report comes back (two frame times and 16 ms).
+    // 80% of what the line carries, a frame as sent (24 bytes) being 240
+    // bits; the window about 30 ms of the line, but never fewer frames
+    // than the driver's reports keep open at the rate: 4 and those that go
+    // out while a report comes back (two frame times and 16 ms).
     struct CASE {
         long baud;
         const char* rate;  // --rate, or nullptr
         double most;       // SerialFrameRate
         unsigned window;
     } cases[] = {
-        {115200, nullptr, 418, 15},                           // 418 a second: 9 frames in 19.8 ms, 30 ms is 15 frames
-        {57600, nullptr, 209, 9},                             // 4.9 frames in 23.6 ms, 30 ms is 7
-        {38400, nullptr, 139, 8},                             // 3.8 frames in 27.5 ms
-        {19200, nullptr, 69, 7},                              // 2.7 frames in 38.9 ms
-        {9600, nullptr, 34, 7},                               // 2.1 frames in 61.8 ms
-        {38400, "50", 139, 6},                                // 27.5 ms at 50 a second
-        {9600, "4", 34, 5},         {115200, "40", 418, 15},  // 30 ms
+        {115200, nullptr, 384, 14},                           // 384 a second: 9 frames in 20.2 ms, 30 ms is 14 frames
+        {57600, nullptr, 192, 9},                             // 4.7 frames in 24.3 ms, 30 ms is 7
+        {38400, nullptr, 128, 8},                             // 3.7 frames in 28.5 ms
+        {19200, nullptr, 64, 7},                              // 2.7 frames in 41 ms
+        {9600, nullptr, 32, 7},                               // 2.2 frames in 66 ms
+        {38400, "50", 128, 6},                                // 28.5 ms at 50 a second
+        {9600, "4", 32, 5},         {115200, "40", 384, 14},  // 30 ms
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
         const CASE& c = cases[i];

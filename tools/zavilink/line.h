@@ -120,14 +120,14 @@ template <typename STREAM> void ReadFromStream(STREAM* stream, uint8_t* buffer, 
 extern const TRANSPORT tcpTransport;     // line_tcp.cpp
 extern const TRANSPORT serialTransport;  // line_serial.cpp
 
-// A serial line carries a 22-byte frame in 220 bit times (a start and a
-// stop bit for each byte). Frames written faster than that pile up in the
+// A serial line carries a frame as sent (FRAME_SENT_SIZE, 24 bytes) in 240
+// bit times (a start and a stop bit for each byte). Frames written faster than that pile up in the
 // system's and the adapter's queues and reach the driver late; the link
 // keeps to 80% of what the line carries, and keeps fewer frames out
 // unacknowledged on a slow line (SerialWindowFrames).
 enum {
-    // Bit times of a frame on a serial line: FRAME_WIRE_SIZE bytes of 10.
-    SERIAL_FRAME_BITS = FRAME_WIRE_SIZE * 10,
+    // Bit times of a frame on a serial line: FRAME_SENT_SIZE bytes of 10.
+    SERIAL_FRAME_BITS = FRAME_SENT_SIZE * 10,
     // The share of a serial line's bit times the frames take at most, in
     // per cent.
     SERIAL_LINE_SHARE = 80,

@@ -78,6 +78,7 @@ void StartAfresh(LINK* link)
 {
     link->acknowledged = (uint16_t)(link->nextSeq - 1);
     link->probeAfter = milliseconds(PROBE_FIRST_MS);
+    link->probing = false;
     if (link->havePose && LINKCLOCK::now() - link->poseTime < poseFreshFor)
         link->fresh = true;
     link->puckPending = link->puck.present;
@@ -99,6 +100,13 @@ void TakeReport(LINK* link, const LINKFRAME& frame)
     }
     unsigned newly = (uint16_t)(frame.seq - link->acknowledged);
     if (newly >= 1 && newly <= Unacknowledged(link)) {
+        // The first report since the window closed acknowledges a probe:
+        // the window's frames, or the reports of them, were lost on the
+        // way. (A receiver that was only stopped reports the window's
+        // frames first, as it takes them.)
+        if (link->probing && (uint16_t)(frame.seq - link->firstProbe) < 0x8000)
+            link->lossSeenAt = link->lastReport;
+        link->probing = false;
         link->acknowledged = frame.seq;
         link->waitingSince = LINKCLOCK::now();
         link->probeAfter = milliseconds(PROBE_FIRST_MS);
@@ -116,8 +124,14 @@ void TakeReport(LINK* link, const LINKFRAME& frame)
 
 // The count bytes just read into incoming: the driver's reports, and what
 // the decoder counts of what was no valid frame, noted when it grows.
+// Anything that comes shows that the driver is there and reading: the
+// next probe waits PROBE_FIRST_MS again.
 void TakeLineBytes(LINK* link, size_t count)
 {
+    if (count) {
+        link->answeredAt = LINKCLOCK::now();
+        link->probeAfter = milliseconds(PROBE_FIRST_MS);
+    }
     for (size_t i = 0; i < count; i++) {
         LINKFRAME frame;
         if (FeedFrameDecoder(&link->decoder, link->incoming[i], &frame))
@@ -130,8 +144,23 @@ void TakeLineBytes(LINK* link, size_t count)
     uint32_t damaged = link->decoder.damaged + link->decoder.noise;
     if (damaged != link->damagedCount) {
         link->damagedCount = damaged;
-        link->damagedAt = LINKCLOCK::now();
+        link->damagedAt = link->lossSeenAt = LINKCLOCK::now();
     }
+}
+
+// Whether the line is being read: it answered within ANSWERED_FRAMES
+// frame times.
+bool AnsweredLately(const LINK* link, LINKCLOCK::time_point now)
+{
+    return now - link->answeredAt < duration<double>(ANSWERED_FRAMES / link->options.rate);
+}
+
+// Whether the line loses frames or reports (seen within LOSSY_FOR_MS) and
+// is being read all the same: a full window then goes on sending the
+// newest pose.
+bool LosingButAnswering(const LINK* link, LINKCLOCK::time_point now)
+{
+    return now - link->lossSeenAt < milliseconds(LOSSY_FOR_MS) && AnsweredLately(link, now);
 }
 
 void StartRead(LINK* link, unsigned generation)
@@ -227,8 +256,10 @@ void SendAt(LINK* link, LINKCLOCK::time_point at)
 // Sends the newest pose and puck when there is something new, the window
 // is open, the connection is free and the last frame left at least 1/rate
 // ago; the same without anything new once a keep-alive is due. With the
-// window closed, only a probe goes, when it is due. Otherwise it comes
-// back when the time is up, a write is done or a report opens the window.
+// window closed, only a probe goes, when it is due; on a line that loses
+// frames but answers, a probe with the newest pose whenever there is
+// something new, at half the rate. Otherwise it comes back when the time
+// is up, a write is done or a report opens the window.
 void TrySend(LINK* link)
 {
     if (!link->connected || link->writing)
@@ -236,13 +267,21 @@ void TrySend(LINK* link)
     LINKCLOCK::time_point now = LINKCLOCK::now();
     bool wanted = link->fresh || link->puckPending;
     bool open = Unacknowledged(link) < link->line.description.window;
-    LINKCLOCK::time_point next = link->lastSend + (open ? milliseconds(KEEPALIVE_MS) : link->probeAfter);
-    if (!(wanted && open) && now < next) {
+    bool pressing = !open && wanted && LosingButAnswering(link, now);
+    // The window filled on a line that was answering, and no report has
+    // opened it within a report's way back: reports, or frames, were
+    // lost, and the first probe goes soon.
+    bool prompt = !open && !link->probing && AnsweredLately(link, now);
+    LINKCLOCK::time_point next =
+        link->lastSend +
+        (open ? milliseconds(KEEPALIVE_MS) : prompt ? milliseconds(PROBE_PROMPT_MS) : link->probeAfter);
+    LINKCLOCK::duration frameTime =
+        std::chrono::duration_cast<LINKCLOCK::duration>(duration<double>(1.0 / link->options.rate));
+    if (!(wanted && (open || pressing)) && now < next) {
         SendAt(link, next);
         return;
     }
-    LINKCLOCK::time_point due =
-        link->lastSend + std::chrono::duration_cast<LINKCLOCK::duration>(duration<double>(1.0 / link->options.rate));
+    LINKCLOCK::time_point due = link->lastSend + (pressing ? 2 : 1) * frameTime;
     if (now < due) {
         SendAt(link, due);
         return;
@@ -254,9 +293,18 @@ void TrySend(LINK* link)
     // A frame sent for the puck alone, or to keep the line alive, carries
     // no pose the driver would take for a live one when the sender has
     // gone quiet; a probe none at all, so that a receiver that was stopped
-    // and goes on does not take the head through the poses of the stop.
+    // and goes on does not take the head through the poses of the stop;
+    // but one sent on a line that loses frames and answers carries the
+    // newest pose.
     if (!open) {
-        frame.flags = (uint8_t)((frame.flags & ~FRAME_HEAD_LIVE) | FRAME_PROBE);
+        frame.flags |= FRAME_PROBE;
+        if (!link->probing) {
+            link->probing = true;
+            link->firstProbe = seq;
+        }
+    }
+    if (!open && !pressing) {
+        frame.flags = (uint8_t)(frame.flags & ~FRAME_HEAD_LIVE);
         link->probeAfter = std::min(2 * link->probeAfter, milliseconds(PROBE_MOST_MS));
     } else if (!link->havePose || (!link->fresh && now - link->poseTime >= poseFreshFor)) {
         frame.flags = (uint8_t)(frame.flags & ~FRAME_HEAD_LIVE);
@@ -265,10 +313,10 @@ void TrySend(LINK* link)
     }
     PutPuck(&frame, link->puck);
     link->puckPending = false;
-    EncodeFrame(&frame, link->wire.data());
+    EncodeFrame(&frame, link->wire.data() + FRAME_PAD_SIZE);
     link->sentPoseTime[seq] = link->poseTime;
-    link->awaitingEcho[seq] = link->fresh && open;  // the latency is a pose's
-    if (open)
+    link->awaitingEcho[seq] = link->fresh && (open || pressing);  // the latency is a pose's
+    if (open || pressing)
         link->fresh = false;
     link->writing = true;
     link->lastSend = now;
@@ -569,6 +617,7 @@ bool OpenLinkOn(LINK* link, const LINKOPTIONS& options, LINE line, std::ostream*
     link->line = line;
     link->lastSend = LINKCLOCK::now() - std::chrono::seconds(1);
     link->waitingFrom = link->startedAt = LINKCLOCK::now();
+    link->answeredAt = link->lossSeenAt = link->startedAt - std::chrono::hours(1);
     StartReceive(link);
     // From the event loop: what a line that cannot be opened says comes
     // after what the caller says first.

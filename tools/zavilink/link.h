@@ -23,6 +23,21 @@
 // has just been loaded says so (FRAME_LOADED), and gets the newest pose
 // at once.
 //
+// A line that changes bytes (a noisy cable) loses frames both ways: frames
+// to the driver, and the reports that would open the window. Where the
+// link has seen that (a damaged report came back, or a probe's report was
+// the first to acknowledge a whole window of frames), and while the line
+// keeps answering (something came back within ANSWERED_FRAMES frame
+// times), a full window does not hold the poses back: the newest pose goes
+// out as a probe at half the rate, so that the poses reach the driver at
+// the rate of the frames that survive, and each that arrives is
+// acknowledged at once, opening the window again. Whatever comes back
+// from the line, damaged or not, brings the probes' wait back to
+// PROBE_FIRST_MS, and a window that fills on a line that was answering
+// sends its first probe after PROBE_PROMPT_MS. A receiver that stops
+// answering gets, after at most ANSWERED_FRAMES frame times, only the
+// probes without a pose.
+//
 // Poses come from one sender at a time: the first one heard, followed
 // until it has been silent for SENDER_SILENT_MS; datagrams of others are
 // ignored meanwhile, and the status line says how many are heard.
@@ -52,10 +67,21 @@ typedef std::chrono::steady_clock LINKCLOCK;
 enum {
     KEEPALIVE_MS = 250,
     PROBE_FIRST_MS = 500,
+    // The first probe after the window filled on a line that answered
+    // within ANSWERED_FRAMES frame times: longer than a report takes to
+    // come back on a line that keeps up.
+    PROBE_PROMPT_MS = 50,
     PROBE_MOST_MS = 8000,
     SENDER_SILENT_MS = 1000,
     // A frame unacknowledged for this long: the receiver is not reading.
     NOT_READING_MS = 1500,
+    // A line seen to lose frames or reports within this time counts as
+    // one that loses them (LINK.lossSeenAt).
+    LOSSY_FOR_MS = 10000,
+    // A line that answered within this many frame times (1/rate each) is
+    // being read: a full window goes on sending the newest pose on a line
+    // that loses frames.
+    ANSWERED_FRAMES = 128,
     // Every pose exactly 0 for this long: the frames say so (FRAME_ZEROS),
     // for the driver to tell the player the tracker is not tracking.
     ZEROS_FLAG_MS = 1000,
@@ -132,7 +158,13 @@ struct LINK {
     // How long the next probe waits after the last frame (PROBE_FIRST_MS
     // while reports come).
     std::chrono::milliseconds probeAfter{PROBE_FIRST_MS};
-    std::array<uint8_t, FRAME_WIRE_SIZE> wire;
+    // When the line last brought anything back (a report, damaged bytes);
+    // when it was last seen to lose frames or reports; and, while the
+    // window is closed and probes go, the first probe of them.
+    LINKCLOCK::time_point answeredAt, lossSeenAt;
+    bool probing = false;
+    uint16_t firstProbe = 0;
+    std::array<uint8_t, FRAME_SENT_SIZE> wire{};  // the padding before the frame stays 0
     std::array<uint8_t, 256> incoming;
     FRAMEDECODER decoder;
     // When the driver's last report came, when a frame of another version
