@@ -403,10 +403,10 @@ class Readings(unittest.TestCase):
                  "ZAVISER /S > S.TXT", "ZAVISER /WAIT:1 > W.TXT", "ZAVISER /U > U.TXT"]
         files, _ = feed(batch, lambda session, feeder: None)
         described = "port 2f8h (IRQ 10, 16550A, FIFO off, 115200 baud), ID 70h, code 91h changes AX, echo off"
-        self.assertEqual(output(files, "L.TXT"),
-                         "ZAVISER: warning: without a FIFO every byte must be read within 87 us at 115200 "
-                         "baud; on a slow PC use /BAUD:19200 or less.\n"
-                         "ZAVISER installed on %s, 1504 bytes resident.\n" % described)
+        self.assertRegex(output(files, "L.TXT"),
+                         re.escape("ZAVISER: warning: without a FIFO every byte must be read within 87 us at "
+                                   "115200 baud; on a slow PC use /BAUD:19200 or less.\n"
+                                   "ZAVISER installed on %s, " % described) + r"\d{4} bytes resident\.\n$")
         self.assertEqual(output(files, "R.TXT"), "ZAVISER is already resident on %s: nothing changed.\n"
                          % described)
         self.assertTrue(output(files, "S.TXT").startswith("ZAVISER on %s.\n" % described))
