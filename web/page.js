@@ -215,6 +215,12 @@ function ChooseRoute(ci) {
         UseKeys(ci, "the page cannot reach the emulated PC's memory in this build of the emulator");
 }
 
+// The route's line: written as soon as the view is live, then refreshed a
+// few times a second with the rate (and emptied while there is no view).
+function ShowRoute() {
+    $("route").textContent = page.live ? RouteText() : "";
+}
+
 function RouteText() {
     const now = performance.now();
     const Rate = (times) => {
@@ -236,6 +242,7 @@ async function Start() {
     const run = ++page.run;
     const program = page.program;
     page.live = false;
+    ShowRoute();
     page.sent = null;
     page.stdout = "";
     if (page.route)
@@ -305,6 +312,7 @@ async function Start() {
             return;
         ChooseRoute(ci);
         page.live = true;
+        ShowRoute();
         SendPose();
         Status(`${program.program} serves GAMESIM, the game's stand-in: steer it.`);
     }
@@ -315,6 +323,7 @@ async function Start() {
     if (run !== page.run)
         return;
     page.live = false;
+    ShowRoute();
     if (!$("messages").textContent || $("messages").textContent === "(none)")
         ShowMessages(StdoutSinceBatch(), "What the programs printed on standard output.");
     Status(`${program.program} has ended (a key ends the view). Restart to go again.`);
@@ -349,7 +358,7 @@ function Frame(now) {
     }
     if (!Frame.shown || now - Frame.shown > 250) {
         Frame.shown = now;
-        $("route").textContent = page.live ? RouteText() : "";
+        ShowRoute();
         const pad = page.steering.gamepad();
         $("gamepad").textContent = pad ? "Gamepad: " + pad : "No gamepad yet (press a button on it).";
     }

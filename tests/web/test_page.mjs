@@ -48,17 +48,26 @@ function Same(view, row) {
 }
 
 // The view settles on what the game gets for the pose the page sent last,
-// held: the replay tool's second request of two on that reading.
-async function Settles(page, what) {
-    await Sleep(100);
-    const words = await driver.SentWords(page);
-    assert.ok(words, what + ": the page has sent no pose");
+// held: the replay tool's second request of two on that reading. wanted
+// (the words sent) tells the pose the input leads to, for inputs the
+// page takes in on its next frame (a gamepad) or from an event (a phone).
+async function Settles(page, what, wanted = () => true) {
+    let words;
+    for (const until = Date.now() + 3000; ; await Sleep(20)) {
+        words = await driver.SentWords(page);
+        if (words && wanted(words))
+            break;
+        assert.ok(Date.now() < until, `${what}: the page should have sent the pose, it sent ${words}`);
+    }
     const held = driver.Replay(await Profile(page), await Ini(page), [words, words])[1];
     const view = await driver.WaitForView(page, (v) => Same(v, held));
     assert.ok(view, `${what}: for the pose ${words.join(" ")} the game should get ${JSON.stringify(held)}, ` +
               `the view shows ${JSON.stringify(await driver.View(page))}`);
     return { words, held };
 }
+
+const Equal = (expected) => (words) => words.every((word, i) => word === expected[i]);
+const EndsIn = (expected) => (words) => Equal(expected)(words.slice(words.length - expected.length));
 
 // The sign the game's axis takes when the reading's word moves up (the
 // replay tool's second request, from before to before with word up).
@@ -115,11 +124,14 @@ async function Restarted(page, start) {
 
 test("the page loads, finds TRACKSIM's mailbox in the emulated PC's memory and shows the view", async () => {
     const { page, problems } = opened;
-    const state = await page.evaluate(() => ({ route: window.zaviPage.route.kind }));
+    const state = await page.evaluate(() => ({
+        route: window.zaviPage.route && window.zaviPage.route.kind, reason: window.zaviPage.routeReason,
+        status: document.getElementById("status").textContent,
+    }));
     // The page knows where this emulator build keeps the PC's memory; a
     // build that keeps it elsewhere sends the page to its key route.
-    assert.equal(state.route, "memory", "the page should reach the PC's memory: " +
-                 await page.locator("#route").textContent());
+    assert.equal(state.route, "memory", `the page should reach the PC's memory; it took the ${state.route} ` +
+                 `route (${state.reason}), its status says "${state.status}"`);
     assert.ok(await driver.WaitForView(page, (view) =>
         /^GAMESIM live view +profile A +block at \d+ +interrupt 6\wh$/.test(view.title)), "the view of profile A");
     assert.match(await page.locator("#messages").textContent(), /^TRACKSIM installed: .*\nKEYPOSE installed: /m);
@@ -128,7 +140,7 @@ test("the page loads, finds TRACKSIM's mailbox in the emulated PC's memory and s
     // TRACKSIM served the newest pose written to its mailbox.
     await page.waitForFunction(() => window.zaviPage.route.Taken() === window.zaviPage.route.Sequence(), null,
                                { timeout: 3000 });
-    assert.match(await page.locator("#route").textContent(), /straight into TRACKSIM's mailbox/);
+    await driver.WaitForText(page, "#route", /straight into TRACKSIM's mailbox .*: \d+ a second reach it/);
     assert.deepEqual(problems, []);
 });
 
@@ -174,18 +186,19 @@ test("the keyboard: arrows turn the head, W A S D and 1 2 3 work the puck, C cen
     for (const key of ["KeyS", "Digit1", "Digit3"])
         await page.keyboard.up(key);
     await page.keyboard.press("KeyC");
-    const centred = await Settles(page, "centred");
+    const centred = await Settles(page, "centred", Equal([0, 0, 0, 0, 0, 0]));
     assert.deepEqual(centred.words, [0, 0, 0, 0, 0, 0]);
 });
 
 test("a gamepad: the left stick and A, B, X are the puck, the right stick the head", { skip: SMOKE }, async () => {
     const { page } = opened;
     await driver.SetGamepad(page, { axes: [-0.5, 1, 0, 0], buttons: [0, 2, 5] });
-    const { words } = await Settles(page, "the gamepad's left stick, A and X, and RB");
+    const { words } = await Settles(page, "the gamepad's left stick, A and X, and RB",
+                                    EndsIn([3641, 16384, -8192, 5]));
     assert.deepEqual(words.slice(2), [3641, 16384, -8192, 5]);
-    await page.waitForFunction(() => /Test pad/.test(document.getElementById("gamepad").textContent));
+    await driver.WaitForText(page, "#gamepad", /Test pad/);
     await driver.SetGamepad(page, { axes: [0, 0, 0, 0] });
-    await Settles(page, "the gamepad at rest");
+    await Settles(page, "the gamepad at rest", EndsIn([0, 0, 0, 0]));
     const right = await SignOfChange(page, 0, 0);
     const signs = await SignsWhile(page, 0, async () => {
         for (let x = 0; x <= 1; x += 0.05) {
@@ -195,19 +208,25 @@ test("a gamepad: the left stick and A, B, X are the puck, the right stick the he
     });
     assert.deepEqual(signs, new Set([right]));
     await driver.SetGamepad(page, null);
-    const gone = await Settles(page, "the gamepad gone");
+    const gone = await Settles(page, "the gamepad gone", Equal([0, 0, 0, 0, 0, 0]));
     assert.deepEqual(gone.words, [0, 0, 0, 0, 0, 0]);
 });
 
 test("a phone's orientation turns and rolls the head", { skip: SMOKE }, async () => {
     const { page, context } = opened;
     await page.locator("#phone").click();
-    await page.waitForFunction(() => /^On/.test(document.getElementById("phone-status").textContent));
-    // The first orientation after the phone is turned on is its zero.
+    await driver.WaitForText(page, "#phone-status", /^On/);
+    // The first orientation after the phone is turned on is its zero: the
+    // next one goes in once the page has had it (the page's listener
+    // comes first, so the test's sees each event after it).
+    await page.evaluate(() => {
+        window.orientations = 0;
+        window.addEventListener("deviceorientation", () => window.orientations++);
+    });
     await driver.SetOrientation(page, context, 100, 80, 0);
-    await Sleep(100);
+    await page.waitForFunction(() => window.orientations > 0, null, { timeout: 3000 });
     await driver.SetOrientation(page, context, 100, 80, 30);
-    const rolled = await Settles(page, "the phone tilted to the side");
+    const rolled = await Settles(page, "the phone tilted to the side", (words) => words[2] === 5461);
     assert.equal(rolled.words[2], 5461);
     assert.notEqual(rolled.held.axes[2], 0);
     // Turning the phone to the left (alpha goes up) turns the head left.
@@ -256,7 +275,7 @@ test("where the page cannot reach the PC's memory, it types the poses as keys an
     try {
         const { page } = keys;
         assert.equal(await page.evaluate(() => window.zaviPage.route.kind), "keys");
-        await page.waitForFunction(() => /typed as keys/.test(document.getElementById("route").textContent));
+        await driver.WaitForText(page, "#route", /typed as keys/);
         await page.keyboard.down("ArrowUp");
         await Sleep(300);
         await page.keyboard.up("ArrowUp");
@@ -265,7 +284,7 @@ test("where the page cannot reach the PC's memory, it types the poses as keys an
         await page.keyboard.up("KeyE");
         await page.keyboard.down("KeyA");
         await page.keyboard.down("Digit2");
-        const { words } = await Settles(page, "a pose typed as keys");
+        const { words } = await Settles(page, "a pose typed as keys", (words) => words[4] < 0 && words[5] === 2);
         assert.ok(words[1] > 0 && words[2] > 0 && words[4] < 0 && words[5] === 2, words.join(" "));
         // Keys KEYPOSE takes never reach the game's keyboard: the view runs on.
         assert.equal(await page.evaluate(() => window.zaviPage.live), true);
