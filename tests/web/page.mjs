@@ -80,9 +80,10 @@ export async function SetGamepad(page, pad) {
 }
 
 // Opens the page (query: its address's query, "" for none) in a new
-// context, with the gamepad's stand-in, and waits for the view to be live.
-export async function Open(browser, url, query = "") {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 1000 } });
+// context (options: the context's, a phone's size, say), with the
+// gamepad's stand-in, and waits for the view to be live.
+export async function Open(browser, url, query = "", options = {}) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 1000 }, ...options });
     await context.addInitScript(GamepadStandIn);
     const page = await context.newPage();
     const problems = [];

@@ -4,13 +4,17 @@
 // stand-in shows on the DOS screen follow the mouse, the keyboard, a
 // gamepad and a phone's orientation, as the replay tool computes them for
 // the pose the page sent; the INI editor restarts the bridge with its
-// text and shows its messages; the key route works where memory is out of
-// reach.
+// text and shows all of its messages; the key route works where memory is
+// out of reach. The page works from the keyboard alone, has no
+// accessibility violations (axe-core), fits a phone's screen, shows its
+// loading, goes full screen and keeps the INI text across a reload.
 //
 // usage: node test_page.mjs   (ZAVI_WEB_DIR: the built page, default
 // build/web; ZAVI_TUNE: the replay tool; ZAVI_CHROMIUM: the browser)
 // With --smoke only the first test runs (the release zip's test).
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import { createRequire } from "node:module";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import * as driver from "./page.mjs";
@@ -34,6 +38,7 @@ after(async () => {
 });
 
 const Sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const AXE = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 
 async function Profile(page) {
     return page.evaluate(() => window.zaviPage.program.profile);
@@ -113,6 +118,14 @@ async function Drag(page, dx, dy, steps = 24) {
         await Sleep(25);
     }
     await page.mouse.up();
+}
+
+// The bounding box of selector's element, in the viewport's coordinates.
+async function Box(page, selector) {
+    return page.evaluate((selector) => {
+        const box = document.querySelector(selector).getBoundingClientRect();
+        return { top: box.top, bottom: box.bottom, left: box.left, right: box.right };
+    }, selector);
 }
 
 async function Restarted(page, start) {
@@ -257,9 +270,103 @@ test("the INI editor restarts the bridge with its text and shows what it said", 
     assert.notEqual(held.axes[2], 0, "the pose " + words.join(" "));
 });
 
+test("beside the DOS screen, which way each axis turns, as the bridge turns it", { skip: SMOKE }, async () => {
+    const { page } = opened;
+    const screen = await Box(page, "#screen"), axes = await Box(page, "#axes");
+    assert.ok(axes.top >= screen.bottom && axes.top - screen.bottom < 40,
+              `the axes' note right under the DOS screen: ${JSON.stringify({ screen, axes })}`);
+    const still = [0, 0, 0, 0, 0, 0];
+    // axis, the reading's word that moves, by how much, the move's words.
+    const moves = [[0, 0, 640, "the head turns right"], [1, 1, 640, "the head looks up"],
+                   [2, 2, 5000, "the head leans right"], [3, 3, 16384, "the puck tilts down"],
+                   [0, 4, 16384, "the puck tilts right"]];
+    for (const [axis, word, by, move] of moves) {
+        const moved = still.slice();
+        moved[word] = by;
+        const sign = Math.sign(driver.Replay(await Profile(page), await Ini(page), [still, moved])[1].axes[axis]);
+        assert.notEqual(sign, 0, `the move of word ${word} reaches axis ${axis}`);
+        assert.match(await page.locator("#axes dd").nth(axis).textContent(),
+                     new RegExp(`${sign > 0 ? "positive" : "negative"} while ${move}`), `axis ${axis}`);
+    }
+});
+
+test("the keys do what they say: arrows on a program's button steer, Space and Enter hold a puck button",
+     { skip: SMOKE }, async () => {
+    const { page } = opened;
+    const before = await page.evaluate(() => ({ run: window.zaviPage.run, program: window.zaviPage.program.program }));
+    await page.locator('#programs button[aria-pressed="true"]').focus({ timeout: 3000 });
+    const yaw = (await driver.SentWords(page))[0];
+    await page.keyboard.down("ArrowRight");
+    await Sleep(300);
+    await page.keyboard.up("ArrowRight");
+    const after = await page.evaluate(() => ({ run: window.zaviPage.run, program: window.zaviPage.program.program,
+                                              live: window.zaviPage.live }));
+    assert.deepEqual(after, { ...before, live: true }, "the arrow keys neither switch nor restart the program");
+    assert.ok((await driver.SentWords(page))[0] > yaw, "the arrow key turned the head");
+    for (const [key, bit] of [["Space", 0], ["Enter", 1]]) {
+        await page.locator(`[data-puck-button="${bit}"]`).focus();
+        await page.keyboard.down(key);
+        await Settles(page, `${key} on Puck ${bit + 1}`, (words) => words[5] === 1 << bit);
+        await page.keyboard.up(key);
+        await Settles(page, `${key} let go on Puck ${bit + 1}`, (words) => words[5] === 0);
+    }
+    await page.keyboard.press("KeyC");
+});
+
+test("Tab reaches every control of the page", { skip: SMOKE }, async () => {
+    const { page } = opened;
+    // Each control is numbered, and named for the message.
+    const names = await page.evaluate(() => Array.from(
+        document.querySelectorAll("button, a[href], textarea, input, select, [tabindex]"), (element, i) => {
+            element.dataset.control = String(i);
+            return element.id || element.name || element.textContent.trim().slice(0, 30);
+        }));
+    await page.evaluate(() => document.activeElement && document.activeElement.blur());
+    const reached = new Set();
+    for (let i = 0; i < 2 * names.length; i++) {
+        await page.keyboard.press("Tab");
+        reached.add(await page.evaluate(() => document.activeElement.dataset.control));
+    }
+    assert.deepEqual(names.filter((_, i) => !reached.has(String(i))), [], "controls Tab does not reach");
+    assert.equal(await page.evaluate(() => window.zaviPage.live), true);
+});
+
+test("axe-core finds no accessibility violations", { skip: SMOKE }, async () => {
+    const { page } = opened;
+    await page.addScriptTag({ path: AXE });
+    const violations = await page.evaluate(async () => (await window.axe.run(document)).violations.map((v) =>
+        `${v.id} (${v.impact}): ${v.nodes.map((node) => node.target.join(" ")).join(", ")}`));
+    assert.deepEqual(violations, []);
+});
+
+test("with out-of-range INI values every message shows, in order, and the status says the game never started",
+     { skip: SMOKE }, async () => {
+    const { page } = opened;
+    const sample = await page.evaluate(() => window.zaviPage.samples[window.zaviPage.program.program]);
+    const bad = ["headpitchsense = 9", "headrollsense = 12", "headyawthresh = 40000", "puckrollsense = 8", "int = 300"];
+    await page.locator("#ini").fill(sample + "\n" + bad.join("\n") + "\n");
+    await page.locator("#ini-restart").click();
+    const status = await driver.WaitForText(page, "#status", /ended before the game started/, 20000);
+    assert.doesNotMatch(status, /key/);
+    // Standard error (the range errors) and standard output (the vector's)
+    // as the DOS screen shows them, without the command interpreter's lines.
+    const said = (await page.locator("#messages").textContent()).split("\n");
+    const expected = [/^TRACKSIM installed: /, /^KEYPOSE installed: /, /^headpitchsense must be between 0 and 7$/,
+                      /^headrollsense must be between 0 and 7$/, /^headyawthresh must be between 0 and 32000$/,
+                      /^puckrollsense must be between 0 and 7$/, /^Vector 300 \(0x2c\) is used by the machine; /];
+    assert.equal(said.length, expected.length, said.join("\n"));
+    expected.forEach((pattern, i) => assert.match(said[i], pattern));
+    await page.locator("#ini-sample").click();
+    await Restarted(page, () => page.locator("#ini-restart").click());
+});
+
 test("HASKZAVI serves the view too", { skip: SMOKE }, async () => {
     const { page } = opened;
-    await Restarted(page, () => page.locator('input[value="HASKZAVI"]').check());
+    // Chosen from the keyboard: its button, then Enter.
+    await Restarted(page, async () => {
+        await page.locator('#programs button[data-program="HASKZAVI"]').focus({ timeout: 3000 });
+        await page.keyboard.press("Enter");
+    });
     assert.ok(await driver.WaitForView(page, (view) => /^GAMESIM live view +profile B /.test(view.title)),
               "the view of profile B");
     await page.keyboard.down("KeyD");
@@ -291,5 +398,95 @@ test("where the page cannot reach the PC's memory, it types the poses as keys an
         assert.deepEqual(keys.problems, []);
     } finally {
         await keys.context.close();
+    }
+});
+
+test("a phone: nothing off the screen at 360 to 430 pixels, the DOS screen and the pad in view together",
+     { skip: SMOKE }, async () => {
+    const phone = await driver.Open(browser, server.url, "",
+                                    { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+    try {
+        const { page, context } = phone;
+        for (const width of [360, 390, 430]) {
+            await page.setViewportSize({ width, height: 844 });
+            const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+            assert.ok(wide <= width, `at ${width} pixels the page is ${wide} wide`);
+        }
+        await page.setViewportSize({ width: 390, height: 844 });
+        await page.locator("#pad").scrollIntoViewIfNeeded();
+        const InView = async () => {
+            const screen = await Box(page, "#screen"), pad = await Box(page, "#pad");
+            assert.ok(screen.top >= 0 && screen.bottom <= pad.top && pad.bottom <= 844,
+                      `the DOS screen above the pad, both in view: ${JSON.stringify({ screen, pad })}`);
+            return pad;
+        };
+        const pad = await InView();
+        // A finger dragged to the right on the pad turns the head right.
+        const session = await context.newCDPSession(page);
+        const x = (pad.left + pad.right) / 2, y = (pad.top + pad.bottom) / 2;
+        const Touch = (type, dx) => session.send("Input.dispatchTouchEvent",
+                                                 { type, touchPoints: type === "touchEnd" ? [] : [{ x: x + dx, y }] });
+        await Touch("touchStart", 0);
+        for (let dx = 10; dx <= 100; dx += 10)
+            await Touch("touchMove", dx);
+        await Settles(page, "the finger dragged", (words) => words[0] > 0);
+        await InView();
+        await Touch("touchEnd", 100);
+        assert.deepEqual(phone.problems, []);
+    } finally {
+        await phone.context.close();
+    }
+});
+
+test("a desktop: the loading's progress, the status in view at 1366x768, full screen, the INI text kept",
+     { skip: SMOKE }, async () => {
+    const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    try {
+        // Every text the loading's line shows, as it shows it.
+        await context.addInitScript(() => {
+            window.loadingSeen = [];
+            document.addEventListener("DOMContentLoaded", () => {
+                const bytes = document.getElementById("loading-bytes");
+                new MutationObserver(() => window.loadingSeen.push(bytes.textContent))
+                    .observe(bytes, { childList: true, characterData: true, subtree: true });
+            });
+        });
+        const page = await context.newPage();
+        await page.goto(server.url);
+        await driver.WaitLive(page);
+        const size = ["wdosbox.js", "wdosbox.wasm"].reduce(
+            (sum, name) => sum + fs.statSync(path.join(PAGE_DIR, "emulators", name)).size, 0);
+        const kb = Math.round(size / 1024).toLocaleString("en");
+        const seen = await page.evaluate(() => window.loadingSeen);
+        assert.ok(seen.length >= 2 && seen[0] !== seen[seen.length - 1],
+                  `the loading's line should count the bytes up to ${kb} KB; it showed: ${seen.join(" / ")}`);
+        assert.equal(seen[seen.length - 1], `${kb} of ${kb} KB`);
+        assert.equal(await page.locator("#loading").isHidden(), true);
+
+        const status = await Box(page, "#status"), screen = await Box(page, "#screen");
+        assert.ok(status.bottom <= 768 && screen.top < 768, `the status line in view: ${JSON.stringify(status)}`);
+        assert.match(await page.locator("#status").textContent(), /serves GAMESIM/);
+
+        await page.locator("#fullscreen").focus();
+        await page.keyboard.press("Enter");
+        await page.waitForFunction(() => document.fullscreenElement === document.getElementById("screen"), null,
+                                   { timeout: 3000 });
+        await page.evaluate(() => document.exitFullscreen());
+
+        const sample = await Ini(page);
+        const edited = sample + "\nheadyawsense = 3\n";
+        await page.locator("#ini").fill(edited);
+        await page.reload();
+        await driver.WaitLive(page);
+        assert.equal(await page.locator("#ini").inputValue(), edited);
+        assert.equal(await Ini(page), edited, "the bridge runs with the text kept");
+        await driver.WaitForText(page, "#ini-kept", /kept in this browser/);
+        await page.locator("#ini-sample").click();
+        assert.equal(await page.locator("#ini").inputValue(), sample);
+        await page.reload();
+        await driver.WaitLive(page);
+        assert.equal(await page.locator("#ini").inputValue(), sample);
+    } finally {
+        await context.close();
     }
 });
