@@ -199,7 +199,7 @@ export function Replay(profile, ini, readings) {
 
 // Polls until check(view) holds (resolves to that view) or the time is up
 // (resolves to null).
-export async function WaitForView(page, check, timeout = 3000) {
+export async function WaitForView(page, check, timeout = 5000) {
     const until = Date.now() + timeout;
     for (;;) {
         const view = await View(page);

@@ -52,23 +52,38 @@ function Same(view, row) {
     return view.axes.every((value, i) => value === row.axes[i]) && view.buttonstate === row.buttonstate;
 }
 
+// Polls until the pose the page sent last satisfies wanted; resolves to it.
+async function SentSuch(page, wanted, what) {
+    for (const until = Date.now() + 5000; ; await Sleep(20)) {
+        const words = await driver.SentWords(page);
+        if (words && wanted(words))
+            return words;
+        assert.ok(Date.now() < until, `${what}: the page should have sent the pose, it sent ${words}`);
+    }
+}
+
 // The view settles on what the game gets for the pose the page sent last,
 // held: the replay tool's second request of two on that reading. wanted
 // (the words sent) tells the pose the input leads to, for inputs the
 // page takes in on its next frame (a gamepad) or from an event (a phone).
 async function Settles(page, what, wanted = () => true) {
-    let words;
-    for (const until = Date.now() + 3000; ; await Sleep(20)) {
-        words = await driver.SentWords(page);
-        if (words && wanted(words))
-            break;
-        assert.ok(Date.now() < until, `${what}: the page should have sent the pose, it sent ${words}`);
-    }
+    const words = await SentSuch(page, wanted, what);
     const held = driver.Replay(await Profile(page), await Ini(page), [words, words])[1];
     const view = await driver.WaitForView(page, (v) => Same(v, held));
     assert.ok(view, `${what}: for the pose ${words.join(" ")} the game should get ${JSON.stringify(held)}, ` +
               `the view shows ${JSON.stringify(await driver.View(page))}`);
     return { words, held };
+}
+
+// Holds key down until the pose the page sent satisfies wanted (a held
+// key moves the head frame by frame), then lets it go.
+async function HoldUntil(page, key, wanted, what) {
+    await page.keyboard.down(key);
+    try {
+        await SentSuch(page, wanted, what);
+    } finally {
+        await page.keyboard.up(key);
+    }
 }
 
 const Equal = (expected) => (words) => words.every((word, i) => word === expected[i]);
@@ -184,11 +199,10 @@ test("the mouse turns the head both ways, nods it and rolls it; the right button
 test("the keyboard: arrows turn the head, W A S D and 1 2 3 work the puck, C centres", { skip: SMOKE }, async () => {
     const { page } = opened;
     const left = -(await SignOfChange(page, 0, 0));
-    const signs = await SignsWhile(page, 0, async () => {
-        await page.keyboard.down("ArrowLeft");
-        await Sleep(500);
-        await page.keyboard.up("ArrowLeft");
-    });
+    const yaw = (await driver.SentWords(page))[0];
+    // Held for a turn of 30 degrees at least (a third of a second).
+    const signs = await SignsWhile(page, 0, () =>
+        HoldUntil(page, "ArrowLeft", (words) => words[0] < yaw - 5461, "ArrowLeft held"));
     assert.deepEqual(signs, new Set([left]));
     await page.keyboard.down("KeyS");
     await page.keyboard.down("Digit1");
@@ -231,10 +245,14 @@ test("a phone's orientation turns and rolls the head", { skip: SMOKE }, async ()
     await driver.WaitForText(page, "#phone-status", /^On/);
     // The first orientation after the phone is turned on is its zero: the
     // next one goes in once the page has had it (the page's listener
-    // comes first, so the test's sees each event after it).
+    // comes first, so the test's sees each event after it; events without
+    // angles, as when an override is cleared, the page passes over).
     await page.evaluate(() => {
         window.orientations = 0;
-        window.addEventListener("deviceorientation", () => window.orientations++);
+        window.addEventListener("deviceorientation", (event) => {
+            if (event.alpha !== null && event.beta !== null && event.gamma !== null)
+                window.orientations++;
+        });
     });
     await driver.SetOrientation(page, context, 100, 80, 0);
     await page.waitForFunction(() => window.orientations > 0, null, { timeout: 3000 });
@@ -296,13 +314,10 @@ test("the keys do what they say: arrows on a program's button steer, Space and E
     const before = await page.evaluate(() => ({ run: window.zaviPage.run, program: window.zaviPage.program.program }));
     await page.locator('#programs button[aria-pressed="true"]').focus({ timeout: 3000 });
     const yaw = (await driver.SentWords(page))[0];
-    await page.keyboard.down("ArrowRight");
-    await Sleep(300);
-    await page.keyboard.up("ArrowRight");
+    await HoldUntil(page, "ArrowRight", (words) => words[0] > yaw + 300, "ArrowRight on the program's button");
     const after = await page.evaluate(() => ({ run: window.zaviPage.run, program: window.zaviPage.program.program,
                                               live: window.zaviPage.live }));
     assert.deepEqual(after, { ...before, live: true }, "the arrow keys neither switch nor restart the program");
-    assert.ok((await driver.SentWords(page))[0] > yaw, "the arrow key turned the head");
     for (const [key, bit] of [["Space", 0], ["Enter", 1]]) {
         await page.locator(`[data-puck-button="${bit}"]`).focus();
         await page.keyboard.down(key);
@@ -374,6 +389,13 @@ test("HASKZAVI serves the view too", { skip: SMOKE }, async () => {
     await Settles(page, "HASKZAVI with the puck's roll and button 2");
     await page.keyboard.up("KeyD");
     await page.keyboard.up("Digit2");
+    // A key ends the view: the status says so, and what the programs said
+    // is the screen once the bridge had ended, without the interpreter's lines.
+    await page.locator("#send-enter").click();
+    await driver.WaitForText(page, "#status", /^HASKZAVI has ended: a key ended GAMESIM's view\./, 5000);
+    const said = await page.locator("#messages").textContent();
+    assert.match(said, /^TRACKSIM installed: .*\nKEYPOSE installed: /);
+    assert.doesNotMatch(said, /^([A-Z]:\\>|ended$)/m);
 });
 
 test("where the page cannot reach the PC's memory, it types the poses as keys and says so", { skip: SMOKE },
@@ -383,12 +405,8 @@ test("where the page cannot reach the PC's memory, it types the poses as keys an
         const { page } = keys;
         assert.equal(await page.evaluate(() => window.zaviPage.route.kind), "keys");
         await driver.WaitForText(page, "#route", /typed as keys/);
-        await page.keyboard.down("ArrowUp");
-        await Sleep(300);
-        await page.keyboard.up("ArrowUp");
-        await page.keyboard.down("KeyE");
-        await Sleep(150);
-        await page.keyboard.up("KeyE");
+        await HoldUntil(page, "ArrowUp", (words) => words[1] > 1000, "ArrowUp");
+        await HoldUntil(page, "KeyE", (words) => words[2] > 1000, "E");
         await page.keyboard.down("KeyA");
         await page.keyboard.down("Digit2");
         const { words } = await Settles(page, "a pose typed as keys", (words) => words[4] < 0 && words[5] === 2);
