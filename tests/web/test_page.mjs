@@ -346,12 +346,15 @@ test("Tab reaches every control of the page", { skip: SMOKE }, async () => {
     assert.equal(await page.evaluate(() => window.zaviPage.live), true);
 });
 
-test("axe-core finds no accessibility violations", { skip: SMOKE }, async () => {
-    const { page } = opened;
+// What axe-core finds against the page: a line a violation.
+async function Violations(page) {
     await page.addScriptTag({ path: AXE });
-    const violations = await page.evaluate(async () => (await window.axe.run(document)).violations.map((v) =>
+    return page.evaluate(async () => (await window.axe.run(document)).violations.map((v) =>
         `${v.id} (${v.impact}): ${v.nodes.map((node) => node.target.join(" ")).join(", ")}`));
-    assert.deepEqual(violations, []);
+}
+
+test("axe-core finds no accessibility violations", { skip: SMOKE }, async () => {
+    assert.deepEqual(await Violations(opened.page), []);
 });
 
 test("with out-of-range INI values every message shows, in order, and the status says the game never started",
@@ -450,6 +453,7 @@ test("a phone: nothing off the screen at 360 to 430 pixels, the DOS screen and t
         await Settles(page, "the finger dragged", (words) => words[0] > 0);
         await InView();
         await Touch("touchEnd", 100);
+        assert.deepEqual(await Violations(page), [], "in the phone's layout");
         assert.deepEqual(phone.problems, []);
     } finally {
         await phone.context.close();
