@@ -72,18 +72,23 @@ fi
 # The npm packages: the versions pinned in each package-lock.json, fetched
 # once; nothing is fetched while the tests run or the page is built.
 root="$(cd "$(dirname "$0")/.." && pwd)"
-npm_install() {  # FOLDER PACKAGE WHAT
-    if [ ! -f "$1/node_modules/$2/package.json" ]; then
-        echo "Installing $3 (npm package $2) into $1/node_modules"
-        (cd "$1" && npm ci --no-audit --no-fund --loglevel=error)
-    fi
+npm_install() {  # FOLDER WHAT PACKAGE...
+    local folder="$1" what="$2" package
+    shift 2
+    for package in "$@"; do
+        if [ ! -f "$folder/node_modules/$package/package.json" ]; then
+            echo "Installing $what (npm packages $*) into $folder/node_modules"
+            (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error)
+            return
+        fi
+    done
 }
 if [ $dosboxx_wanted -eq 1 ]; then
-    npm_install "$root/tests/dos/dosboxx" emulators "DOSBox-X"
+    npm_install "$root/tests/dos/dosboxx" "DOSBox-X" emulators
 fi
 if [ $web_wanted -eq 1 ]; then
-    npm_install "$root/web" emulators "the browser page's DOSBox"
+    npm_install "$root/web" "the browser page's DOSBox" emulators
 fi
 if [ $browser_wanted -eq 1 ]; then
-    npm_install "$root/tests/web" playwright-core "the browser page's test driver"
+    npm_install "$root/tests/web" "the browser page's test driver and accessibility checker" playwright-core axe-core
 fi

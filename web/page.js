@@ -41,7 +41,16 @@ RUN.BAT
 // GAME.OLD, the screen the view took over, holds the bridge's messages.
 const VIEW = "GAMESIM.COM /SHOW /SCREEN";
 const MESSAGES_FILE = "GAME.OLD";
+// Once the bridge has ended, GAMESIM /SCREEN writes the screen as it is
+// (what the programs printed on both output streams, in order, without
+// the command interpreter's lines), and the batch's last line says so.
+const LAST_SCREEN = "LAST";
+const LAST_FILE = LAST_SCREEN + ".OLD";
 const ENDED_FILE = "ENDED.TXT";
+// The emulator's own files, fetched first with their progress shown.
+const EMULATOR_FILES = ["emulators/wdosbox.js", "emulators/wdosbox.wasm"];
+// Where the edited INI text of each program is kept in this browser.
+const KEPT_PREFIX = "zavi-ini-";
 const SCREEN = { rows: 25, columns: 80 };
 const FILES_POLL_MS = 50;
 // After this long without the view, the bridge is taken to wait for a key.
@@ -62,7 +71,7 @@ const page = {
     routeReason: "",
     live: false,
     started: 0,
-    stdout: "",
+    viewStarted: false,  // GAMESIM's view came up in this start
     steering: MakeSteering(),
     sent: null,          // the words of the pose sent last
     taken: null,
@@ -97,7 +106,7 @@ async function Fetch(path, as) {
 function Batch(program) {
     return ["@ECHO OFF", "CLS", "TRACKSIM", "KEYPOSE",
             `${program.program} -launch ${VIEW} /PROFILE:${program.profile}`,
-            `ECHO ended>${ENDED_FILE}`].join("\r\n") + "\r\n";
+            `GAMESIM.COM /SCREEN /OUT:${LAST_SCREEN}`, `ECHO ended>${ENDED_FILE}`].join("\r\n") + "\r\n";
 }
 
 // The text rows of a screen dump (character, attribute, ...), trailing
@@ -115,14 +124,6 @@ function ScreenRows(dump) {
     while (rows.length && rows[rows.length - 1] === "")
         rows.pop();
     return rows;
-}
-
-// The console output since our batch began, as the emulator reports it
-// (standard output only).
-function StdoutSinceBatch() {
-    const text = page.stdout.replace(/\x1b\[[0-9;]*m/g, "");
-    const at = text.lastIndexOf("RUN.BAT");
-    return (at < 0 ? text : text.slice(text.indexOf("\n", at) + 1)).replace(/\r/g, "").trim();
 }
 
 function ShowMessages(text, note) {
@@ -215,6 +216,12 @@ function ChooseRoute(ci) {
         UseKeys(ci, "the page cannot reach the emulated PC's memory in this build of the emulator");
 }
 
+// The route's line: written as soon as the view is live, then refreshed a
+// few times a second with the rate (and emptied while there is no view).
+function ShowRoute() {
+    $("route").textContent = page.live ? RouteText() : "";
+}
+
 function RouteText() {
     const now = performance.now();
     const Rate = (times) => {
@@ -236,8 +243,9 @@ async function Start() {
     const run = ++page.run;
     const program = page.program;
     page.live = false;
+    page.viewStarted = false;
+    ShowRoute();
     page.sent = null;
-    page.stdout = "";
     if (page.route)
         page.route.Close();
     page.route = null;
@@ -273,9 +281,6 @@ async function Start() {
     page.ci = ci;
     page.started = performance.now();
     ShowFrames(ci);
-    ci.events().onStdout((text) => {
-        page.stdout = (page.stdout + text).slice(-20000);
-    });
     // The bridge asks the player to face forward and press a key: the pose
     // starts at the front, and the key is typed ahead.
     ci.sendKeyEvent(KEY_ENTER, true);
@@ -305,6 +310,8 @@ async function Start() {
             return;
         ChooseRoute(ci);
         page.live = true;
+        page.viewStarted = true;
+        ShowRoute();
         SendPose();
         Status(`${program.program} serves GAMESIM, the game's stand-in: steer it.`);
     }
@@ -315,17 +322,92 @@ async function Start() {
     if (run !== page.run)
         return;
     page.live = false;
-    if (!$("messages").textContent || $("messages").textContent === "(none)")
-        ShowMessages(StdoutSinceBatch(), "What the programs printed on standard output.");
-    Status(`${program.program} has ended (a key ends the view). Restart to go again.`);
+    ShowRoute();
+    const last = await ci.fsReadFile(LAST_FILE).catch(() => null);
+    if (run !== page.run)
+        return;
+    if (last)
+        ShowMessages(ScreenRows(last).join("\n"), "The DOS screen once the bridge had ended: what the programs printed.");
+    else if (!page.viewStarted)
+        ShowMessages("", "The DOS screen could not be read back: it shows what the programs printed.");
+    Status(page.viewStarted ?
+        `${program.program} has ended: a key ended GAMESIM's view. Restart to go again.` :
+        `${program.program} ended before the game started; what it said is under "What the programs said". ` +
+        `Restart to go again.`);
 }
 
 function ChooseProgram(name) {
     page.program = page.programs.find((p) => p.program === name);
-    $("ini").value = page.ini[name];
+    for (const button of $("programs").querySelectorAll("button"))
+        button.setAttribute("aria-pressed", String(button.dataset.program === name));
+    ShowIni();
     $("ini-name").textContent = page.program.ini.toUpperCase();
     for (const element of document.querySelectorAll(".program-name"))
         element.textContent = page.program.program;
+}
+
+// The editor's text for the program; edits are kept in this browser
+// until the sample is asked for again.
+function ShowIni() {
+    const name = page.program.program;
+    $("ini").value = page.ini[name];
+    $("ini-kept").textContent = page.ini[name] === page.samples[name] ? "This is the sample INI file." :
+        "Your edits are kept in this browser across a reload; \"Back to the sample\" starts again from the sample.";
+}
+
+function KeepIni(name, text) {
+    page.ini[name] = text;
+    try {
+        if (text === page.samples[name])
+            localStorage.removeItem(KEPT_PREFIX + name);
+        else
+            localStorage.setItem(KEPT_PREFIX + name, text);
+    } catch {
+        // A browser that keeps nothing (private windows, say) still edits.
+    }
+}
+
+function KeptIni(name) {
+    try {
+        return localStorage.getItem(KEPT_PREFIX + name);
+    } catch {
+        return null;
+    }
+}
+
+// Fetches the emulator's files once, showing how much has come, so that
+// the emulator then takes them from the browser's cache.
+async function LoadEmulator() {
+    const bar = $("loading-bar"), bytes = $("loading-bytes");
+    const responses = await Promise.all(EMULATOR_FILES.map(async (path) => {
+        const response = await fetch(path);
+        if (!response.ok)
+            throw new Error(path + ": " + response.status + " " + response.statusText);
+        return response;
+    }));
+    const total = responses.reduce((sum, r) => sum + Number(r.headers.get("Content-Length") || 0), 0);
+    let loaded = 0;
+    const Show = () => {
+        // A host that compresses the files gives their compressed length.
+        if (total) {
+            bar.max = Math.max(total, loaded);
+            bar.value = loaded;
+        }
+        bytes.textContent = `${Math.round(loaded / 1024).toLocaleString("en")} of ` +
+            (total ? `${Math.round(Math.max(total, loaded) / 1024).toLocaleString("en")} KB` : "? KB");
+    };
+    Show();
+    await Promise.all(responses.map(async (response) => {
+        const reader = response.body.getReader();
+        for (;;) {
+            const { done, value } = await reader.read();
+            if (done)
+                break;
+            loaded += value.length;
+            Show();
+        }
+    }));
+    $("loading").hidden = true;
 }
 
 function TypeToDos(key) {
@@ -349,7 +431,7 @@ function Frame(now) {
     }
     if (!Frame.shown || now - Frame.shown > 250) {
         Frame.shown = now;
-        $("route").textContent = page.live ? RouteText() : "";
+        ShowRoute();
         const pad = page.steering.gamepad();
         $("gamepad").textContent = pad ? "Gamepad: " + pad : "No gamepad yet (press a button on it).";
     }
@@ -362,44 +444,69 @@ async function Load() {
     page.programs = about.programs;
     $("version").textContent = about.version;
     for (const program of page.programs) {
-        page.samples[program.program] = await Fetch("dos/" + program.ini, "text");
-        page.ini[program.program] = page.samples[program.program];
+        // Line ends as the editor has them, so that the sample's text and
+        // the editor's compare equal.
+        page.samples[program.program] = (await Fetch("dos/" + program.ini, "text")).replace(/\r\n?/g, "\n");
+        page.ini[program.program] = KeptIni(program.program) ?? page.samples[program.program];
     }
+    // A program is chosen by pressing its button (a click, Space or
+    // Enter): the arrow keys steer, whatever has the focus.
     const choice = $("programs");
     for (const program of page.programs) {
-        const label = document.createElement("label");
-        const input = document.createElement("input");
-        input.type = "radio";
-        input.name = "program";
-        input.value = program.program;
-        input.addEventListener("change", () => {
+        const button = document.createElement("button");
+        button.dataset.program = program.program;
+        button.textContent = `${program.program} (serves ${program.game})`;
+        button.addEventListener("click", () => {
+            if (page.program === program)
+                return;
             ChooseProgram(program.program);
             Start();
         });
-        label.append(input, ` ${program.program} (serves ${program.game})`);
-        choice.append(label);
+        choice.append(button);
     }
     const first = page.programs.find((p) => p.program === params.get("program")) || page.programs[0];
-    choice.querySelector(`input[value="${first.program}"]`).checked = true;
     ChooseProgram(first.program);
 
     $("ini").addEventListener("input", () => {
-        page.ini[page.program.program] = $("ini").value;
+        KeepIni(page.program.program, $("ini").value);
+        ShowIni();
     });
     $("restart").addEventListener("click", () => Start());
     $("ini-restart").addEventListener("click", () => Start());
     $("ini-sample").addEventListener("click", () => {
-        page.ini[page.program.program] = page.samples[page.program.program];
-        $("ini").value = page.ini[page.program.program];
+        KeepIni(page.program.program, page.samples[page.program.program]);
+        ShowIni();
+    });
+    $("fullscreen").addEventListener("click", () => {
+        const screen = $("screen");
+        if (!screen.requestFullscreen)
+            Status("This browser cannot show the DOS screen in full screen.");
+        else
+            screen.requestFullscreen().catch((error) => Status("Full screen was refused: " + error.message));
     });
     $("send-enter").addEventListener("click", () => TypeToDos(KEY_ENTER));
     $("send-escape").addEventListener("click", () => TypeToDos(KEY_ESCAPE));
     $("centre").addEventListener("click", () => page.steering.Centre());
+    // A puck button is held while the pointer, Space or Enter holds it down.
     for (const button of document.querySelectorAll("[data-puck-button]")) {
         const bit = Number(button.dataset.puckButton);
-        button.addEventListener("pointerdown", () => page.steering.PressButton(bit, true));
-        for (const up of ["pointerup", "pointerleave", "pointercancel"])
-            button.addEventListener(up, () => page.steering.PressButton(bit, false));
+        const Press = (down) => page.steering.PressButton(bit, down);
+        button.addEventListener("pointerdown", () => Press(true));
+        for (const up of ["pointerup", "pointerleave", "pointercancel", "blur"])
+            button.addEventListener(up, () => Press(false));
+        button.addEventListener("keydown", (event) => {
+            if (event.key === " " || event.key === "Enter") {
+                event.preventDefault();
+                if (!event.repeat)
+                    Press(true);
+            }
+        });
+        button.addEventListener("keyup", (event) => {
+            if (event.key === " " || event.key === "Enter") {
+                event.preventDefault();
+                Press(false);
+            }
+        });
     }
     $("phone").addEventListener("click", async () => {
         const why = await page.steering.StartPhone();
@@ -411,6 +518,8 @@ async function Load() {
     page.steering.AttachKeys(window);
     page.steering.OnChange(SendPose);
     requestAnimationFrame(Frame);
+    Status("Loading the emulator...");
+    await LoadEmulator();
     Start();
 }
 

@@ -144,12 +144,13 @@ export function MakeSteering() {
             }, { passive: false });
         },
 
-        // The keyboard, anywhere on the page but in a text field.
+        // The keyboard, wherever the focus is but in a field that takes
+        // text (the INI editor): on a button too, so that the arrows steer.
         AttachKeys(target) {
             const Ours = (event) => {
-                const tag = event.target && event.target.tagName;
-                if (tag === "TEXTAREA" || tag === "INPUT" || tag === "SELECT" || event.ctrlKey ||
-                    event.metaKey || event.altKey)
+                const at = event.target;
+                if ((at && at.closest && at.closest("textarea, input, select, [contenteditable]")) ||
+                    event.ctrlKey || event.metaKey || event.altKey)
                     return false;
                 return event.code in HEAD_KEYS || event.code in PUCK_KEYS || event.code in BUTTON_KEYS ||
                     event.code === CENTRE_KEY;

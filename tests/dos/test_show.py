@@ -6,6 +6,8 @@ back) and compared with the replay tool's row for the same INI file and
 trace, and with the button-name tables of the parser. The key that ends a
 view is typed ahead; /HOLD:n keeps the view from looking at it before n
 requests, and /N:count ends a view that would otherwise wait for a key.
+/SCREEN alone writes the screen as it is, what the programs before it
+printed on both output streams.
 """
 import re
 import unittest
@@ -168,6 +170,19 @@ class ShowTest(unittest.TestCase):
         self.assertIn("GAMESIM: bad option /PROFILE:C\n", dosrun.text(out["OUT2.TXT"]))
         self.assertNotIn("show", report(out["BAD.TXT"]))
         self.assertNotIn("BAD.SCR", out)
+
+    def test_screen_alone_writes_the_screen_as_it_is(self):
+        # No control block: the bridge refused its INI file, standard error
+        # (the range) and standard output (the vector) in the order printed.
+        files = {"ZAVIFENN.COM": tool("ZAVIFENN.COM"), "GAMESIM.COM": tool("GAMESIM.COM"),
+                 "ZAVIFENN.INI": b"headpitchsense = 9\r\nint = 300\r\n"}
+        out = dosrun.run(files, ["ECHO " + MARKER, "ZAVIFENN", "GAMESIM /SCREEN /OUT:LAST"], timeout=60)
+        rows = [row.rstrip() for row in screen_text(out["LAST.OLD"])]
+        at = rows.index(MARKER)
+        self.assertEqual(rows[at + 1:at + 3], ["headpitchsense must be between 0 and 7",
+                                               "Vector 300 (0x2c) is used by the machine; use 96-102, 104-111 "
+                                               "or 120-255."])
+        self.assertEqual(len(out["LAST.OLD"]), ROWS * COLUMNS * 2)
 
 
 if __name__ == "__main__":

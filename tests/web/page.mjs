@@ -80,9 +80,10 @@ export async function SetGamepad(page, pad) {
 }
 
 // Opens the page (query: its address's query, "" for none) in a new
-// context, with the gamepad's stand-in, and waits for the view to be live.
-export async function Open(browser, url, query = "") {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 1000 } });
+// context (options: the context's, a phone's size, say), with the
+// gamepad's stand-in, and waits for the view to be live.
+export async function Open(browser, url, query = "", options = {}) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 1000 }, ...options });
     await context.addInitScript(GamepadStandIn);
     const page = await context.newPage();
     const problems = [];
@@ -97,8 +98,29 @@ export async function Open(browser, url, query = "") {
     return { context, page, problems };
 }
 
+// Waits for the view to be live; on a timeout, says what the page's status
+// line says instead.
 export async function WaitLive(page, timeout = 20000) {
-    await page.waitForFunction(() => window.zaviPage && window.zaviPage.live, null, { timeout });
+    try {
+        await page.waitForFunction(() => window.zaviPage && window.zaviPage.live, null, { timeout });
+    } catch (error) {
+        const status = await page.locator("#status").textContent().catch(() => "(unreadable)");
+        throw new Error(`the view was not live after ${timeout} ms; the page's status: "${status}"`, { cause: error });
+    }
+}
+
+// Polls until the text of the element (a CSS selector) matches pattern;
+// resolves to that text, or fails with the text it had last.
+export async function WaitForText(page, selector, pattern, timeout = 3000) {
+    const until = Date.now() + timeout;
+    for (;;) {
+        const text = await page.locator(selector).textContent();
+        if (pattern.test(text))
+            return text;
+        if (Date.now() > until)
+            throw new Error(`${selector} should match ${pattern} within ${timeout} ms; it reads "${text}"`);
+        await new Promise((resolve) => setTimeout(resolve, 30));
+    }
 }
 
 // The phone's orientation, through the browser's own override (which
@@ -177,7 +199,7 @@ export function Replay(profile, ini, readings) {
 
 // Polls until check(view) holds (resolves to that view) or the time is up
 // (resolves to null).
-export async function WaitForView(page, check, timeout = 3000) {
+export async function WaitForView(page, check, timeout = 5000) {
     const until = Date.now() + timeout;
     for (;;) {
         const view = await View(page);

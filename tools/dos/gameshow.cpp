@@ -21,7 +21,10 @@
 // 4000 bytes of the text screen as it was found, as soon as the view has
 // taken the screen over (so that what the programs before it printed can
 // be read while it runs: the browser page shows the bridge's messages so),
-// and name.SCR, the screen just before it is put back. name.TXT gets
+// and name.SCR, the screen just before it is put back. Without /SHOW and
+// without a control block, /SCREEN writes name.OLD, the screen as it is,
+// and ends (the browser page so reads what the programs printed on both
+// output streams, in order, once the bridge has ended). name.TXT gets
 //   "show profile=P every=T requests=N ticks=K ended=key key=HHHH"
 //   (or "ended=limit") and "screen mode=M page=P cursor=RRCC shape=HHHH",
 // the text mode, page, cursor position and shape as found (and put back).
@@ -115,7 +118,9 @@ uint16_t Near(const void* p)
 
 // Takes over the screen: 80x25 text (switching to it if need be), the
 // screen and cursor saved, the cursor hidden.
-void OpenScreen(SCREEN* s)
+// Finds the screen's mode and visible page; returns 1 when it is 80x25
+// text, whose cells then lie at segment:offset.
+int FindScreen(SCREEN* s)
 {
     uint16_t bx;
     uint16_t ax = Int10(0x0F00, 0, 0, 0, &bx);
@@ -124,13 +129,19 @@ void OpenScreen(SCREEN* s)
     uint8_t lastRow = PeekFarByte(0x40, 0x84);  // 0 on adapters older than EGA
     int text =
         (s->mode == 2 || s->mode == 3 || s->mode == 7) && (ax >> 8) == COLUMNS && (lastRow == ROWS - 1 || lastRow == 0);
-    s->switched = !text;
+    s->segment = s->mode == 7 && text ? 0xB000 : 0xB800;
+    s->offset = PeekFarWord(0x40, 0x4E);
+    return text;
+}
+
+void OpenScreen(SCREEN* s)
+{
+    s->switched = !FindScreen(s);
     if (s->switched) {
         Int10(0x0003);
         s->page = 0;
+        s->offset = PeekFarWord(0x40, 0x4E);
     }
-    s->segment = s->mode == 7 && text ? 0xB000 : 0xB800;
-    s->offset = PeekFarWord(0x40, 0x4E);
     Int10(0x0300, (uint16_t)(s->page << 8), 0, 0, nullptr, &s->shape, &s->cursor);
     CopyWords(CodeSegment(), Near(saved), s->segment, s->offset, CELLS);
     Int10(0x0100, 0, 0x2000);
@@ -331,6 +342,21 @@ int ShowRequested(int argc, char** argv)
         if (SameNoCase(argv[i], "/SHOW"))
             return 1;
     return 0;
+}
+
+int SaveScreen(const char* name)
+{
+    SCREEN screen;
+    if (!FindScreen(&screen)) {
+        PrintOut("GAMESIM: the screen is not 80x25 text\n");
+        return EXIT_USAGE;
+    }
+    CopyWords(CodeSegment(), Near(saved), screen.segment, screen.offset, CELLS);
+    if (SaveFile(name, "OLD", saved, sizeof saved) != 0) {
+        ReportUnwritten(name, "OLD");
+        return EXIT_FILE;
+    }
+    return EXIT_OK;
 }
 
 int ShowLive(int report, const char* name, uint16_t segment, uint16_t offset, uint8_t vector, int argc, char** argv)

@@ -12,4 +12,8 @@ int ShowRequested(int argc, char** argv);
 // output files. Returns the exit status.
 int ShowLive(int report, const char* name, uint16_t segment, uint16_t offset, uint8_t vector, int argc, char** argv);
 
+// Writes name.OLD, the 4000 bytes of the 80x25 text screen as it is.
+// Returns the exit status.
+int SaveScreen(const char* name);
+
 #endif

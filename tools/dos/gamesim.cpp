@@ -36,7 +36,9 @@
 // "bench ticks=T bridge=N null=M".
 //
 // /SHOW runs the live view of gameshow.cpp instead of the requests above,
-// after name.TXT and name.BLK as far as "intnum=".
+// after name.TXT and name.BLK as far as "intnum="; /SCREEN alone, without
+// a control block, writes name.OLD, the text screen as it is (name.TXT
+// with the tail only).
 #include "console.h"
 #include "dos.h"
 #include "gameshow.h"
@@ -297,8 +299,8 @@ const char usage[] = "usage: GAMESIM -control ADDRESS [/N:count] [/T:ticks]\n"
                      "                       [/SHOW [/HOLD:ticks] [/SCREEN]]\n"
                      "  the stand-in game, started by the bridge: answers count input requests,\n"
                      "  ticks apart, and writes GAME.TXT, GAME.CSV and GAME.REG; /SHOW shows what\n"
-                     "  it receives until a key is pressed. For tests: /EXIT:n /OUT:name /FREE\n"
-                     "  /BENCH:ticks\n"
+                     "  it receives until a key is pressed; /SCREEN alone writes GAME.OLD, the\n"
+                     "  text screen. For tests: /EXIT:n /OUT:name /FREE /BENCH:ticks\n"
                      "GAMESIM " ZAVI_VERSION "\n";
 
 int main(int argc, char** argv)
@@ -308,7 +310,7 @@ int main(int argc, char** argv)
         return 0;
     }
     uint32_t address = 0, count = 0, exitStatus = 0, benchTicks = 0, pollTicks = 0;
-    int haveAddress = 0, freeOnly = 0;
+    int haveAddress = 0, freeOnly = 0, screenOnly = 0;
     const char* name = "GAME";
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
@@ -323,6 +325,8 @@ int main(int argc, char** argv)
             ParseDecimal(a + 7, &benchTicks);
         } else if (SameNoCase(a, "/FREE")) {
             freeOnly = 1;
+        } else if (SameNoCase(a, "/SCREEN")) {
+            screenOnly = 1;
         } else if (StartsNoCase(a, "/EXIT:")) {
             ParseDecimal(a + 6, &exitStatus);
         } else if (StartsNoCase(a, "/OUT:") && a[5] && strlen(a + 5) < NAME_SIZE) {
@@ -350,6 +354,10 @@ int main(int argc, char** argv)
         return (int)(exitStatus & 0xFF);
     }
 
+    if (screenOnly && !haveAddress && !ShowRequested(argc, argv)) {
+        CloseFile(text);
+        return SaveScreen(name);
+    }
     if (!haveAddress || address > 0xFFFFFu - BLOCK_SIZE) {
         FilePrint(text, "no control block address\n");
         PrintOut("GAMESIM: no control block address\n");
