@@ -62,6 +62,12 @@ async function SentSuch(page, wanted, what) {
     }
 }
 
+// What the programs said, each message in one line: a message wider than
+// the DOS screen goes on in lines indented two blanks.
+async function Said(page) {
+    return (await page.locator("#messages").textContent()).replace(/\n {2}/g, " ");
+}
+
 // A head change too large for one request reaches the game over the next
 // ones; the largest (a half turn at sensitivity 7) takes 128 of them.
 const SETTLED_REQUESTS = 130;
@@ -167,9 +173,7 @@ test("the page loads, finds TRACKSIM's mailbox in the emulated PC's memory and s
                  `route (${state.reason}), its status says "${state.status}"`);
     assert.ok(await driver.WaitForView(page, (view) =>
         /^GAMESIM live view +profile A +block at \d+ +interrupt 6\wh$/.test(view.title)), "the view of profile A");
-    // (A message wider than the screen goes on in lines indented two blanks.)
-    assert.match(await page.locator("#messages").textContent(),
-                 /^TRACKSIM installed: .*\n(?: {2}.*\n)*KEYPOSE installed: /m);
+    assert.match(await Said(page), /^TRACKSIM installed: .*\nKEYPOSE installed: /m);
     await page.keyboard.press("KeyQ");
     await Settles(page, "the first pose");
     // TRACKSIM served the newest pose written to its mailbox.
@@ -287,7 +291,7 @@ test("the INI editor restarts the bridge with its text and shows what it said", 
     await Restarted(page, () => page.locator("#ini-restart").click());
     // The parser's error goes to standard error: it is on the DOS screen
     // the view took over.
-    assert.match(await page.locator("#messages").textContent(), /^Unknown command: bogus$/m);
+    assert.match(await Said(page), /^Unknown command: bogus$/m);
     const centre = await PadCentre(page);
     await page.mouse.move(centre.x, centre.y);
     await page.mouse.wheel(0, 100);
@@ -375,7 +379,7 @@ test("with out-of-range INI values every message shows, in order, and the status
     assert.doesNotMatch(status, /key/);
     // Standard error (the range errors) and standard output (the vector's)
     // as the DOS screen shows them, without the command interpreter's lines.
-    const said = (await page.locator("#messages").textContent()).split("\n");
+    const said = (await Said(page)).split("\n");
     const expected = [/^TRACKSIM installed: /, /^KEYPOSE installed: /, /^headpitchsense must be between 0 and 7$/,
                       /^headrollsense must be between 0 and 7$/, /^headyawthresh must be between 0 and 32000$/,
                       /^puckrollsense must be between 0 and 7$/, /^Vector 300 \(0x2c\) is used by the machine; /];
@@ -403,7 +407,7 @@ test("HASKZAVI serves the view too", { skip: SMOKE }, async () => {
     // is the screen once the bridge had ended, without the interpreter's lines.
     await page.locator("#send-enter").click();
     await driver.WaitForText(page, "#status", /^HASKZAVI has ended: a key ended GAMESIM's view\./, 5000);
-    const said = await page.locator("#messages").textContent();
+    const said = await Said(page);
     assert.match(said, /^TRACKSIM installed: .*\nKEYPOSE installed: /);
     assert.doesNotMatch(said, /^([A-Z]:\\>|ended$)/m);
 });
