@@ -704,13 +704,15 @@ bool KeepsTrying(LINK* link)
 
 TEST(Link, DosboxAbsentIsNoErrorAndKeepsTrying)
 {
-    // A port nobody listens on: take one and give it back.
+    // A port nobody listens on: bound by a socket that never listens, and
+    // held for the whole test, so that connections to it are refused and
+    // no other program can start listening on it (nor can the link's own
+    // connection take it as its source port and meet itself).
     asio::io_context io;
-    uint16_t port;
-    {
-        asio::ip::tcp::acceptor probe(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-        port = probe.local_endpoint().port();
-    }
+    asio::ip::tcp::socket held(io);
+    held.open(asio::ip::tcp::v4());
+    held.bind(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    uint16_t port = held.local_endpoint().port();
     LINK link;
     LINKOPTIONS options;
     options.listen = {"127.0.0.1", 0};
