@@ -52,7 +52,7 @@ class RealPort(unittest.TestCase):
         files = dosrun.programs("ZAVISER.COM", "LINKCHK.COM")
         try:
             with dosrun.start(files, batch, timeout=TIMEOUT,
-                              serial2="directserial realport:%s" % port) as session:
+                              serial2=dosrun.real_port(port)) as session:
                 for rate in RATES:
                     self.assertTrue(dosrun.wait_for_file(session, "G%d.TXT" % rate, TIMEOUT))
                     speeds[rate] = termios.tcgetattr(master)[4:6]
@@ -246,7 +246,7 @@ class RealPortLine:
 
     def __init__(self):
         self.notes = posefeed.Cable()
-        self.serial2 = "directserial realport:" + self.notes.port
+        self.serial2 = dosrun.real_port(self.notes.port)
 
     def start(self, session, on_echo):
         self.notes.on_echo = on_echo
