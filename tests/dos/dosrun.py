@@ -19,7 +19,8 @@ import unittest
 import dosrunq
 import dosrunx
 
-DOSBOX = shutil.which("dosbox") or "/usr/bin/dosbox"
+# DOSBox 0.74 (ZAVI_DOSBOX names another).
+DOSBOX = os.environ.get("ZAVI_DOSBOX") or shutil.which("dosbox") or "/usr/bin/dosbox"
 HERE = os.path.dirname(os.path.abspath(__file__))
 # DOSBox Staging, built by scripts/staging.sh into a cache outside the tree
 # (ZAVI_STAGING names another build).
@@ -181,6 +182,32 @@ THIS_DOS = DOS[BACKEND]
 
 class DosRunError(Exception):
     pass
+
+
+def version(emulator):
+    """The first line a DOSBox prints for --version ("DOSBox version
+    0.74-3, ...", "dosbox-staging, version 0.82.2 (...)"), or None when
+    it does not run."""
+    try:
+        said = subprocess.run([emulator, "--version"], capture_output=True, text=True, timeout=20,
+                              stdin=subprocess.DEVNULL, env=dict(os.environ, SDL_VIDEODRIVER="dummy",
+                                                                 SDL_AUDIODRIVER="dummy"))
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    lines = [line.strip() for line in said.stdout.splitlines() if line.strip()]
+    return lines[0] if said.returncode == 0 and lines else None
+
+
+def use(emulator):
+    """Runs from now on in the DOSBox at the path emulator, 0.74 or
+    Staging as its --version says (a DOSBox that says neither is taken for
+    one like 0.74); returns that line, or None when it does not run."""
+    global BACKEND, THIS_DOS
+    said = version(emulator)
+    if said is not None:
+        BACKEND = "staging" if said.lower().startswith("dosbox-staging") else "dosbox"
+        THIS_DOS = dict(DOS[BACKEND], emulator=lambda: emulator)
+    return said
 
 
 def status_lines(command, name="STATUS.TXT"):
