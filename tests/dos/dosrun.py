@@ -86,60 +86,26 @@ ipx=false
 [autoexec]
 """
 
-# The same machine in DOSBox Staging's own keys (0.74's output, autolock,
-# cycles and disney are deprecated or unknown there); with no mouse to
-# capture, its offscreen video driver runs headless.
-STAGING_CONFIG = """\
-[sdl]
-fullscreen=false
-[dosbox]
-machine=svga_s3
-memsize=16
-[cpu]
-core=normal
-cpu_cycles=max
-[mixer]
-nosound=true
-[midi]
-mpu401=none
-mididevice=none
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[speaker]
-pcspeaker=none
-tandy=off
-lpt_dac=none
-[joystick]
-joysticktype=none
-[mouse]
-mouse_capture=nomouse
-[serial]
-serial1=disabled
-serial2=disabled
-serial3=disabled
-serial4=disabled
-[dos]
-xms=true
-ems=true
-umb=true
-keyboardlayout=none
-[ipx]
-ipx=false
-[ethernet]
-ne2000=false
-[autoexec]
-"""
+# The same machine in DOSBox Staging's own keys and values: 0.74's output,
+# autolock, cycles, disney and 386_slow are deprecated or unknown there
+# (None: left out). With no mouse to capture, its offscreen video driver
+# runs headless.
+STAGING_LINES = {"output=surface": None, "autolock=false": None, "pcspeaker=false": "pcspeaker=none",
+                 "disney=false": "lpt_dac=none", "cputype=386_slow": "cputype=386"}
+STAGING_SECTIONS = "[mouse]\nmouse_capture=nomouse\n[ethernet]\nne2000=false\n"
 
 
-def staging_cpu(line):
-    """A line of 0.74's [cpu] section as Staging has it: cycles=max and
+def staging_line(line):
+    """A line of 0.74's configuration as Staging has it; cycles=max and
     cycles=fixed N are cpu_cycles there."""
     key, _, value = line.partition("=")
     if key.strip() == "cycles":
         return "cpu_cycles=" + value.strip().replace("fixed ", "")
-    return line
+    return STAGING_LINES.get(line, line)
+
+
+STAGING_CONFIG = "".join(line + "\n" for line in map(staging_line, CONFIG.splitlines())
+                         if line is not None).replace("[autoexec]\n", STAGING_SECTIONS + "[autoexec]\n")
 
 
 # Where the DOS itself differs, one table per DOS; the tests read their
@@ -170,7 +136,7 @@ DOS = {
                 "loads_ffff_exe": False, "emulator": staging_path,
                 "command": ["--noprimaryconf", "--nolocalconf", "--conf", "{conf}", "{batch}",
                             "--exit"],
-                "video": "offscreen", "config": STAGING_CONFIG, "cpu": staging_cpu,
+                "video": "offscreen", "config": STAGING_CONFIG, "cpu": staging_line,
                 "real_port": "direct"},
     "dosboxx": {"blank_before_redirect": False, "missing_program": "stdout",
                 "loads_ffff_exe": False},

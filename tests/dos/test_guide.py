@@ -5,7 +5,10 @@ to every DOSBox, the real port's line to the one whose type name it has
 must carry frames to ZAVISER ("poses live."), a real port's line must
 reach the host's port (ZAVISER's rate sets the pseudo-terminal's speed,
 which a port taken as "dummy" never does). The TCP port and the host's
-port are the run's own; the rest of the line is the guide's.
+port are the run's own; the rest of the line is the guide's. Neither line,
+nor the runner's own configuration (the slow 386 of the figures here), is
+one the DOSBox complains of (Staging's log says "CONFIG: Invalid ..." or
+"... is deprecated" of a key or a value it does not take as given).
 
 Run by CTest on DOSBox 0.74 (dos_guide) and DOSBox Staging (stg_guide)."""
 import os
@@ -41,6 +44,15 @@ def shown():
     return lines
 
 
+SLOW_386 = ["core=normal", "cputype=386_slow", "cycles=fixed 3000"]
+
+
+def complaints(session):
+    """What the DOSBox said against its configuration."""
+    return [line for line in session.console_text.splitlines()
+            if re.search(r"CONFIG: .*(invalid|deprecated)", line, re.IGNORECASE)]
+
+
 def options(line):
     return dict(option.split(":", 1) for option in line.split()[1:])
 
@@ -69,7 +81,7 @@ class GuideLines(unittest.TestCase):
                 batch = ["ZAVISER /COM:%d > L.TXT" % com, "ZAVISER /WAIT > W.TXT",
                          "ZAVISER /U > U.TXT"]
                 files = dosrun.programs("ZAVISER.COM")
-                with dosrun.start(files, batch, timeout=TIMEOUT,
+                with dosrun.start(files, batch, timeout=TIMEOUT, cpu=SLOW_386,
                                   **{"serial%d" % com: fed}) as session:
                     feeder = Feeder(session, port)
                     feeder.pose = (1, 2, 3, (0, 0, 0), LIVE)
@@ -79,6 +91,7 @@ class GuideLines(unittest.TestCase):
                     finally:
                         feeder.done.set()
                         feeder.join(5)
+                self.assertEqual(complaints(session), [])
                 self.assertIn("poses live.", output(files, "W.TXT"))
                 self.assertEqual(output(files, "U.TXT"), "ZAVISER removed.\n")
 
@@ -103,6 +116,7 @@ class GuideLines(unittest.TestCase):
                 finally:
                     os.close(master)
                     os.close(slave)
+                self.assertEqual(complaints(session), [])
                 self.assertIn("19200 baud", output(files, "L.TXT"))
                 self.assertEqual(speed, [termios.B19200, termios.B19200])
 
