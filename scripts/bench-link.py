@@ -245,11 +245,13 @@ def print_staging(build, ours, stop):
     if theirs is None:
         print("    no figures (scripts/setup.sh bench builds DOSBox Staging)")
         return
+    # Staging's fastest machine is a fixed count (dosrun.STAGING_FASTEST).
+    names = {"cycles=max": "cycles=max (Staging: cpu_cycles=%s)" % dosrun.STAGING_FASTEST}
     for name, _ in ONE_WAY:
         m, old = theirs["one_way"][name], ours[name]
         print("    one-way at 250 poses/s, %s: p50 %s (%s), p99 %s (%s); %s of %s frames lost (%s)"
-              % (name, ms(m["p50"]), ms(old["p50"]), ms(m["p99"]), ms(old["p99"]), lost(m), m["frames"],
-                 lost(old)))
+              % (names.get(name, name), ms(m["p50"]), ms(old["p50"]), ms(m["p99"]), ms(old["p99"]),
+                 lost(m), m["frames"], lost(old)))
     s = theirs["stop"]
     print("    stopped %d s: the new pose in DOS %s after it went on (%s), %d of the stop's %d steps "
           "handed out before it (%d)" % (s["seconds"], ms(s["delay"]), ms(stop["delay"]), s["replayed"],

@@ -95,11 +95,19 @@ STAGING_LINES = {"output=surface": None, "autolock=false": None, "pcspeaker=fals
 STAGING_SECTIONS = "[mouse]\nmouse_capture=nomouse\n[ethernet]\nne2000=false\n"
 
 
+# The fastest machine on Staging: a fixed count, not its cpu_cycles=max,
+# under which its nullmodem line overran the emulated UART's FIFO (twice in
+# each 3 s run of test_fresh's slow sender, frames lost and the head taken
+# for stale; never at a fixed count, which also runs the suites faster).
+STAGING_FASTEST = "100000"
+
+
 def staging_line(line):
-    """A line of 0.74's configuration as Staging has it; cycles=max and
-    cycles=fixed N are cpu_cycles there."""
+    """A line of 0.74's configuration as Staging has it; cycles=max
+    (STAGING_FASTEST) and cycles=fixed N are cpu_cycles there."""
     key, _, value = line.partition("=")
     if key.strip() == "cycles":
+        value = STAGING_FASTEST if value.strip() == "max" else value
         return "cpu_cycles=" + value.strip().replace("fixed ", "")
     return STAGING_LINES.get(line, line)
 
@@ -122,8 +130,8 @@ STAGING_CONFIG = "".join(line + "\n" for line in map(staging_line, CONFIG.splitl
 #     batch it runs and then ends (Staging ignores an exit in the batch
 #     in a program's first 1.5 s, which --exit does not);
 #   video: SDL's video driver for a run without a screen;
-#   config: the configuration, up to its [autoexec] section; cpu: a line
-#     of 0.74's [cpu] section in this DOSBox's keys;
+#   config: the configuration, up to its [autoexec] section; cpu: gives a
+#     line of 0.74's [cpu] section in this DOSBox's keys;
 #   real_port: the type of a serial line on a port of the host
 #     ("serialN=TYPE realport:ttyS0"; Staging takes directserial as dummy).
 DOS = {
@@ -232,8 +240,7 @@ class Session:
             self._prepare(files, batch, serial, cpu)
             emulator = THIS_DOS["emulator"]()
             if not os.path.exists(emulator):
-                raise DosRunError("%s is not there (scripts/setup.sh test builds DOSBox Staging)"
-                                  % emulator)
+                raise DosRunError("%s is not there (scripts/setup.sh test installs it)" % emulator)
             places = {"conf": os.path.join(self.work, "dosbox.conf"),
                       "batch": os.path.join(self.drive, "RUN.BAT")}
             command = [emulator] + [a.format(**places) for a in THIS_DOS["command"]]
@@ -241,8 +248,8 @@ class Session:
                        HOME=self.work)
             with open(self.console, "wb") as log:
                 self.process = subprocess.Popen(
-                    dosrunq.under_timeout(timeout, command), cwd=self.work, env=env, stdin=subprocess.DEVNULL, stdout=log,
-                    stderr=subprocess.STDOUT)
+                    dosrunq.under_timeout(timeout, command), cwd=self.work, env=env,
+                    stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         except BaseException:
             shutil.rmtree(self.work, ignore_errors=True)
             raise
@@ -262,8 +269,8 @@ class Session:
         config = THIS_DOS["config"]
         if cpu:
             # The [cpu] section's lines instead of the fastest machine.
-            config = re.sub(r"\[cpu\]\n(?:[^[\n]*\n)*", "[cpu]\n%s\n" % "\n".join(map(THIS_DOS["cpu"], cpu)),
-                            config)
+            lines = "\n".join(map(THIS_DOS["cpu"], cpu))
+            config = re.sub(r"\[cpu\]\n(?:[^[\n]*\n)*", "[cpu]\n%s\n" % lines, config)
         for key, line in serial.items():
             if key not in ("serial1", "serial2", "serial3", "serial4"):
                 raise TypeError("unknown serial port %r" % key)
