@@ -46,11 +46,11 @@ if ! (
     # iir1 static, in a prefix of its own: Staging then links it into the
     # binary, which needs no library outside Debian's.
     prefix="$work/iir"
-    cmake -S iir1-1.9.3 -B iir-build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
+    libdir="$prefix/lib"
+    cmake -S iir1-1.9.3 -B iir-build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DCMAKE_INSTALL_LIBDIR=lib
     cmake --build iir-build -j "$jobs"
     cmake --install iir-build
-    libdir="$prefix/lib"
-    [ -d "$libdir" ] || libdir="$(dirname "$(find "$prefix" -name 'libiir_static.a' | head -1)")"
     mkdir -p "$work/iir-shared"
     mv "$libdir"/libiir.so* "$work/iir-shared/"
     cp "$libdir/libiir_static.a" "$libdir/libiir.a"
