@@ -65,10 +65,14 @@ web: $(BUILD)/Makefile
 web-serve: web
 	python3 scripts/web-serve.py --port $(WEB_PORT) $(BUILD)/web
 
+# make demo DOSBOX=PATH runs it in that DOSBox (0.74 or Staging); without
+# it, in dosbox-staging when that is on PATH, else in DOSBox 0.74.
+DOSBOX ?=
+
 demo:
 	scripts/setup.sh
 	$(MAKE) all
-	python3 scripts/demo.py $(BUILD)
+	python3 scripts/demo.py $(BUILD) "$(DOSBOX)"
 
 test:
 	scripts/setup.sh test

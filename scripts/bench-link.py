@@ -18,9 +18,14 @@ usage: bench-link.py BUILD_DIR
     handler on an emulated slow 386, in time and interrupts
   the noisy-line table: the longest gap between new poses in DOS and the
     share that arrive, for bit error rates towards DOS, back and both
+    handler on an emulated slow 386
+  the one-way latency and the 60 s stop on DOSBox Staging beside 0.74's
+    (the same runs in a child process on the staging back end)
 """
+import json
 import os
 import re
+import subprocess
 import sys
 import time
 
@@ -287,17 +292,65 @@ def rates(build):
                     ms(m["p50"]), ms(m["p99"])))
 
 
+ONE_WAY = (("cycles=max", None), ("slow 386 (386_slow, cycles=fixed 3000)", SLOW_386))
+STAGING_STOP = 60
+
+
+def lost(m):
+    """Frames zavilink sent that ZAVISER did not accept."""
+    return m["frames"] - m["accepted"] if m["frames"] is not None and m["accepted"] is not None else None
+
+
+def staging_figures(build):
+    """The one-way runs and the 60 s stop on DOSBox Staging: {"one_way":
+    {name: figures}, "stop": figures}, or None when there were none (said
+    on standard error)."""
+    env = dict(os.environ, ZAVI_DOS_BACKEND="staging", ZAVI_DOS_DIR=os.path.join(build, "dos"),
+               PYTHONDONTWRITEBYTECODE="1")
+    run = subprocess.run([sys.executable, __file__, build, "--staging-figures"], env=env,
+                         capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    if run.returncode != 0:
+        sys.stderr.write(run.stderr)
+        return None
+    return json.loads(run.stdout)
+
+
+def print_staging(build, ours, stop):
+    """Staging's figures, each beside 0.74's (ours: one_way's by name,
+    stop: stopped's for STAGING_STOP seconds)."""
+    theirs = staging_figures(build)
+    print("  DOSBox Staging, the same runs (DOSBox 0.74's figure in brackets):")
+    if theirs is None:
+        print("    no figures (scripts/setup.sh bench builds DOSBox Staging)")
+        return
+    # Staging's fastest machine is a fixed count (dosrun.STAGING_FASTEST).
+    names = {"cycles=max": "cycles=max (Staging: cpu_cycles=%s)" % dosrun.STAGING_FASTEST}
+    for name, _ in ONE_WAY:
+        m, old = theirs["one_way"][name], ours[name]
+        print("    one-way at 250 poses/s, %s: p50 %s (%s), p99 %s (%s); %s of %s frames lost (%s)"
+              % (names.get(name, name), ms(m["p50"]), ms(old["p50"]), ms(m["p99"]), ms(old["p99"]),
+                 lost(m), m["frames"], lost(old)))
+    s = theirs["stop"]
+    print("    stopped %d s: the new pose in DOS %s after it went on (%s), %d of the stop's %d steps "
+          "handed out before it (%d)" % (s["seconds"], ms(s["delay"]), ms(stop["delay"]), s["replayed"],
+                                         s["stepsStopped"], stop["replayed"]))
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
+    if "--staging-figures" in sys.argv[2:]:
+        print(json.dumps({"one_way": {name: one_way(build, cpu) for name, cpu in ONE_WAY},
+                          "stop": stopped(build, STAGING_STOP)}))
+        return 0
     print("serial link (opentrack format -> zavilink -> DOSBox nullmodem, the README's line -> "
           "ZAVISER -> a DOS program):")
-    for name, cpu in (("cycles=max", None), ("slow 386 (386_slow, cycles=fixed 3000)", SLOW_386)):
-        m = one_way(build, cpu)
+    ours, stops = {}, {}
+    for name, cpu in ONE_WAY:
+        m = ours[name] = one_way(build, cpu)
         print("  one-way at 250 poses/s, %s: pose into zavilink -> handed to a DOS program: p50 %s, "
               "p99 %s over %d of %d steps" % (name, ms(m["p50"]), ms(m["p99"]), m["steps"], m["of"]))
-        lost = m["frames"] - m["accepted"] if m["frames"] is not None and m["accepted"] is not None else None
         print("    %s poses in, %s frames out, %s accepted by ZAVISER, %s rejected: %s lost (goal 0)"
-              % (m["poses"], m["frames"], m["accepted"], m["rejected"], lost))
+              % (m["poses"], m["frames"], m["accepted"], m["rejected"], lost(m)))
         print("    zavilink's own figure (its totals line: pose in -> the driver's echo back, which "
               "waits for DOSBox's txdelay on its way): p50 %s p99 %s over %s frames"
               % ("-" if m["echo50"] is None else "%.2f ms" % m["echo50"],
@@ -321,7 +374,7 @@ def main():
           "after DOSBox went on (goal at most 150 ms), and the old poses handed out before it (goal at "
           "most 16, the window):")
     for seconds in (10, 60, 300):
-        s = stopped(build, seconds)
+        s = stops[seconds] = stopped(build, seconds)
         print("    %3d s: %s, %d of the stop's %d steps" % (s["seconds"], ms(s["delay"]), s["replayed"],
                                                            s["stepsStopped"]), flush=True)
     o = overload(build)
@@ -341,6 +394,7 @@ def main():
                   % ("on" if fifo else "off", WIRE + len(padding),
                      " as zavilink sends them" if padding else " (without the padding: the last 6 bytes "
                      "wait for the FIFO's timeout)", cost, rate, cost * rate / 1e4, interrupts))
+    print_staging(build, ours, stops[STAGING_STOP])
     noisy(build)
     if "--rates" in sys.argv[2:] or "--all" in sys.argv[2:] or len(sys.argv) <= 2:
         rates(build)

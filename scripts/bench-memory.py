@@ -2,8 +2,9 @@
 """What the game gets under the bridge, per DOS: the stand-in game's largest
 free block of conventional memory when started on its own from the batch,
 and when ZAVIFENN starts it (through COMSPEC /C, as it starts the game), on
-DOSBox 0.74, DOSBox-X and FreeDOS in qemu. The difference is the bridge's
-resident half and the interpreter that COMSPEC /C loads below the game.
+DOSBox 0.74, DOSBox Staging, DOSBox-X and FreeDOS in qemu. The difference
+is the bridge's resident half and the interpreter that COMSPEC /C loads
+below the game.
 
 usage: bench-memory.py BUILD_DIR
 """
@@ -12,7 +13,8 @@ import subprocess
 import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
-DOSES = [("dosbox", "DOSBox 0.74"), ("dosboxx", "DOSBox-X"), ("freedos", "FreeDOS 2040, FreeCOM 0.82pl3")]
+DOSES = [("dosbox", "DOSBox 0.74"), ("staging", "DOSBox Staging 0.82.2"), ("dosboxx", "DOSBox-X"),
+         ("freedos", "FreeDOS 2040, FreeCOM 0.82pl3")]
 
 
 def measure():

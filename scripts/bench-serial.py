@@ -145,7 +145,7 @@ def through_dosbox(program, build, baud, poses, seconds=4):
     cable = posefeed.Cable()
     began = time.monotonic()
     try:
-        with dosrun.start(files, batch, timeout=60, serial2="directserial realport:" + cable.port) as session:
+        with dosrun.start(files, batch, timeout=60, serial2=dosrun.real_port(cable.port)) as session:
             cable.start()
             if not dosrun.wait_for_file(session, "GO.TXT", 30):
                 raise dosrun.DosRunError("ZAVISER did not start")

@@ -2,7 +2,8 @@
 # Every benchmark figure in one table: the DOS programs in the emulator
 # (size, memory kept under the game, cost per request) and the
 # translation on the host (time and instructions per poll). Then the
-# serial link (latency into DOS, through a stop and an overload),
+# serial link (latency into DOS, through a stop and an overload, on
+# DOSBox Staging too),
 # zavilink on a serial port (the line's capacity, window, frame rate,
 # latency at each rate), the frame check on a noisy line, the
 # replay tool on a long trace (time, memory, chart size), and zavilink

@@ -5,9 +5,14 @@ then each program with the original tracker (the stand-in driver playing
 a trace), the stand-in game in place of the real one; the developers'
 checks in one short block at the end.
 
-usage: demo.py BUILD_DIR
+usage: demo.py BUILD_DIR [DOSBOX]
+
+It runs in DOSBOX, the path of DOSBox 0.74 or of DOSBox Staging (make demo
+DOSBOX=PATH), else in dosbox-staging when that is on PATH, else in
+DOSBox 0.74 (dosbox).
 """
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -145,8 +150,19 @@ def demo_link(build, details):
     return turned and nodded
 
 
+def choose_dosbox(given):
+    """The DOSBox the demo runs in (see the usage); says which."""
+    emulator = given or shutil.which("dosbox-staging") or dosrun.DOSBOX
+    said = dosrun.use(emulator)
+    if said is None:
+        raise SystemExit("demo: %s does not run as a DOSBox (DOSBOX=PATH names DOSBox 0.74 or "
+                         "DOSBox Staging)" % emulator)
+    print("DOSBox: %s (%s)" % (said, emulator))
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
+    choose_dosbox(sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None)
     details = []
     ok = demo_link(build, details)
     for row in profiles.rows():

@@ -5,7 +5,8 @@
 # too, and Wine to run the Windows programs; dist: what the release files
 # are made with, which the tests of the release need as well; web: the
 # browser page's emulator, which dist, test and bench need too, and test
-# and bench the browser that drives the page.)
+# and bench the browser that drives the page; test and bench also build
+# DOSBox Staging, see scripts/staging.sh.)
 set -euo pipefail
 
 packages=(cmake make g++ binutils libgtest-dev dosbox python3 scdoc)
@@ -16,17 +17,22 @@ packages+=(libsdl2-dev)
 # The release: git for the source tarball, dpkg-dev (dpkg-shlibdeps) and
 # lintian for the Debian package, scdoc for its manual pages.
 release=(git dpkg-dev lintian scdoc g++-mingw-w64-x86-64-posix)
+# DOSBox Staging, the fourth DOS of the emulator tests and of the figures,
+# is built from its source (scripts/staging.sh) with these.
+staging=(git meson ninja-build pkg-config libsdl2-dev libsdl2-net-dev libopusfile-dev libspeexdsp-dev
+         libpng-dev zlib1g-dev libasound2-dev libfluidsynth-dev libslirp-dev)
 for what in "$@"; do
     case "$what" in
         # man reads the package's manual pages in its test; FreeDOS in qemu,
         # the third DOS of the emulator tests, and mtools for its disks.
         test) packages+=(clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 "${release[@]}" man-db
-                         qemu-system-x86 mtools) ;;
+                         qemu-system-x86 mtools "${staging[@]}") ;;
         windows) packages+=(g++-mingw-w64-x86-64-posix) ;;
         dist) packages+=("${release[@]}") ;;
         # GNU time for the replay tool's peak memory (a child of Python's
         # starts out with Python's own).
-        bench) packages+=(libbenchmark-dev valgrind time g++-mingw-w64-x86-64-posix wine64 qemu-system-x86 mtools) ;;
+        bench) packages+=(libbenchmark-dev valgrind time g++-mingw-w64-x86-64-posix wine64 qemu-system-x86 mtools
+                          "${staging[@]}") ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
         format) packages+=(clang-format) ;;
     esac
@@ -69,9 +75,16 @@ if [ ${#missing[@]} -ne 0 ]; then
     $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+root="$(cd "$(dirname "$0")/.." && pwd)"
+# DOSBox Staging, built once into a cache outside the tree.
+for what in "$@"; do
+    case "$what" in
+        test|bench) "$root/scripts/staging.sh" build >/dev/null; break ;;
+    esac
+done
+
 # The npm packages: the versions pinned in each package-lock.json, fetched
 # once; nothing is fetched while the tests run or the page is built.
-root="$(cd "$(dirname "$0")/.." && pwd)"
 npm_install() {  # FOLDER WHAT PACKAGE...
     local folder="$1" what="$2" package
     shift 2

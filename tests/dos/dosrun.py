@@ -19,35 +19,32 @@ import unittest
 import dosrunq
 import dosrunx
 
-DOSBOX = shutil.which("dosbox") or "/usr/bin/dosbox"
+# DOSBox 0.74 (ZAVI_DOSBOX names another).
+DOSBOX = os.environ.get("ZAVI_DOSBOX") or shutil.which("dosbox") or "/usr/bin/dosbox"
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The DOS the runs go to: "dosbox" (DOSBox 0.74), "dosboxx" (DOSBox-X, see
-# dosrunx.py) or "freedos" (FreeDOS in qemu, see dosrunq.py).
+# DOSBox Staging, built by scripts/staging.sh into a cache outside the tree
+# (ZAVI_STAGING names another build).
+STAGING_SCRIPT = os.path.join(HERE, "..", "..", "scripts", "staging.sh")
+# The DOS the runs go to: "dosbox" (DOSBox 0.74), "staging" (DOSBox
+# Staging), "dosboxx" (DOSBox-X, see dosrunx.py) or "freedos" (FreeDOS in
+# qemu, see dosrunq.py).
 BACKEND_VARIABLE = "ZAVI_DOS_BACKEND"
-BACKENDS = ("dosbox", "dosboxx", "freedos")
+BACKENDS = ("dosbox", "staging", "dosboxx", "freedos")
 BACKEND = os.environ.get(BACKEND_VARIABLE, "dosbox")
 if BACKEND not in BACKENDS:
     raise ValueError("%s must be one of %s, not %r" % (BACKEND_VARIABLE, ", ".join(BACKENDS),
                                                         BACKEND))
 
-# Where the DOS itself differs, one table per DOS; the tests read their
-# expectation from it, never skipping the case.
-#   blank_before_redirect: the interpreter keeps the blank before ">" in the
-#     command tail of the program whose output it redirects;
-#   missing_program: where the interpreter says that a program it is asked
-#     to run does not exist ("stdout" or "stderr");
-#   loads_ffff_exe: an EXE whose header asks for FFFFh paragraphs at least
-#     is loaded (taking what there is) rather than refused.
-DOS = {
-    "dosbox": {"blank_before_redirect": False, "missing_program": "stdout",
-               "loads_ffff_exe": False},
-    "dosboxx": {"blank_before_redirect": False, "missing_program": "stdout",
-                "loads_ffff_exe": False},
-    "freedos": {"blank_before_redirect": True, "missing_program": "stderr",
-                "loads_ffff_exe": True},
-}
-THIS_DOS = DOS[BACKEND]
 
+def staging_path():
+    """Where DOSBox Staging is (built or not): $ZAVI_STAGING, else the
+    build of scripts/staging.sh for the sources in the tree."""
+    return os.environ.get("ZAVI_STAGING") or subprocess.run(
+        ["bash", STAGING_SCRIPT, "path"], check=True, capture_output=True, text=True).stdout.strip()
+
+
+# DOSBox 0.74's configuration (DOSBox-X takes it too): the fastest machine,
+# no sound, every serial port off but those a run asks for.
 CONFIG = """\
 [sdl]
 output=surface
@@ -89,9 +86,102 @@ ipx=false
 [autoexec]
 """
 
+# The same machine in DOSBox Staging's own keys and values: 0.74's output,
+# autolock, cycles, disney and 386_slow are deprecated or unknown there
+# (None: left out). With no mouse to capture, its offscreen video driver
+# runs headless.
+STAGING_LINES = {"output=surface": None, "autolock=false": None, "pcspeaker=false": "pcspeaker=none",
+                 "disney=false": "lpt_dac=none", "cputype=386_slow": "cputype=386"}
+STAGING_SECTIONS = "[mouse]\nmouse_capture=nomouse\n[ethernet]\nne2000=false\n"
+
+
+# The fastest machine on Staging: a fixed count, not its cpu_cycles=max,
+# under which its nullmodem line overran the emulated UART's FIFO (twice in
+# each 3 s run of test_fresh's slow sender, frames lost and the head taken
+# for stale; never at a fixed count, which also runs the suites faster).
+STAGING_FASTEST = "100000"
+
+
+def staging_line(line):
+    """A line of 0.74's configuration as Staging has it; cycles=max
+    (STAGING_FASTEST) and cycles=fixed N are cpu_cycles there."""
+    key, _, value = line.partition("=")
+    if key.strip() == "cycles":
+        value = STAGING_FASTEST if value.strip() == "max" else value
+        return "cpu_cycles=" + value.strip().replace("fixed ", "")
+    return STAGING_LINES.get(line, line)
+
+
+STAGING_CONFIG = "".join(line + "\n" for line in map(staging_line, CONFIG.splitlines())
+                         if line is not None).replace("[autoexec]\n", STAGING_SECTIONS + "[autoexec]\n")
+
+
+# Where the DOS itself differs, one table per DOS; the tests read their
+# expectation from it, never skipping the case.
+#   blank_before_redirect: the interpreter keeps the blank before ">" in the
+#     command tail of the program whose output it redirects;
+#   missing_program: where the interpreter says that a program it is asked
+#     to run does not exist ("stdout" or "stderr");
+#   loads_ffff_exe: an EXE whose header asks for FFFFh paragraphs at least
+#     is loaded (taking what there is) rather than refused.
+# And how the DOSBoxes that run here in the background (start()) are run:
+#   emulator: a function giving the program's path;
+#   command: its arguments, {conf} the configuration file, {batch} the
+#     batch it runs and then ends (Staging ignores an exit in the batch
+#     in a program's first 1.5 s, which --exit does not);
+#   video: SDL's video driver for a run without a screen;
+#   config: the configuration, up to its [autoexec] section; cpu: gives a
+#     line of 0.74's [cpu] section in this DOSBox's keys;
+#   real_port: the type of a serial line on a port of the host
+#     ("serialN=TYPE realport:ttyS0"; Staging takes directserial as dummy).
+DOS = {
+    "dosbox": {"blank_before_redirect": False, "missing_program": "stdout",
+               "loads_ffff_exe": False, "emulator": lambda: DOSBOX,
+               "command": ["-conf", "{conf}", "{batch}", "-exit"],
+               "video": "dummy", "config": CONFIG, "cpu": lambda line: line,
+               "real_port": "directserial"},
+    "staging": {"blank_before_redirect": False, "missing_program": "stdout",
+                "loads_ffff_exe": False, "emulator": staging_path,
+                "command": ["--noprimaryconf", "--nolocalconf", "--conf", "{conf}", "{batch}",
+                            "--exit"],
+                "video": "offscreen", "config": STAGING_CONFIG, "cpu": staging_line,
+                "real_port": "direct"},
+    "dosboxx": {"blank_before_redirect": False, "missing_program": "stdout",
+                "loads_ffff_exe": False},
+    "freedos": {"blank_before_redirect": True, "missing_program": "stderr",
+                "loads_ffff_exe": True},
+}
+THIS_DOS = DOS[BACKEND]
+
 
 class DosRunError(Exception):
     pass
+
+
+def version(emulator):
+    """The first line a DOSBox prints for --version ("DOSBox version
+    0.74-3, ...", "dosbox-staging, version 0.82.2 (...)"), or None when
+    it does not run."""
+    try:
+        said = subprocess.run([emulator, "--version"], capture_output=True, text=True, timeout=20,
+                              stdin=subprocess.DEVNULL, env=dict(os.environ, SDL_VIDEODRIVER="dummy",
+                                                                 SDL_AUDIODRIVER="dummy"))
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    lines = [line.strip() for line in said.stdout.splitlines() if line.strip()]
+    return lines[0] if said.returncode == 0 and lines else None
+
+
+def use(emulator):
+    """Runs from now on in the DOSBox at the path emulator, 0.74 or
+    Staging as its --version says (a DOSBox that says neither is taken for
+    one like 0.74); returns that line, or None when it does not run."""
+    global BACKEND, THIS_DOS
+    said = version(emulator)
+    if said is not None:
+        BACKEND = "staging" if said.lower().startswith("dosbox-staging") else "dosbox"
+        THIS_DOS = dict(DOS[BACKEND], emulator=lambda: emulator)
+    return said
 
 
 def status_lines(command, name="STATUS.TXT"):
@@ -115,7 +205,7 @@ def run(files, batch, timeout=60, keep=None, cpu=None, **serial):
     cpu: the lines of the [cpu] section (see start())."""
     if BACKEND == "dosboxx":
         if serial:
-            raise DosRunError("serial lines are only set up on DOSBox 0.74")
+            raise DosRunError("serial lines are only set up on DOSBox 0.74 and Staging")
         return kept(dosrunx.run(files, batch, timeout, DosRunError, CONFIG), keep)
     if BACKEND == "freedos":
         if serial or cpu:
@@ -148,14 +238,18 @@ class Session:
         self.process = None
         try:
             self._prepare(files, batch, serial, cpu)
-            env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=self.work)
+            emulator = THIS_DOS["emulator"]()
+            if not os.path.exists(emulator):
+                raise DosRunError("%s is not there (scripts/setup.sh test installs it)" % emulator)
+            places = {"conf": os.path.join(self.work, "dosbox.conf"),
+                      "batch": os.path.join(self.drive, "RUN.BAT")}
+            command = [emulator] + [a.format(**places) for a in THIS_DOS["command"]]
+            env = dict(os.environ, SDL_VIDEODRIVER=THIS_DOS["video"], SDL_AUDIODRIVER="dummy",
+                       HOME=self.work)
             with open(self.console, "wb") as log:
                 self.process = subprocess.Popen(
-                    dosrunq.under_timeout(timeout, [DOSBOX, "-conf",
-                                                    os.path.join(self.work, "dosbox.conf"),
-                                                    os.path.join(self.drive, "RUN.BAT"), "-exit"]),
-                    cwd=self.work, env=env, stdin=subprocess.DEVNULL, stdout=log,
-                    stderr=subprocess.STDOUT)
+                    dosrunq.under_timeout(timeout, command), cwd=self.work, env=env,
+                    stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         except BaseException:
             shutil.rmtree(self.work, ignore_errors=True)
             raise
@@ -172,10 +266,11 @@ class Session:
                 shutil.copyfile(content, target)
         with open(os.path.join(self.drive, "RUN.BAT"), "wb") as f:
             f.write(("@ECHO OFF\r\n" + "\r\n".join(batch) + "\r\n").encode("ascii"))
-        config = CONFIG
+        config = THIS_DOS["config"]
         if cpu:
             # The [cpu] section's lines instead of the fastest machine.
-            config = config.replace("[cpu]\ncore=normal\ncycles=max\n", "[cpu]\n%s\n" % "\n".join(cpu))
+            lines = "\n".join(map(THIS_DOS["cpu"], cpu))
+            config = re.sub(r"\[cpu\]\n(?:[^[\n]*\n)*", "[cpu]\n%s\n" % lines, config)
         for key, line in serial.items():
             if key not in ("serial1", "serial2", "serial3", "serial4"):
                 raise TypeError("unknown serial port %r" % key)
@@ -246,7 +341,7 @@ def start(files, batch, timeout=60, keep=None, cpu=None, **serial):
     fastest (for example ["core=normal", "cputype=386_slow",
     "cycles=fixed 3000"])."""
     if BACKEND == "dosboxx":
-        raise DosRunError("background runs are only set up on DOSBox 0.74")
+        raise DosRunError("background runs are only set up on DOSBox 0.74 and Staging")
     return Session(files, batch, timeout, keep, serial, cpu)
 
 
@@ -262,6 +357,12 @@ def nullmodem(port):
     """The DOSBox line of a serial port that takes one TCP client on port,
     passing every byte through unchanged."""
     return "nullmodem port:%d transparent:1" % port
+
+
+def real_port(device):
+    """The DOSBox line of a serial port on the host's port device (ttyS0,
+    pts/3): directserial in 0.74, direct in Staging."""
+    return "%s realport:%s" % (THIS_DOS["real_port"], device)
 
 
 def connect(port, session=None, timeout=20):
@@ -338,7 +439,11 @@ DOS_DIR_VARIABLE = "ZAVI_DOS_DIR"
 
 
 def have_dosbox():
-    """The emulator of the chosen back end is there."""
+    """The emulator of the chosen back end is there. Staging's always
+    counts as there: scripts/setup.sh test builds it, and a run without it
+    fails, saying so."""
+    if BACKEND == "staging":
+        return True
     if BACKEND == "freedos":
         return dosrunq.available()
     return dosrunx.available() if BACKEND == "dosboxx" else os.path.exists(DOSBOX)

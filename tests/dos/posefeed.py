@@ -260,9 +260,9 @@ class Tap(LineNotes, threading.Thread):
 
 class Cable(LineNotes, threading.Thread):
     """A null-modem cable of two pseudo-terminals, for zavilink --serial on
-    one end and DOSBox's directserial on the other: zavilink opens
+    one end and DOSBox's real port on the other: zavilink opens
     self.device, DOSBox the slave self.port names under /dev/ (for
-    "directserial realport:" + self.port). Between the two masters a relay
+    dosrun.real_port(self.port)). Between the two masters a relay
     passes the bytes both ways unchanged, noting them (LineNotes). A
     pseudo-terminal does not pace what goes through it; DOSBox reads its
     end at the emulated UART's rate. The relay holds both slaves open, so

@@ -6,8 +6,8 @@ step of a stepped head motion arrived, independently of the driver's own
 reports. One emulator run per scenario: DOSBox stopped and going on, more
 poses than the line carries, a slow sender at the lowest --rate.
 
-Run by CTest with ZAVI_DOS_DIR and ZAVI_LINK set (DOSBox 0.74 only: the
-serial line)."""
+Run by CTest with ZAVI_DOS_DIR and ZAVI_LINK set (DOSBox 0.74 and Staging
+only: the serial line)."""
 import os
 import re
 import sys

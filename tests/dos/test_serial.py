@@ -1,15 +1,15 @@
 """ZAVISER on the serial lines of period PCs: every rate on a real port
-(DOSBox's directserial on a pseudo-terminal, whose speed follows the
-UART's divisor), ports on IRQ 5 and on IRQ 10 of the second PIC, the line
+(DOSBox's directserial, Staging's direct, on a pseudo-terminal, whose
+speed follows the UART's divisor), ports on IRQ 5 and on IRQ 10 of the second PIC, the line
 diagnostics of /S (interrupts, bytes, overrun, framing and break errors)
 and its check that calls under its identifier still reach it; and the
 whole chain on a real port: zavilink --serial on one end of a cable of
-two pseudo-terminals, DOSBox's directserial on the other, ZAVISER, both
+two pseudo-terminals, DOSBox's real port on the other, ZAVISER, both
 programs and the stand-in game, as test_link.py runs it on DOSBox's
 nullmodem line.
 
 Run by CTest with ZAVI_DOS_DIR, ZAVI_TUNE and ZAVI_LINK set (DOSBox 0.74
-only: the serial lines)."""
+and DOSBox Staging only: the serial lines)."""
 import os
 import re
 import sys
@@ -52,7 +52,7 @@ class RealPort(unittest.TestCase):
         files = dosrun.programs("ZAVISER.COM", "LINKCHK.COM")
         try:
             with dosrun.start(files, batch, timeout=TIMEOUT,
-                              serial2="directserial realport:%s" % port) as session:
+                              serial2=dosrun.real_port(port)) as session:
                 for rate in RATES:
                     self.assertTrue(dosrun.wait_for_file(session, "G%d.TXT" % rate, TIMEOUT))
                     speeds[rate] = termios.tcgetattr(master)[4:6]
@@ -96,8 +96,8 @@ class RealPort(unittest.TestCase):
                     # when the machine is busy): the frames still come,
                     # the last one among them, and no line error but
                     # overruns shows.
-                    print("directserial at 115200: %d of %d frames lost, %d overruns"
-                          % (sent[rate] - accepted, sent[rate], counts[2]))
+                    print("%s at 115200: %d of %d frames lost, %d overruns"
+                          % (dosrun.THIS_DOS["real_port"], sent[rate] - accepted, sent[rate], counts[2]))
                     self.assertGreater(accepted, sent[rate] // 2)
                     self.assertEqual(counts[3:], (0, 0, 0))
                 self.assertEqual(output(files, "U%d.TXT" % rate), "ZAVISER removed.\n")
@@ -246,7 +246,7 @@ class RealPortLine:
 
     def __init__(self):
         self.notes = posefeed.Cable()
-        self.serial2 = "directserial realport:" + self.notes.port
+        self.serial2 = dosrun.real_port(self.notes.port)
 
     def start(self, session, on_echo):
         self.notes.on_echo = on_echo

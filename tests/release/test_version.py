@@ -242,6 +242,35 @@ class VersionTest(unittest.TestCase):
                 with open(os.path.join(parent, name), "rb") as f:
                     self.assertNotIn(f.read(), freedos.values(), name)
 
+    def test_the_staging_sources_stay_out_of_the_archives(self):
+        # DOSBox Staging and iir1, whose sources the tests build, are
+        # others' software: in no archive of the programs (the tree's
+        # source tarball may hold them, with their licences).
+        folder = os.path.join(made.ROOT, "tests", "dos", "staging")
+        tarballs = {}
+        for name in os.listdir(folder):
+            if name.endswith(".tar.xz"):
+                with open(os.path.join(folder, name), "rb") as f:
+                    tarballs[name] = f.read()
+        self.assertEqual(len(tarballs), 2)
+        # Nor the emulator built from them.
+        with open(dosrun.staging_path(), "rb") as f:
+            tarballs["dosbox"] = f.read()
+        deb = os.path.join(self.work, "deb-files")
+        subprocess.run(["dpkg-deb", "-x", self.path("deb"), deb], check=True)
+        packaged = {}
+        for where, _, names in os.walk(deb):
+            for name in names:
+                with open(os.path.join(where, name), "rb") as f:
+                    packaged[name] = f.read()
+        for part, files in (("dos", self.unzip("dos")), ("windows", self.unzip("windows")),
+                            ("web", self.unzip("web")), ("deb", packaged)):
+            with self.subTest(part=part):
+                self.assertTrue(files)
+                held = [name for name, data in files.items()
+                        if os.path.basename(name) in tarballs or data in tarballs.values()]
+                self.assertEqual(held, [])
+
     def test_the_guides_name_these_files(self):
         shipped = {"README.TXT": self.unzip("dos")["README.TXT"],
                    "DOSBOX.TXT": self.unzip("dos")["DOSBOX.TXT"],
