@@ -508,8 +508,8 @@ NOISY_SETTLE = 1.0      # seconds of each phase before its gaps count
 
 
 def noisy_line(link_program, files, phases, seed=1):
-    """zavilink --serial at NOISY_BAUD on a NoisyCable to DOSBox's
-    directserial, ZAVISER at the same rate and YAWWATCH reading the head,
+    """zavilink --serial at NOISY_BAUD on a NoisyCable to DOSBox's real
+    port (dosrun.real_port), ZAVISER at the same rate and YAWWATCH reading the head,
     the motion a step each NOISY_PERIOD; the line clean while the
     programs start, then each phase (to_dos, to_link, seconds) in turn,
     then clean again for the end mark. files are ZAVISER.COM and
@@ -528,7 +528,7 @@ def noisy_line(link_program, files, phases, seed=1):
     moments = []
     try:
         with dosrun.start(files, batch, timeout=seconds + 90,
-                          serial2="directserial realport:" + cable.port) as session:
+                          serial2=dosrun.real_port(cable.port)) as session:
             cable.start()
             watcher = FileWatcher(session.drive)
             watcher.start()

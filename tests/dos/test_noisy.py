@@ -1,14 +1,14 @@
 """The link on a noisy serial line: zavilink --serial on one end of a
 cable of two pseudo-terminals that flips bits on their way, DOSBox's
-directserial and ZAVISER at 38400 baud on the other, and YAWWATCH in DOS
-noting each new pose of a stepped head motion. A table of bit error
-rates, towards DOS, back towards zavilink and both ways: the poses keep
-coming at the rate of the frames that survive (the longest time without a
-new pose in DOS stays within the case's bound), and no pose reaches DOS
-that was not sent.
+real port (directserial; Staging's direct) and ZAVISER at 38400 baud on
+the other, and YAWWATCH in DOS noting each new pose of a stepped head
+motion. A table of bit error rates, towards DOS, back towards zavilink
+and both ways: the poses keep coming at the rate of the frames that
+survive (the longest time without a new pose in DOS stays within the
+case's bound), and no pose reaches DOS that was not sent.
 
-Run by CTest with ZAVI_DOS_DIR and ZAVI_LINK set (DOSBox 0.74 only: the
-serial line)."""
+Run by CTest with ZAVI_DOS_DIR and ZAVI_LINK set (DOSBox 0.74 and
+Staging: the serial line)."""
 import os
 import sys
 import unittest
