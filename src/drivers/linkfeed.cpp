@@ -3,7 +3,7 @@
 #include "linkfeed.h"
 #include "platform.h"
 
-RESIDENT void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick)
+RESIDENT void TakeLinkByte(LINKSTATE* state, unsigned byte, uint32_t tick)
 {
     if (!TakeFrameByte(&state->decoder, byte))
         return;

@@ -95,13 +95,14 @@ enum HEADSTATE {
     HEAD_NO_POSE,   // fresh frames, but the sender has no pose: it holds
 };
 
-// Takes one byte from the line at BIOS tick `tick`: a valid frame becomes
+// Takes one byte from the line (0 to 255, widened as TakeFrameByte takes
+// it) at BIOS tick `tick`: a valid frame becomes
 // the newest (its head pose only when the sender flags it live; the first
 // live one is also the zero when a zero request waits for it) and is
 // acknowledged in the report; a damaged one, one of another version and
 // the bytes of a run that is no frame are counted, each apart. (A C
 // name: the IRQ handler calls it, with the codec's register arguments.)
-extern "C" FRAMECALL void TakeLinkByte(LINKSTATE* state, uint8_t byte, uint32_t tick);
+extern "C" FRAMECALL void TakeLinkByte(LINKSTATE* state, unsigned byte, uint32_t tick);
 
 // Ticks from `then` to `now` of the BIOS count, across midnight.
 uint32_t TicksSince(uint32_t then, uint32_t now);

@@ -20,9 +20,10 @@ enum {
 
 namespace {
 
-// The CRC as the payload holds it: little-endian, at any address (every
+// The CRCs as the payload holds them: little-endian, at any address (every
 // target is little-endian and reads a long at any address).
 typedef uint32_t PAYLOADLONG __attribute__((aligned(1), may_alias));
+typedef uint16_t PAYLOADWORD __attribute__((aligned(1), may_alias));
 
 // The frame's bytes are the payload's first VERSION_OFFSET bytes.
 INLINED void CopyBytes(uint8_t* to, const uint8_t* from)
@@ -31,17 +32,18 @@ INLINED void CopyBytes(uint8_t* to, const uint8_t* from)
         to[i] = from[i];
 }
 
-// Undoes COBS in place on the FRAME_ENCODED_SIZE bytes received before a
-// delimiter, leaving the payload at their start. Returns 1 when they
-// decode to exactly one payload, else 0. A 19-byte payload always
-// encodes to 20 bytes, none of them a full group (0xFF), so each code
-// byte just says how far on the next one is, and stands for a zero unless
-// it is the first; the codes must land exactly on the end. Each byte is
-// read before the one below it is written.
-INLINED int DecodePayload(uint8_t* bytes)
+// Undoes COBS in place on the `size` bytes received before a delimiter
+// (a frame's FRAME_ENCODED_SIZE, or a first-version frame's
+// FRAME_V1_ENCODED_SIZE), leaving the payload at their start. Returns 1
+// when they decode to exactly one payload, else 0. A payload this short
+// never fills a group (0xFF), so each code byte just says how far on the
+// next one is, and stands for a zero unless it is the first; the codes
+// must land exactly on the end. Each byte is read before the one below
+// it is written.
+INLINED int DecodePayload(uint8_t* bytes, unsigned size)
 {
     unsigned next = bytes[0];
-    for (unsigned i = 1; i < FRAME_ENCODED_SIZE; i++) {
+    for (uint16_t i = 1; i < size; i++) {
         if (i == next) {
             next = i + bytes[i];
             bytes[i - 1] = 0;
@@ -49,20 +51,46 @@ INLINED int DecodePayload(uint8_t* bytes)
             bytes[i - 1] = bytes[i];
         }
     }
-    return next == FRAME_ENCODED_SIZE;
+    return next == size;
 }
 
-// Whether the FRAME_V1_ENCODED_SIZE bytes of a run hold the COBS encoding
-// of a first-version frame: each code byte says how far on the next one
-// is, and the codes land exactly on the end. (Noise rarely does; the CRC
-// is not checked here, which would cost the resident driver more than a
-// guess at the version is worth.)
-INLINED int IsFirstVersionEncoding(const uint8_t* bytes)
+// The first version's frame check, over the first VERSION_OFFSET bytes of
+// its payload: CRC-16 (CCITT: polynomial 0x1021, not reflected, initial
+// value 0xFFFF, no final XOR), a bit at a time. The payload holds it
+// little-endian after those bytes.
+INLINED uint16_t ComputeFirstVersionCrc(const uint8_t* bytes)
 {
-    unsigned next = 0;
-    while (next < FRAME_V1_ENCODED_SIZE)
-        next += bytes[next];
-    return next == FRAME_V1_ENCODED_SIZE;
+    uint16_t crc;
+#ifdef ZAVI_DOS
+    // The same steps, in about half the bytes the compiler makes of them,
+    // which keeps the driver's resident part within its limit: a bit a
+    // round, a byte into the top every eighth, and the carry out of the
+    // shift picks the polynomial. The frame lies in the program's one
+    // segment, so SI alone addresses it. (The host tests check the C
+    // below; the emulator tests of ZAVISER check this.)
+    uint16_t bits;
+    __asm__("mov $0xFFFF, %0\n\t"
+            "mov %3, %1\n"
+            "1:\ttest $7, %b1\n\t"
+            "jnz 2f\n\t"
+            "xor (%%si), %h0\n\t" /* a byte every 8 bits, into the top */
+            "inc %%si\n"
+            "2:\tshl %0\n\t"
+            "jnc 3f\n\t"
+            "xor $0x1021, %0\n"
+            "3:\tloop 1b"
+            : "=&a"(crc), "=&c"(bits), "+S"(bytes)
+            : "i"(VERSION_OFFSET * 8)
+            : "cc");
+#else
+    crc = 0xFFFF;
+    for (unsigned i = 0; i < VERSION_OFFSET; i++) {
+        crc ^= (uint16_t)(bytes[i] << 8);
+        for (int bit = 0; bit < 8; bit++)
+            crc = (uint16_t)(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+#endif
+    return crc;
 }
 
 }  // namespace
@@ -78,7 +106,7 @@ RESIDENT uint32_t ComputeFrameCrc(const uint8_t* bytes, size_t count)
 {
     // Every caller has bytes to check: the loop tests at its end.
     uint32_t crc = 0xFFFFFFFF;
-    unsigned nibbles = (unsigned)count * 2;
+    uint16_t nibbles = (uint16_t)(count * 2);
     do {
         if (!(nibbles & 1))
             crc ^= *bytes++;
@@ -122,32 +150,41 @@ void ResetFrameDecoder(FRAMEDECODER* decoder)
     decoder->damaged = decoder->noise = decoder->otherVersion = 0;
 }
 
-RESIDENT int TakeFrameByte(FRAMEDECODER* decoder, uint8_t byte)
+RESIDENT int TakeFrameByte(FRAMEDECODER* decoder, unsigned byte)
 {
-    unsigned count = decoder->count;
+    uint16_t count = decoder->count;
     if (byte != 0) {
         if (count < FRAME_ENCODED_SIZE)
-            decoder->buffer[count] = byte;
+            decoder->buffer[count] = (uint8_t)byte;
         decoder->count = (uint16_t)(count + 1);
         return 0;
     }
-    // A delimiter ends the run being received.
+    // A delimiter ends the run being received: a frame of ours, or one of
+    // the first version, when it decodes as one and passes its CRC;
+    // anything else of a frame's length is damaged, the bytes of any
+    // other run are noise.
     decoder->count = 0;
-    if (count == FRAME_ENCODED_SIZE) {
-        uint8_t* payload = decoder->buffer;
-        if (!DecodePayload(payload) ||
-            ComputeFrameCrc(payload, CRC_OFFSET) != *(const PAYLOADLONG*)(payload + CRC_OFFSET)) {
+    uint8_t* payload = decoder->buffer;
+    if (count == FRAME_ENCODED_SIZE || count == FRAME_V1_ENCODED_SIZE) {
+        if (DecodePayload(payload, count)) {
+            if (count == FRAME_ENCODED_SIZE) {
+                if (ComputeFrameCrc(payload, CRC_OFFSET) == *(const PAYLOADLONG*)(payload + CRC_OFFSET)) {
+                    if (payload[VERSION_OFFSET] == FRAME_VERSION)
+                        return 1;
+                    decoder->otherVersion++;
+                    return 0;
+                }
+            } else if (ComputeFirstVersionCrc(payload) == *(const PAYLOADWORD*)(payload + VERSION_OFFSET)) {
+                decoder->otherVersion++;
+                return 0;
+            }
+        }
+        if (count == FRAME_ENCODED_SIZE) {
             decoder->damaged++;
             return 0;
         }
-        if (payload[VERSION_OFFSET] == FRAME_VERSION)
-            return 1;
-        decoder->otherVersion++;
-    } else if (count == FRAME_V1_ENCODED_SIZE && IsFirstVersionEncoding(decoder->buffer)) {
-        decoder->otherVersion++;
-    } else {
-        decoder->noise += count;
     }
+    decoder->noise += count;
     return 0;
 }
 

@@ -129,19 +129,20 @@ struct FRAMEDECODER {
     uint16_t count;
     uint32_t damaged;       // runs of a frame's length with a bad encoding or CRC
     uint32_t noise;         // bytes in runs of no frame's length: bytes that are no frame
-    uint32_t otherVersion;  // valid frames of another version, and runs encoded as first-version ones
+    uint32_t otherVersion;  // valid frames of another version, the first one's among them
 };
 #pragma pack(pop)
 
 // Only the start-up half calls this: the receiver resets itself inline.
 void ResetFrameDecoder(FRAMEDECODER* decoder);
 
-// Takes one received byte. Returns 1 when it completed a valid frame,
-// which is then decoded in place: DecodedFrame(decoder) is it, until the
-// next byte; 0 otherwise, including when a delimiter ended something that
-// was no valid frame, which is then counted (a first-version frame is
-// known by its length and its COBS encoding; its CRC is not checked).
-FRAMECALL int TakeFrameByte(FRAMEDECODER* decoder, uint8_t byte);
+// Takes one received byte (0 to 255, passed widened: smaller calls in
+// 16-bit code). Returns 1 when it completed a valid frame, which is then
+// decoded in place: DecodedFrame(decoder) is it, until the next byte; 0
+// otherwise, including when a delimiter ended something that was no
+// valid frame, which is then counted (a first-version frame is known by
+// its length, its COBS encoding and its CRC-16).
+FRAMECALL int TakeFrameByte(FRAMEDECODER* decoder, unsigned byte);
 
 // The frame TakeFrameByte completed, in the decoder's buffer.
 inline LINKFRAME* DecodedFrame(FRAMEDECODER* decoder)

@@ -5,6 +5,7 @@ nullmodem line to the driver on COM2; TRACKSIM /CALL and LINKCHK read what
 a caller gets.
 
 Run by CTest with ZAVI_DOS_DIR pointing at the build's dos/ folder."""
+import binascii
 import os
 import re
 import struct
@@ -99,14 +100,26 @@ def after_loading(reports):
     return reports
 
 
-def first_version_encoding(chunk):
-    """Whether a run of bytes is COBS-encoded as a first-version frame is:
-    its code bytes, each saying how far on the next one is, land exactly
-    on its end."""
-    at = 0
-    while at < len(chunk):
-        at += chunk[at]
-    return at == len(chunk)
+def crc16(data):
+    """The first version's frame check, CRC-16 CCITT from FFFFh
+    (binascii's, independent of the codec's)."""
+    return binascii.crc_hqx(data, 0xFFFF)
+
+
+def first_version_frame(seq, yaw=0, crc_change=0):
+    """A first-version frame as its senders wrote it: the 14 bytes of a
+    pose and their CRC-16, little-endian, COBS-encoded to 17 bytes, and a
+    delimiter; with crc_change, the CRC changed by those bits."""
+    body = struct.pack("<HBhhhhhB", seq & 0xFFFF, LIVE, yaw, 0, 0, 0, 0, 0)
+    return cobs(body + struct.pack("<H", crc16(body) ^ crc_change)) + b"\x00"
+
+
+def is_first_version_frame(chunk):
+    """Whether a run of bytes is a first-version frame: 17 bytes, a valid
+    COBS encoding of 16, and the first 14 of those pass the CRC-16 the
+    last two hold."""
+    out = uncobs(chunk) if len(chunk) == V1_ENCODED else None
+    return out is not None and len(out) == 16 and crc16(out[:14]) == struct.unpack("<H", out[14:])[0]
 
 
 def count_frames(stream):
@@ -119,7 +132,7 @@ def count_frames(stream):
     for chunk in stream.split(b"\x00")[:-1]:
         if not chunk:
             continue
-        if len(chunk) == V1_ENCODED and first_version_encoding(chunk):
+        if is_first_version_frame(chunk):
             counts["other"] += 1
         elif len(chunk) != ENCODED:
             counts["noise"] += len(chunk)
@@ -517,8 +530,11 @@ def faulty_stream(final):
             # another version.
             wire = bytearray(frame(seq, flags=REPORT if seq == 8 else LIVE | 0x10 if seq == 18 else LIVE,
                                    version=VERSION + 1 if seq == 28 else VERSION))
+        elif kind == 9 and seq == 9:
+            stream += b"\x11" * V1_ENCODED + b"\x00"   # a first-version frame's length and encoding
         elif kind == 9:
-            stream += b"\x11" * V1_ENCODED + b"\x00"   # a first-version frame's length
+            # A first-version frame, and one whose CRC-16 is wrong.
+            stream += first_version_frame(seq, seq * 10, 0x0100 if seq == 19 else 0)
         stream += wire
     stream += frame(40, *final)
     return bytes(stream)
@@ -602,6 +618,9 @@ class Faults(unittest.TestCase):
         stream = corpus + faulty_stream(final)
         counts = count_frames(stream)
         self.assertEqual(counts["last"][2:5], final)
+        # A frame of a later version and two of the first; the runs of the
+        # first version's length and encoding but no valid CRC-16 are noise.
+        self.assertGreaterEqual(counts["other"], 3)
         self.assertGreater(min(counts["rejected"], counts["other"], counts["noise"]), 0)
         batch = ["ZAVISER > LOAD.TXT", "ECHO go> GO.TXT"]
         batch += dosrun.status_lines(wait(300, "6A70", "0301", *final), "W.TXT")

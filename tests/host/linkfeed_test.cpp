@@ -229,8 +229,9 @@ TEST(LinkFeed, AFrameThatIsNoPoseFrameIsRejected)
 
 // A first-version frame as its senders wrote it: the 14 bytes of a
 // LINKFRAME and their CRC-16 (CCITT, from FFFFh), little-endian,
-// COBS-encoded to 17 bytes, and a delimiter.
-std::vector<uint8_t> FirstVersionWire(uint16_t seq, int16_t yaw)
+// COBS-encoded to 17 bytes, and a delimiter. With crcChange, the CRC is
+// changed by those bits: still 17 bytes, and still a valid encoding.
+std::vector<uint8_t> FirstVersionWire(uint16_t seq, int16_t yaw, uint16_t crcChange = 0)
 {
     LINKFRAME frame = {seq, FRAME_HEAD_LIVE, yaw, 0, 0, 0, 0, 0};
     std::vector<uint8_t> payload((const uint8_t*)&frame, (const uint8_t*)&frame + sizeof frame);
@@ -240,6 +241,7 @@ std::vector<uint8_t> FirstVersionWire(uint16_t seq, int16_t yaw)
         for (int bit = 0; bit < 8; bit++)
             crc = (uint16_t)(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
     }
+    crc ^= crcChange;
     payload.push_back((uint8_t)crc);
     payload.push_back((uint8_t)(crc >> 8));
     std::vector<uint8_t> wire(1);
@@ -348,11 +350,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LinkCause, OnlyRunsThatDecodeAsFirstVersionFramesCountAsThem)
 {
-    // Random noise holds runs of 17 bytes now and then: they count as
-    // noise, unless they happen to be encoded as a frame.
+    // Random noise holds runs of 17 bytes now and then, a few of them
+    // encoded as a frame would be: they count as noise, as none has the
+    // first version's CRC.
     LINKSTATE noise = Fed(0, live, 0, 0, Noise(100000));
     LINKSTATE first = Fed(0, live, 0, 12);
-    EXPECT_LT(+noise.decoder.otherVersion, 5u);
+    EXPECT_EQ(+noise.decoder.otherVersion, 0u);
     EXPECT_GT(+noise.decoder.noise, 99000u);
     EXPECT_EQ(+first.decoder.otherVersion, 12u);
     EXPECT_EQ(+first.decoder.noise, 0u);
@@ -364,6 +367,35 @@ TEST(LinkCause, OnlyRunsThatDecodeAsFirstVersionFramesCountAsThem)
     EXPECT_EQ(FindLinkCause(&both, 101, &judged), CAUSE_OTHER_VERSION);
     both = Fed(0, live, 0, 12, Noise(2000, 0x42));
     EXPECT_EQ(FindLinkCause(&both, 101, &judged), CAUSE_DAMAGED);
+}
+
+TEST(LinkCause, AFirstVersionRunWithAWrongCrcIsNoSuchFrame)
+{
+    // A run of the first version's length and a valid encoding is such a
+    // frame only with its CRC-16: any bit of it changed makes it noise.
+    for (uint16_t change : {0x0001, 0x0080, 0x0100, 0x8000, 0xFFFF}) {
+        LINKSTATE state;
+        std::memset(&state, 0, sizeof state);
+        ResetFrameDecoder(&state.decoder);
+        for (int i = 0; i < 12; i++)
+            for (uint8_t byte : Join({FirstVersionWire((uint16_t)i, 5, change), FirstVersionWire(99, 7)})) {
+                state.bytes++;
+                TakeLinkByte(&state, byte, 100);
+            }
+        EXPECT_EQ(+state.decoder.otherVersion, 12u) << change;
+        EXPECT_EQ(+state.decoder.noise, 12u * FRAME_V1_ENCODED_SIZE) << change;
+        EXPECT_EQ(+state.decoder.damaged, 0u) << change;
+    }
+    // Such runs alone are damage, where real ones are another version.
+    std::vector<uint8_t> wrong;
+    for (int i = 0; i < 12; i++)
+        wrong = Join({wrong, FirstVersionWire((uint16_t)i, 5, 0x0100)});
+    int judged;
+    LINKSTATE state = Fed(0, live, 0, 0, wrong);
+    EXPECT_EQ(+state.decoder.otherVersion, 0u);
+    EXPECT_EQ(FindLinkCause(&state, 101, &judged), CAUSE_DAMAGED);
+    state = Fed(0, live, 0, 12);
+    EXPECT_EQ(FindLinkCause(&state, 101, &judged), CAUSE_OTHER_VERSION);
 }
 
 TEST(LinkCause, AFrameOnItsWayIsNotLost)

@@ -180,11 +180,13 @@ BYTES WithCorruptCrc(uint16_t seq)
     return wire;
 }
 
-// A frame of the first version: 16 bytes of payload with a CRC-16, 17
-// encoded, one delimiter.
-BYTES FirstVersionFrame()
+// A frame of the first version: 14 bytes of payload and their CRC-16
+// (CCITT, from FFFFh: 5776h, little-endian), 17 encoded, one delimiter;
+// with a wrong CRC, a run of that length and a valid encoding that is no
+// such frame.
+BYTES FirstVersionFrame(bool rightCrc = true)
 {
-    BYTES wire = Framed({3, 0, 1, 0x10, 0x27, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x5A, 0xC3});
+    BYTES wire = Framed({3, 0, 1, 0x10, 0x27, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x76, (uint8_t)(rightCrc ? 0x57 : 0x56)});
     wire.erase(wire.begin());
     return wire;
 }
@@ -262,7 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
                    0},
         STREAMCASE{
             "another_version", Cat({Framed(Payload(MakeFrame(12), FRAME_VERSION + 1)), Frame(13)}), {13}, 0, 0, 1},
-        STREAMCASE{"the_first_version", Cat({FirstVersionFrame(), FirstVersionFrame(), Frame(14)}), {14}, 0, 0, 2}),
+        STREAMCASE{"the_first_version", Cat({FirstVersionFrame(), FirstVersionFrame(), Frame(14)}), {14}, 0, 0, 2},
+        STREAMCASE{"the_first_version_with_a_wrong_crc",
+                   Cat({FirstVersionFrame(false), FirstVersionFrame(), Frame(14)}),
+                   {14},
+                   0,
+                   FRAME_V1_ENCODED_SIZE,
+                   1}),
     [](const ::testing::TestParamInfo<STREAMCASE>& info) { return std::string(info.param.name); });
 
 TEST(FrameStream, TruncatedFrameAtEveryLength)
