@@ -39,6 +39,9 @@ RUN.BAT
 """
 
 counts = {"runs": 0, "retried": 0}
+# The trap strikes a run now and then, more often on a busy machine, and
+# twice in a row has been seen there: a run is tried up to three times.
+TRIES = 3
 
 
 def print_counts():
@@ -73,7 +76,7 @@ def run(files, batch, timeout, error, config):
     job = json.dumps({"config": config + AUTOEXEC, "files": drive, "sentinel": SENTINEL,
                       "timeout": timeout}).encode("ascii")
     counts["runs"] += 1
-    for attempt in (1, 2):
+    for attempt in range(1, TRIES + 1):
         try:
             result = subprocess.run(dosrunq.under_timeout(timeout + 30, [NODE, RUNNER]), input=job,
                                     capture_output=True, check=False, timeout=timeout + 40)
@@ -82,7 +85,7 @@ def run(files, batch, timeout, error, config):
         message = result.stderr.decode("utf-8", "replace")
         if result.returncode == 0:
             break
-        if result.returncode == 3 and TRAP in message and attempt == 1:
+        if result.returncode == 3 and TRAP in message and attempt < TRIES:
             counts["retried"] += 1
             continue
         raise error("DOSBox-X run failed (status %d): %s" % (result.returncode, message.strip()))
