@@ -1,5 +1,6 @@
 """The DOSBox-X back end's handling of a run, against a stand-in runner:
-the emulator's own trap is retried once and counted, nothing else is, and
+the emulator's own trap is retried, up to three tries in all, and
+counted, nothing else is, and
 the batch ends with the sentinel the runner waits for."""
 import os
 import sys
@@ -36,7 +37,8 @@ class RetryTest(unittest.TestCase):
     def test_retry_policy(self):
         cases = [(["ok"], True, 1, 0),
                  (["trap", "ok"], True, 2, 1),
-                 (["trap", "trap"], False, 2, 1),
+                 (["trap", "trap", "ok"], True, 3, 2),
+                 (["trap", "trap", "trap", "ok"], False, 3, 2),
                  (["other", "ok"], False, 1, 0),
                  (["trap", "other"], False, 2, 1)]
         for plan, succeeds, calls, retried in cases:
