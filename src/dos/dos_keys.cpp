@@ -25,8 +25,7 @@ void DropBreakOfThisKey(int code)
     if ((code != CODE_BREAK_BIOS && code != CODE_BREAK_DOS) ||
         !(PeekFarByte(BIOS_DATA, BIOS_BREAK_FLAG) & BREAK_PRESSED))
         return;
-    uint16_t ax = 0x0B00;
-    __asm__ volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
+    CheckForBreak();
     SetFarByte(BIOS_DATA, BIOS_BREAK_FLAG, PeekFarByte(BIOS_DATA, BIOS_BREAK_FLAG) & ~BREAK_PRESSED);
     breakKey = 0;
 }

@@ -30,20 +30,14 @@ void WaitForInterrupt()
 int BreakTyped()
 {
     // A Ctrl-C waits in the keyboard buffer as code 3, a Ctrl-Break as
-    // 0000h (INT 16h AH=01h looks at the next key without taking it); it
-    // is looked for first, as DOSBox's console takes a 0000h out of the
-    // buffer when asked for its status.
-    uint16_t ax = 0x0100;
-    uint8_t none;
-    __asm__ volatile("int $0x16\n\tsetz %1" : "+a"(ax), "=qm"(none) : : "memory", "cc");
-    if (!none && (ax == 0 || (ax & 0xFF) == 3)) {
-        ax = 0x0000;
-        __asm__ volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
+    // 0000h; it is looked for first, as DOSBox's console takes a 0000h out
+    // of the buffer when asked for its status.
+    uint16_t key;
+    if (BiosKeyWaiting(0x01, &key) && (key == 0 || (key & 0xFF) == 3)) {
+        BiosTakeKey(0x00);
         return 1;
     }
-    // INT 21h AH=0Bh checks for a break even with BREAK OFF: a kernel that
-    // has taken the key itself raises INT 23h for it here.
-    ax = 0x0B00;
-    __asm__ volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
+    // A kernel that has taken the key itself raises INT 23h for it here.
+    CheckForBreak();
     return breakSeen;
 }

@@ -161,17 +161,13 @@ void CloseScreen(const SCREEN* s)
 // INT 16h, enhanced functions: F11, F12 and the like count as keys too.
 int KeyWaiting()
 {
-    uint16_t ax = 0x1100;
-    uint8_t none;
-    __asm__ volatile("int $0x16\n\tsetz %1" : "+a"(ax), "=qm"(none) : : "cc");
-    return !none;
+    uint16_t key;
+    return BiosKeyWaiting(0x11, &key);
 }
 
 uint16_t TakeKey()
 {
-    uint16_t ax = 0x1000;
-    __asm__ volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
-    return ax;
+    return BiosTakeKey(0x10);
 }
 
 uint16_t TickCount()

@@ -76,18 +76,15 @@ int ParseCount(const char* text, uint16_t* count)
 // which does not wait and leaves the key in the buffer).
 int KeyWaiting()
 {
-    uint16_t ax = 0x0100;
-    uint8_t none;
-    __asm__ volatile("int $0x16\n\tsetz %1" : "+a"(ax), "=qm"(none) : : "memory", "cc");
-    return !none;
+    uint16_t key;
+    return BiosKeyWaiting(0x01, &key);
 }
 
 // Takes the waiting key out of the buffer (INT 16h AH=00h), so that it
 // does not reach the command line or the next program.
 void ConsumeKey()
 {
-    uint16_t ax = 0x0000;
-    __asm__ volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
+    BiosTakeKey(0x00);
 }
 
 // Waits until `ticks` timer ticks have passed since *mark and moves *mark
