@@ -92,6 +92,32 @@ class VersionTest(unittest.TestCase):
         with zipfile.ZipFile(self.path(part)) as z:
             return {name: z.read(name) for name in z.namelist()}
 
+    def binary_archives(self):
+        """{part: {name: bytes}} of every archive of the programs: the three
+        zips and the .deb, unpacked once."""
+        if not hasattr(self.__class__, "binaries"):
+            deb = os.path.join(self.work, "deb-files")
+            subprocess.run(["dpkg-deb", "-x", self.path("deb"), deb], check=True)
+            packaged = {}
+            for where, _, names in os.walk(deb):
+                for name in names:
+                    with open(os.path.join(where, name), "rb") as f:
+                        packaged[os.path.relpath(os.path.join(where, name), deb)] = f.read()
+            self.__class__.binaries = {part: self.unzip(part) for part in ("dos", "windows", "web")}
+            self.__class__.binaries["deb"] = packaged
+        return self.__class__.binaries
+
+    def assertHeldByNone(self, contents, names=()):
+        """No file of others' software the tests use in any archive of the
+        programs: none with one of contents (bytes), none named one of
+        names."""
+        for part, files in self.binary_archives().items():
+            with self.subTest(part=part):
+                self.assertTrue(files)
+                held = [name for name, data in files.items()
+                        if os.path.basename(name) in names or data in contents]
+                self.assertEqual(held, [])
+
     def test_both_builds_and_the_release_files(self):
         self.assertEqual(made.cmake_version(WIN_BUILD), self.version)
         self.assertEqual(sorted(os.listdir(self.out)), sorted(list(self.names.values()) +
@@ -230,17 +256,8 @@ class VersionTest(unittest.TestCase):
                 with open(os.path.join(floppy, name), "rb") as f:
                     freedos[name] = f.read()
                 self.assertEqual(t.extractfile(at + name).read(), freedos[name], name)
-        # The binary archives hold no file of FreeDOS's, nor the .deb.
-        deb = os.path.join(self.work, "deb-freedos")
-        subprocess.run(["dpkg-deb", "-x", self.path("deb"), deb], check=True)
-        for part in ("dos", "windows", "web"):
-            held = self.unzip(part).values()
-            for name, data in freedos.items():
-                self.assertNotIn(data, held, "%s in the %s archive" % (name, part))
-        for parent, _, names in os.walk(deb):
-            for name in names:
-                with open(os.path.join(parent, name), "rb") as f:
-                    self.assertNotIn(f.read(), freedos.values(), name)
+        # No binary archive holds a file of FreeDOS's.
+        self.assertHeldByNone(list(freedos.values()))
 
     def test_the_staging_sources_stay_out_of_the_archives(self):
         # DOSBox Staging and iir1, whose sources the tests build, are
@@ -256,20 +273,7 @@ class VersionTest(unittest.TestCase):
         # Nor the emulator built from them.
         with open(dosrun.staging_path(), "rb") as f:
             tarballs["dosbox"] = f.read()
-        deb = os.path.join(self.work, "deb-files")
-        subprocess.run(["dpkg-deb", "-x", self.path("deb"), deb], check=True)
-        packaged = {}
-        for where, _, names in os.walk(deb):
-            for name in names:
-                with open(os.path.join(where, name), "rb") as f:
-                    packaged[name] = f.read()
-        for part, files in (("dos", self.unzip("dos")), ("windows", self.unzip("windows")),
-                            ("web", self.unzip("web")), ("deb", packaged)):
-            with self.subTest(part=part):
-                self.assertTrue(files)
-                held = [name for name, data in files.items()
-                        if os.path.basename(name) in tarballs or data in tarballs.values()]
-                self.assertEqual(held, [])
+        self.assertHeldByNone(list(tarballs.values()), tarballs.keys())
 
     def test_the_guides_name_these_files(self):
         shipped = {"README.TXT": self.unzip("dos")["README.TXT"],
