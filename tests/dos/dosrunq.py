@@ -15,6 +15,7 @@ batch that sends a program's output to COM1 can be followed as it runs.
 Serial lines map to qemu's UARTs on TCP sockets (see Machine).
 """
 import os
+import select
 import shutil
 import socket
 import struct
@@ -307,6 +308,20 @@ class Machine:
         self._break = b"%x,1" % address
         self._set_break()
         self._debugger.sendall(b"$c#63")
+        self._wait_running()
+
+    def _wait_running(self, timeout=10):
+        """Waits until the machine runs again after a continue: qemu drops
+        any key typed while the machine is stopped, and on a busy machine
+        the continue can take a while to arrive. A stop the debugger
+        already reports (the breakpoint came at once) ends the wait too."""
+        deadline = time.monotonic() + timeout
+        while "running" not in self.command("info status"):
+            if b"$" in self._pending or select.select([self._debugger], [], [], 0)[0]:
+                return
+            if time.monotonic() > deadline:
+                raise OSError("the machine did not run on after the debugger's continue")
+            time.sleep(0.01)
 
     def wait_for_stop(self, timeout=20):
         """True once the machine stopped at the breakpoint; False when it
