@@ -98,10 +98,6 @@ class ReadmeTest(unittest.TestCase):
                     self.assertTrue(found, "%s with code %d is not in README.TXT" % (name, code))
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 def section(text, number):
     """The text of the numbered section, without its heading."""
     start = re.search(r"^%d\. [^\n]+\n-+\n" % number, text, re.M)
@@ -137,7 +133,7 @@ class GuideTest(unittest.TestCase):
     def test_every_listed_message_is_one_the_programs_print(self):
         # Each message stands two blanks in, its explanation six.
         listed, current = [], None
-        for line in section(self.text, 13).splitlines():
+        for line in section(self.text, 19).splitlines():
             if re.match(r"^  \S", line):
                 current = line.strip() if current is None else current + " " + line.strip()
             else:
@@ -148,3 +144,7 @@ class GuideTest(unittest.TestCase):
         for message in listed:
             with self.subTest(message=message):
                 self.assertTrue(messages.can_print(message, self.formats), message)
+
+
+if __name__ == "__main__":
+    unittest.main()
