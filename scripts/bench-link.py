@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Figures of the serial link: poses in opentrack's UDP format through
-zavilink and DOSBox's nullmodem line (the README's line,
+zavilink and DOSBox's nullmodem line (the guides' line,
 "nullmodem port:N transparent:1") to ZAVISER, timed where a DOS program
 gets them. YAWWATCH reads the driver's head yaw as fast as it can and
 creates a file the moment it changes; a watcher of the mounted folder
@@ -342,7 +342,7 @@ def main():
         print(json.dumps({"one_way": {name: one_way(build, cpu) for name, cpu in ONE_WAY},
                           "stop": stopped(build, STAGING_STOP)}))
         return 0
-    print("serial link (opentrack format -> zavilink -> DOSBox nullmodem, the README's line -> "
+    print("serial link (opentrack format -> zavilink -> DOSBox nullmodem, the guides' line -> "
           "ZAVISER -> a DOS program):")
     ours, stops = {}, {}
     for name, cpu in ONE_WAY:

@@ -1,5 +1,5 @@
-"""The [serial] lines the guides show (README.TXT, DOSBOX.TXT, README.md,
-ZAVIWIN.TXT), each fed to the DOSBox it is shown for: the nullmodem line
+"""The [serial] lines the guides show (README.TXT, DOSBOX.TXT, ZAVIWIN.TXT,
+README.md and docs/*.md: guides.py), each fed to the DOSBox it is shown for: the nullmodem line
 to every DOSBox, the real port's line to the one whose type name it has
 (directserial: DOSBox 0.74; direct: DOSBox Staging). A nullmodem line
 must carry frames to ZAVISER ("poses live."), a real port's line must
@@ -19,12 +19,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
+from guides import GUIDES  # noqa: E402
 from test_zaviser import Feeder, LIVE, output  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
-GUIDES = ("README.TXT", "DOSBOX.TXT", "README.md", "ZAVIWIN.TXT")
 # serialN=TYPE with its options, as a line of its own or in a sentence
-# or a quoted message (README.md sets them in backticks), read in the text
+# or a quoted message (the .md guides set them in backticks), read in the text
 # with its lines joined.
 LINE = re.compile(r"serial([1-4])=([a-z]+(?: [a-z]+:[^\s`),;\"?]+)*)")
 # The types that open a port: the others ("dummy", "disabled") are the

@@ -169,7 +169,7 @@ class Program(unittest.TestCase):
 
 
 class NullModemLine:
-    """DOSBox's nullmodem line, as the README sets it up, zavilink
+    """DOSBox's nullmodem line, as the guides set it up, zavilink
     connecting to it through a Tap."""
     zaviser = "ZAVISER /ECHO"
 

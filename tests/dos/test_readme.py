@@ -8,7 +8,11 @@ out of the sources).
 The keywords are read out of src/core/parseini.cpp and the button names
 out of the profiles' table (src/core/profiles.def, profiles.py), so a
 command or name added there without a word in README.TXT fails here.
+
+README.md, HACKING.md and docs/*.md: every link between them, and to a
+heading of one, arrives.
 """
+import glob
 import os
 import re
 import sys
@@ -98,10 +102,6 @@ class ReadmeTest(unittest.TestCase):
                     self.assertTrue(found, "%s with code %d is not in README.TXT" % (name, code))
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 def section(text, number):
     """The text of the numbered section, without its heading."""
     start = re.search(r"^%d\. [^\n]+\n-+\n" % number, text, re.M)
@@ -137,7 +137,7 @@ class GuideTest(unittest.TestCase):
     def test_every_listed_message_is_one_the_programs_print(self):
         # Each message stands two blanks in, its explanation six.
         listed, current = [], None
-        for line in section(self.text, 13).splitlines():
+        for line in section(self.text, 19).splitlines():
             if re.match(r"^  \S", line):
                 current = line.strip() if current is None else current + " " + line.strip()
             else:
@@ -148,3 +148,42 @@ class GuideTest(unittest.TestCase):
         for message in listed:
             with self.subTest(message=message):
                 self.assertTrue(messages.can_print(message, self.formats), message)
+
+
+def anchor(heading):
+    """The anchor a Markdown renderer gives a heading: lower case, its
+    punctuation dropped, blanks as hyphens."""
+    return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+
+
+class MarkdownLinksTest(unittest.TestCase):
+    """README.md, HACKING.md and the topics in docs/ link to each other:
+    every link to a file of the tree finds it, and one to a heading of a
+    guide finds the heading."""
+
+    def test_every_link_into_the_tree_arrives(self):
+        paths = ["README.md", "HACKING.md"] + sorted(
+            os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, "docs", "*.md")))
+        headings = {}
+        for path in paths:
+            with open(os.path.join(ROOT, path), encoding="ascii") as f:
+                headings[path] = {anchor(h) for h in re.findall(r"^#+ (.+)$", f.read(), re.M)}
+        checked = 0
+        for path in paths:
+            with open(os.path.join(ROOT, path), encoding="ascii") as f:
+                text = f.read()
+            for target in re.findall(r"\]\(([^)\s]+)\)", text):
+                if re.match(r"[a-z]+:", target):
+                    continue
+                checked += 1
+                with self.subTest(guide=path, link=target):
+                    name, _, part = target.partition("#")
+                    to = os.path.normpath(os.path.join(os.path.dirname(path), name)) if name else path
+                    self.assertTrue(os.path.exists(os.path.join(ROOT, to)), to)
+                    if part:
+                        self.assertIn(part, headings.get(to, set()), to)
+        self.assertGreater(checked, 10, "no links were found")
+
+
+if __name__ == "__main__":
+    unittest.main()

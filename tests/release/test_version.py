@@ -30,6 +30,7 @@ import made
 
 sys.path.insert(0, os.path.join(made.ROOT, "tests", "dos"))
 import dosrun  # noqa: E402
+from guides import GUIDES  # noqa: E402
 import profiles  # noqa: E402
 
 HOST_BUILD = os.environ.get("ZAVI_HOST_BUILD", os.path.join(made.ROOT, "build"))
@@ -37,8 +38,6 @@ WIN_BUILD = os.environ.get("ZAVI_WIN_BUILD", os.path.join(made.ROOT, "build-win"
 WINE_RUN = os.environ.get("ZAVI_WINE_RUN", os.path.join(WIN_BUILD, "wine-run"))
 DOS_PROGRAMS = tuple(row.program for row in profiles.rows()) + ("ZAVISER", "TRACKSIM", "GAMESIM", "ZAVIREC")
 PROGRAMS = ("zavilink", "zavitune")
-# Where the guides name the release files.
-GUIDES = ("README.md", "README.TXT", "ZAVIWIN.TXT", "DOSBOX.TXT")
 RELEASE_FILE = re.compile(r"\bZAVIW?\d+\.ZIP\b|\bzavi_\d[\w.]*_\w+\.deb\b|\bzavi-\d[\d.]*\d\.tar\.gz\b|"
                           r"\bzavi-web-\d[\d.]*\d\.zip\b")
 
