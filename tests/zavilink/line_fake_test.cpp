@@ -218,7 +218,7 @@ TEST(FakeLine, TheLinkKeepsToTheLinesWindowAndTheReportsOpenIt)
         f.Pose(yaw);
     ASSERT_EQ(f.fake->written.size(), fakeWindow);
     EXPECT_EQ(+f.fake->written.back().yaw, DegreesToUnits(fakeWindow - 1));
-    EXPECT_EQ(LineState(&f.link), LINE_FULL);
+    EXPECT_EQ(LineHealth(&f.link), LINE_FULL);
 
     // A report of a frame never sent opens nothing; one of the second
     // frame opens two places, and the newest pose goes out in the first.
@@ -266,7 +266,7 @@ TEST(FakeLine, AStopOfAnyLengthGetsTheWindowAndAFewProbesThenTheNewestPose)
             f.Pose(++yaw < 170 ? yaw : yaw = 1);
         EXPECT_EQ(f.fake->written.size() - full, c.probes);
         EXPECT_EQ(LiveFrom(f.fake, full), 0u) << "a probe moves no head";
-        EXPECT_EQ(LineState(&f.link), c.seconds * 1000 >= NOT_READING_MS ? LINE_NOT_READING : LINE_FULL);
+        EXPECT_EQ(LineHealth(&f.link), c.seconds * 1000 >= NOT_READING_MS ? LINE_NOT_READING : LINE_FULL);
         f.Report(f.fake->written.back().seq);
         ASSERT_EQ(f.fake->written.size() - full, c.probes + 1);
         EXPECT_EQ(f.fake->written.back().flags, FRAME_HEAD_LIVE);
@@ -476,7 +476,7 @@ TEST(FakeLine, AWriteThatFailsClosesTheLineAndItIsOpenedAgain)
     f.fake->writeFailure = asio::error::broken_pipe;
     f.Pose(45);
     EXPECT_FALSE(f.fake->open);
-    EXPECT_EQ(LineState(&f.link), LINE_WAITING);
+    EXPECT_EQ(LineHealth(&f.link), LINE_WAITING);
     // Opened again after the retry interval: the pose that was lost goes
     // out, live, on the new line, and nothing is out unacknowledged.
     f.Turn(std::chrono::milliseconds(600));

@@ -163,8 +163,8 @@ TEST(SerialLine, EveryRateIsSetAndTheDriversReportsKeepTheWindowOpen)
         int pose = 0;
         // The frames out, read when the line is first seen full.
         auto outWhenFull = [&link] {
-            return LineState(&link) == LINE_FULL ? (unsigned long)(uint16_t)(link.nextSeq - 1 - link.acknowledged)
-                                                 : 0ul;
+            return LineHealth(&link) == LINE_FULL ? (unsigned long)(uint16_t)(link.nextSeq - 1 - link.acknowledged)
+                                                  : 0ul;
         };
         unsigned long out = 0;
         LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
@@ -247,7 +247,7 @@ TEST(SerialLine, AnAdapterUnpluggedAndPluggedInAgainIsOpenedAgain)
     while (ReadOnLinkThread(&link, [&link] { return (unsigned long)link.generation; }) < generation + 3 &&
            LINKCLOCK::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(ReadOnLinkThread(&link, [&link] { return (unsigned long)LineState(&link); }),
+    EXPECT_EQ(ReadOnLinkThread(&link, [&link] { return (unsigned long)LineHealth(&link); }),
               (unsigned long)LINE_WAITING);
 
     // Plugged in again: opened again, and a new pose goes out on it.

@@ -364,7 +364,7 @@ TEST(SerialLine, FrameRateAndWindowFollowTheBaud)
 
 // ---- status ------------------------------------------------------------
 
-LINKSTATUS Status(unsigned in, unsigned out, LINESTATE line, bool havePose, POSE pose, unsigned long ignored = 0,
+LINKSTATUS Status(unsigned in, unsigned out, LINEHEALTH line, bool havePose, POSE pose, unsigned long ignored = 0,
                   std::string device = "", long baud = 0)
 {
     LINKSTATUS status;
@@ -413,7 +413,7 @@ TEST(FormatStatus, ShowsRatesConnectionAnglesAndCounts)
 TEST(FormatStatus, SerialPortByItsNameAndRate)
 {
     struct CASE {
-        LINESTATE line;
+        LINEHEALTH line;
         const char* device;
         long baud;
         const char* shown;
@@ -608,7 +608,7 @@ TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
     ASSERT_TRUE(OpenLink(&link, LocalOptions(&peer), nullptr, &problem)) << problem;
     std::thread runner(RunLink, &link);
     ASSERT_TRUE(Accept(&peer));
-    auto lineState = [&link] { return (unsigned long)LineState(&link); };
+    auto lineHealth = [&link] { return (unsigned long)LineHealth(&link); };
 
     // Poses, far more than the window, faster than the rate lets them out:
     // a window's worth of frames comes, then none while nothing is
@@ -633,14 +633,14 @@ TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
     ASSERT_EQ(frames.size(), (size_t)WINDOW_FRAMES);
     for (size_t i = 1; i < frames.size(); i++)
         EXPECT_EQ(+frames[i].seq, (uint16_t)(frames[i - 1].seq + 1));
-    EXPECT_EQ(ReadOnLinkThread(&link, lineState), (unsigned long)LINE_FULL);
+    EXPECT_EQ(ReadOnLinkThread(&link, lineHealth), (unsigned long)LINE_FULL);
     ASSERT_TRUE(ReadFrame(&peer, &frame));
     EXPECT_EQ(+frame.seq, (uint16_t)(frames.back().seq + 1));
     EXPECT_EQ(+frame.flags, FRAME_PROBE);
 
     // Nothing acknowledged for long: the driver is not reading.
     std::this_thread::sleep_for(std::chrono::milliseconds(NOT_READING_MS));
-    EXPECT_EQ(ReadOnLinkThread(&link, lineState), (unsigned long)LINE_NOT_READING);
+    EXPECT_EQ(ReadOnLinkThread(&link, lineHealth), (unsigned long)LINE_NOT_READING);
 
     // A report of a frame never sent opens nothing; one of the frames out
     // opens the window as far as it goes, and the newest pose goes out
@@ -651,7 +651,7 @@ TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
     do
         ASSERT_TRUE(ReadFrame(&peer, &frame, std::chrono::milliseconds(KEEPALIVE_MS / 2)));
     while (frame.yaw != -8192);
-    EXPECT_EQ(ReadOnLinkThread(&link, lineState), (unsigned long)LINE_CONNECTED);
+    EXPECT_EQ(ReadOnLinkThread(&link, lineHealth), (unsigned long)LINE_CONNECTED);
     SendReport(&peer, frame.seq);
     asio::post(link.io, [&link] { StopLink(&link); });
     runner.join();
@@ -739,7 +739,7 @@ TEST(SerialLine, APortThatCannotBeOpenedIsReportedOnceAndTriedAgain)
     std::string problem;
     ASSERT_TRUE(OpenLink(&link, options, nullptr, &problem)) << problem;
     EXPECT_TRUE(KeepsTrying(&link));
-    EXPECT_EQ(LineState(&link), LINE_WAITING);
+    EXPECT_EQ(LineHealth(&link), LINE_WAITING);
     EXPECT_NE(StatusLine(&link, 0, 0).find(" 115200 waiting  no pose yet"), std::string::npos)
         << StatusLine(&link, 0, 0);
     StopLink(&link);

@@ -272,9 +272,9 @@ void TrySend(LINK* link)
     // opened it within a report's way back: reports, or frames, were
     // lost, and the first probe goes soon.
     bool prompt = !open && !link->probing && AnsweredLately(link, now);
-    LINKCLOCK::time_point next =
-        link->lastSend +
-        (open ? milliseconds(KEEPALIVE_MS) : prompt ? milliseconds(PROBE_PROMPT_MS) : link->probeAfter);
+    LINKCLOCK::time_point next = link->lastSend + (open     ? milliseconds(KEEPALIVE_MS)
+                                                   : prompt ? milliseconds(PROBE_PROMPT_MS)
+                                                            : link->probeAfter);
     LINKCLOCK::duration frameTime =
         std::chrono::duration_cast<LINKCLOCK::duration>(duration<double>(1.0 / link->options.rate));
     if (!(wanted && (open || pressing)) && now < next) {
@@ -468,10 +468,10 @@ std::string LinkHint(const LINK* link)
 {
     LINKCLOCK::time_point now = LINKCLOCK::now();
     std::chrono::seconds after(HINT_SECONDS);
-    LINESTATE line = LineState(link);
-    if (line == LINE_WAITING)
+    LINEHEALTH health = LineHealth(link);
+    if (health == LINE_WAITING)
         return now - link->waitingFrom >= after ? link->line.description.waitingHint : "";
-    if (line == LINE_OTHER_VERSION)
+    if (health == LINE_OTHER_VERSION)
         return "ZAVISER answers in another version: use zavilink and ZAVISER of one release";
     if (now - link->damagedAt < after && link->damagedCount)
         return link->line.description.damageHint;
@@ -485,7 +485,7 @@ std::string LinkHint(const LINK* link)
     return "";
 }
 
-LINESTATE LineState(const LINK* link)
+LINEHEALTH LineHealth(const LINK* link)
 {
     if (!link->connected)
         return LINE_WAITING;
@@ -550,7 +550,7 @@ std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned frame
     LINKSTATUS status;
     status.posesPerSecond = posesPerSecond;
     status.framesPerSecond = framesPerSecond;
-    status.line = LineState(link);
+    status.line = LineHealth(link);
     status.havePose = link->havePose;
     status.lastPose = AdjustPose(link->pose, link->options);
     status.ignored = link->totals.ignored;

@@ -236,8 +236,8 @@ void QueueFrame(LINK* link);
 // (QueueFrame).
 void SetPuck(LINK* link, const PUCKSTATE& puck);
 
-// How the line is doing, as the status line says it.
-LINESTATE LineState(const LINK* link);
+// How the line is doing, as the status line says it (LINEHEALTH).
+LINEHEALTH LineHealth(const LINK* link);
 
 // What to check, if anything, as one line above the status line: after a
 // few seconds of waiting for the line, the line's hint (DOSBox's line to

@@ -6,8 +6,8 @@
 #include <vector>
 #include "pose.h"
 
-// How the line to the driver is doing.
-enum LINESTATE {
+// How the line to the driver is doing, as the status line says it.
+enum LINEHEALTH {
     LINE_WAITING,        // no connection, or the serial port not open: trying again
     LINE_CONNECTED,      // frames go out and are acknowledged
     LINE_NOT_READING,    // connected (open), but frames sent long ago are still unacknowledged
@@ -19,7 +19,7 @@ enum LINESTATE {
 struct LINKSTATUS {
     unsigned posesPerSecond = 0;
     unsigned framesPerSecond = 0;
-    LINESTATE line = LINE_WAITING;
+    LINEHEALTH line = LINE_WAITING;
     bool havePose = false;
     POSE lastPose = {};  // after scale and inversion
     // Datagrams that were no pose, or came from another sender than the
