@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         link.options.invert[axis] = (select >> (1 + axis) & 1) != 0;
         link.options.scale[axis] = scales[select >> 4 & 7];
     }
+    link.line.description = DescribeLine(link.options);  // DOSBox's line
     link.connected = (select & 0x80) != 0;
     link.havePose = false;
     link.pose = POSE{};
@@ -128,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         link.line.description = DescribeLine(serialOptions);
         std::string serial = StatusLine(&link, ~0u, ~0u);
         Check(serial.size() <= STATUS_WIDTH_MAX && Printable(serial));
-        link.line.description = LINEDESCRIPTION();
+        link.line.description = DescribeLine(link.options);
         std::vector<std::string> lines = ViewLines(&view);
         Check(lines.size() == 11 && lines.back() == view.statusLine);
         for (size_t i = 0; i + 1 < lines.size(); i++)

@@ -52,6 +52,12 @@ LINEDESCRIPTION DescribeFake(const LINKOPTIONS&)
     description.window = fakeWindow;
     description.reportsOpenFailures = true;
     description.waitingHint = "is the fake line there?";
+    // How the status line names it: the link's status code knows no
+    // transport by name.
+    description.label.kind = "fake";
+    description.label.port = "line0";
+    description.label.detail = "9 kbit";
+    description.label.openWord = "up";
     return description;
 }
 
@@ -506,6 +512,18 @@ TEST(FakeLine, OpenFailuresAreReportedOnceForEachReasonByTheLinesName)
     EXPECT_EQ(f.problems.str(), "zavilink: cannot open FAKE: " + denied + " (trying again every half second)\n" +
                                     "zavilink: cannot open FAKE: " + gone + " (trying again every half second)\n");
     EXPECT_NE(FormatTotals(&f.link).find(", 1 connection(s) to FAKE"), std::string::npos) << FormatTotals(&f.link);
+}
+
+TEST(FakeLine, TheStatusLineNamesTheLineByItsOwnLabel)
+{
+    FAKELINK f;
+    ASSERT_TRUE(f.Open());
+    f.fake->openFailures = {asio::error::connection_refused};
+    f.Turn();
+    EXPECT_EQ(StatusLine(&f.link, 0, 0), "in 0/s  out 0/s  fake line0 9 kbit waiting  no pose yet");
+    f.Turn(std::chrono::milliseconds(600));
+    ASSERT_TRUE(f.fake->open);
+    EXPECT_EQ(StatusLine(&f.link, 0, 0), "in 0/s  out 0/s  fake line0 9 kbit up  no pose yet");
 }
 
 TEST(FakeLine, TheLinesHintAfterAWaitAndNoneOnceOpen)

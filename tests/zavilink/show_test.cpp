@@ -182,6 +182,7 @@ TEST(Show, PoseBeyondTheFramesRangeIsDrawnAsTheFrameCarriesIt)
     link.options.show.profile = 'A';
     std::string problem, warning;
     ASSERT_TRUE(StartShow(link.options.show, &problem, &warning)) << problem;
+    link.line.description = DescribeLine(link.options);  // DOSBox's line, as OpenLink makes it
     link.pose = {0, 0, 0, 1e308, -1e130, 0.04};
     link.havePose = true;
     link.totals.ignored = 1;

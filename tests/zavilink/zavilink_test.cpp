@@ -364,8 +364,9 @@ TEST(SerialLine, FrameRateAndWindowFollowTheBaud)
 
 // ---- status ------------------------------------------------------------
 
+// The status of DOSBox's line unless another line's label is given.
 LINKSTATUS Status(unsigned in, unsigned out, LINEHEALTH line, bool havePose, POSE pose, unsigned long ignored = 0,
-                  std::string device = "", long baud = 0)
+                  LINELABEL label = DescribeLine(LINKOPTIONS()).label)
 {
     LINKSTATUS status;
     status.posesPerSecond = in;
@@ -374,8 +375,7 @@ LINKSTATUS Status(unsigned in, unsigned out, LINEHEALTH line, bool havePose, POS
     status.havePose = havePose;
     status.lastPose = pose;
     status.ignored = ignored;
-    status.serialDevice = device;
-    status.baud = baud;
+    status.label = label;
     return status;
 }
 
@@ -428,7 +428,8 @@ TEST(FormatStatus, SerialPortByItsNameAndRate)
         {LINE_CONNECTED, "tty\x01\x7f\xc3", 38400, "serial tty??? 38400 open"},
     };
     for (const CASE& c : cases) {
-        LINKSTATUS status = Status(250, 249, c.line, true, {0, 0, 0, 12.34, -5, 0.05}, 0, c.device, c.baud);
+        LINKSTATUS status =
+            Status(250, 249, c.line, true, {0, 0, 0, 12.34, -5, 0.05}, 0, SerialLabel(c.device, c.baud));
         // The rates go when the whole would not fit 79 columns.
         std::string line = std::string(c.shown) + "  yaw 12.3 pitch -5.0 roll 0.1";
         if (line.size() + 21 <= STATUS_WIDTH_MAX)
@@ -449,8 +450,7 @@ TEST(FormatStatus, AnglesAsTheFrameCarriesThemWithinTheWidth)
     widest.followed = "[fe80::1234:5678:9abc:def0]:65535";
     widest.part = "puck Xbox 360 Controller 0,-512 1--";
     LINKSTATUS serial = widest;
-    serial.serialDevice = std::string(300, 'x');
-    serial.baud = LONG_MIN;
+    serial.label = SerialLabel(std::string(300, 'x'), LONG_MIN);
     LINKSTATUS puck = Status(250, 250, LINE_CONNECTED, true, {0, 0, 0, 1, 2, 3});
     puck.part = "puck Xbox 360 Controller 0,-512 1--";
     struct CASE {

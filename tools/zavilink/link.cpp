@@ -557,8 +557,7 @@ std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned frame
     status.bad = link->totals.bad;
     LINKCLOCK::time_point now = LINKCLOCK::now();
     status.zeros = link->havePose && IsZeroPose(link->pose) && now - link->zeroSince >= milliseconds(ZEROS_FLAG_MS);
-    status.serialDevice = link->line.description.serialDevice;
-    status.baud = link->line.description.baud;
+    status.label = link->line.description.label;
     status.senders = SendersHeard(link);
     if (link->following)
         status.followed = FollowedSender(link);

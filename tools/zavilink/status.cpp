@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 namespace {
@@ -27,29 +26,29 @@ std::string Printable(std::string text)
     return text;
 }
 
-// A serial port's name as the status line shows it: without a leading
-// /dev/ or \\.\, at most `most` characters (the first ones and "..."),
-// anything but printable ASCII as '?'.
-std::string ShortDeviceName(const std::string& device, size_t most)
+// A line's port name as the status line shows it: at most `most`
+// characters (the first ones and "...").
+std::string ShortPortName(const std::string& port, size_t most)
 {
-    std::string name = device;
-    for (const char* prefix : {"/dev/", "\\\\.\\"})
-        if (name.compare(0, strlen(prefix), prefix) == 0 && name.size() > strlen(prefix))
-            name = name.substr(strlen(prefix));
-    if (name.size() > most)
-        name = name.substr(0, most - 3) + "...";
-    return Printable(name);
+    return port.size() > most ? port.substr(0, most - 3) + "..." : port;
 }
 
-std::string LineField(const LINKSTATUS& status, size_t deviceMost)
+// The line by its label, then its health.
+std::string LineField(const LINKSTATUS& status, size_t portMost)
 {
-    static const char* const lineStates[] = {"waiting", "connected", "not reading", "line full", "version mismatch"};
-    if (status.serialDevice.empty())
-        return std::string("DOSBox ") + lineStates[status.line];
-    char part[64];
-    snprintf(part, sizeof part, " %ld %s", status.baud,
-             status.line == LINE_CONNECTED ? "open" : lineStates[status.line]);
-    return "serial " + ShortDeviceName(status.serialDevice, deviceMost) + part;
+    static const char* const healthWords[] = {"waiting", "connected", "not reading", "line full", "version mismatch"};
+    const LINELABEL& label = status.label;
+    std::string field;
+    for (const std::string& part :
+         {label.kind, ShortPortName(label.port, portMost), label.detail,
+          std::string(status.line == LINE_CONNECTED ? label.openWord : healthWords[status.line])}) {
+        if (part.empty())
+            continue;
+        if (!field.empty())
+            field += ' ';
+        field += part;
+    }
+    return Printable(field);
 }
 
 std::string PoseField(const LINKSTATUS& status)
@@ -87,7 +86,7 @@ std::string FormatStatus(const LINKSTATUS& status)
     enum { RATES, LINE, POSE, SENDERS, IGNORED, BAD, PART, FIELDS };
     std::vector<std::string> fields(FIELDS);
     fields[RATES] = part;
-    fields[LINE] = LineField(status, STATUS_DEVICE_MAX);
+    fields[LINE] = LineField(status, STATUS_PORT_MAX);
     fields[POSE] = PoseField(status);
     std::string senders = status.senders > 1 ? std::to_string(status.senders) + " senders" : "";
     if (!senders.empty())
@@ -98,7 +97,7 @@ std::string FormatStatus(const LINKSTATUS& status)
         fields[BAD] = "bad " + std::to_string(status.bad);
     fields[PART] = Printable(status.part);
     // What does not fit goes, least useful first; the senders keep their
-    // count, and a serial port's name is cut last.
+    // count, and the line's port name is cut last.
     const std::function<void()> shorten[] = {
         [&] { fields[PART].clear(); },      [&] { fields[IGNORED].clear(); }, [&] { fields[RATES].clear(); },
         [&] { fields[SENDERS] = senders; }, [&] { fields[BAD].clear(); },
@@ -108,7 +107,7 @@ std::string FormatStatus(const LINKSTATUS& status)
             break;
         step();
     }
-    for (size_t most = STATUS_DEVICE_MAX; Joined(fields).size() > STATUS_WIDTH_MAX && most > 4; most--)
+    for (size_t most = STATUS_PORT_MAX; Joined(fields).size() > STATUS_WIDTH_MAX && most > 4; most--)
         fields[LINE] = LineField(status, most);
     std::string line = Joined(fields);
     if (line.size() > STATUS_WIDTH_MAX)

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include "line.h"
 #include "pose.h"
 
 // How the line to the driver is doing, as the status line says it.
@@ -25,9 +26,8 @@ struct LINKSTATUS {
     // Datagrams that were no pose, or came from another sender than the
     // one followed; poses no tracker sends (bad).
     unsigned long ignored = 0, bad = 0;
-    // The serial port the frames go out on, and its rate; empty: DOSBox.
-    std::string serialDevice;
-    long baud = 0;
+    // How the line names itself (its transport's LINEDESCRIPTION.label).
+    LINELABEL label;
     // Every pose has been exactly 0 for a second or more: "zeros" in place
     // of the angles.
     bool zeros = false;
@@ -42,21 +42,21 @@ struct LINKSTATUS {
 enum {
     // A hint (zeros, no poses, DOSBox not there) comes after this long.
     HINT_SECONDS = 3,
-    // The most characters of a serial port's name the status line shows:
-    // after a leading /dev/ or \\.\, the first ones and "...".
-    STATUS_DEVICE_MAX = 20,
+    // The most characters of a line's port name (LINELABEL.port) the
+    // status line shows: the first ones and "...".
+    STATUS_PORT_MAX = 20,
     // The status line fits a line of an 80-column console (Windows' own
     // at its default width) without wrapping.
     STATUS_WIDTH_MAX = 79,
 };
 
-// The one-line status, without line end: the line's state ("DOSBox
-// connected", "serial COM3 19200 open"), the angles as the frame carries
-// them (clamped to -180..180 degrees), the rates, the senders, the counts
-// and the part; at most STATUS_WIDTH_MAX characters, all printable: what
-// does not fit goes, least useful first (the part, the ignored count, the
-// rates, the followed sender's address, the bad count), then the serial
-// port's name is cut.
+// The one-line status, without line end: the line by its label and its
+// health ("DOSBox connected", "serial COM3 19200 open"), the angles as
+// the frame carries them (clamped to -180..180 degrees), the rates, the
+// senders, the counts and the part; at most STATUS_WIDTH_MAX characters,
+// all printable: what does not fit goes, least useful first (the part,
+// the ignored count, the rates, the followed sender's address, the bad
+// count), then the line's port name is cut.
 std::string FormatStatus(const LINKSTATUS& status);
 
 // text as lines that fit STATUS_WIDTH_MAX columns, so that none wraps in
