@@ -142,7 +142,7 @@ struct FAKELINK {
         line.state = fakeTransport.make(&link.io, options);
         line.description = fakeTransport.describe(options);
         fake = Fake(&line);
-        link.problems = &problems;
+        link.console.problems = &problems;
         std::string problem;
         EXPECT_TRUE(OpenLinkOn(&link, options, line, nullptr, &problem)) << problem;
         return problem.empty();
@@ -410,7 +410,7 @@ void SendNoPose(asio::ip::udp::socket* sender, const LINK* link)
 void WaitForADatagram(LINK* link)
 {
     for (LINKCLOCK::time_point giveUp = LINKCLOCK::now() + std::chrono::seconds(5);
-         link->udp.available() == 0 && LINKCLOCK::now() < giveUp;)
+         link->intake.udp.available() == 0 && LINKCLOCK::now() < giveUp;)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -452,7 +452,7 @@ TEST(FakeLine, ANewestPoseThatWaitedTooLongGoesOutAsNoLivePose)
     // one is live.
     FAKELINK f;
     ASSERT_TRUE(f.Open());
-    if (!f.link.datagramAges)
+    if (!f.link.intake.datagramAges)
         GTEST_SKIP() << "this system does not say when a datagram arrived";
     f.Turn();
     asio::io_context io;
@@ -464,7 +464,7 @@ TEST(FakeLine, ANewestPoseThatWaitedTooLongGoesOutAsNoLivePose)
     f.Turn(std::chrono::milliseconds(20));
     EXPECT_EQ(f.link.totals.poses, 1u);
     EXPECT_EQ(f.link.totals.stale, 1u);
-    EXPECT_EQ(f.link.pose.yaw, 30);
+    EXPECT_EQ(f.link.newest.pose.yaw, 30);
     EXPECT_EQ(LiveFrom(f.fake, 0), 0u);
     SendYaw(&sender, &f.link, 40);
     WaitForADatagram(&f.link);
@@ -533,7 +533,7 @@ TEST(FakeLine, TheLinesHintAfterAWaitAndNoneOnceOpen)
     f.fake->openFailures.assign(100, asio::error::connection_refused);
     f.Turn();
     EXPECT_EQ(LinkHint(&f.link), "") << "not at once";
-    f.link.waitingFrom -= std::chrono::seconds(HINT_SECONDS);
+    f.link.connection.waitingFrom -= std::chrono::seconds(HINT_SECONDS);
     EXPECT_EQ(LinkHint(&f.link), "is the fake line there?");
     f.fake->openFailures.clear();
     f.Turn(std::chrono::milliseconds(600));

@@ -682,9 +682,9 @@ TEST(Link, AWaitForDosboxBringsTheLineToCheck)
     std::string problem;
     ASSERT_TRUE(OpenLink(&link, options, nullptr, &problem)) << problem;
     EXPECT_EQ(LinkHint(&link), "") << "not at once";
-    link.waitingFrom -= std::chrono::seconds(HINT_SECONDS);
+    link.connection.waitingFrom -= std::chrono::seconds(HINT_SECONDS);
     EXPECT_EQ(LinkHint(&link), "DOSBox not there? Its [serial] needs serial2=nullmodem port:7444 transparent:1");
-    link.connected = true;
+    link.connection.connected = true;
     EXPECT_EQ(LinkHint(&link), "");
     StopLink(&link);
     link.io.run();
@@ -695,11 +695,11 @@ TEST(Link, AWaitForDosboxBringsTheLineToCheck)
 // it made them without ever connecting.
 bool KeepsTrying(LINK* link)
 {
-    unsigned before = link->generation;
+    unsigned before = link->connection.generation;
     LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
-    while (link->generation - before < 3 && LINKCLOCK::now() < giveUp)
+    while (link->connection.generation - before < 3 && LINKCLOCK::now() < giveUp)
         link->io.run_one_for(patience);
-    return link->generation - before >= 3 && !link->connected;
+    return link->connection.generation - before >= 3 && !link->connection.connected;
 }
 
 TEST(Link, DosboxAbsentIsNoErrorAndKeepsTrying)
@@ -735,7 +735,7 @@ TEST(SerialLine, APortThatCannotBeOpenedIsReportedOnceAndTriedAgain)
     ASSERT_TRUE(ParsesAs({"--listen", "127.0.0.1:0", "--serial", file.c_str()}, nullptr, &options));
     LINK link;
     std::ostringstream problems;
-    link.problems = &problems;
+    link.console.problems = &problems;
     std::string problem;
     ASSERT_TRUE(OpenLink(&link, options, nullptr, &problem)) << problem;
     EXPECT_TRUE(KeepsTrying(&link));

@@ -1,11 +1,17 @@
-// zavilink's status line and its latency figures.
+// zavilink's status line: what the link shows of itself while it runs
+// (the line's health, the newest pose, the rates and counts, the hint
+// above it) and the totals it ends with, with their latency figures.
 #ifndef ZAVI_STATUS_H
 #define ZAVI_STATUS_H
 
+#include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 #include "line.h"
 #include "pose.h"
+
+struct LINK;
 
 // How the line to the driver is doing, as the status line says it.
 enum LINEHEALTH {
@@ -76,5 +82,58 @@ std::string CutToColumns(const std::string& line, size_t columns);
 // The value below which the given fraction (0..1) of the samples lie
 // (nearest rank); 0 for no samples. Sorts samples.
 double Percentile(std::vector<double>* samples, double fraction);
+
+// ---- the link's status --------------------------------------------------
+
+enum {
+    // A frame unacknowledged for this long: the receiver is not reading.
+    NOT_READING_MS = 1500,
+    // Frames of another version from the driver within this time, and no
+    // report of ours: the two ends are of different versions.
+    OTHER_VERSION_MS = 2000,
+};
+
+// Where the link writes what it says while it runs, and what it wrote
+// last.
+struct LINKCONSOLE {
+    std::ostream* status = nullptr;  // where the status line goes; none if null
+    // Where a line that cannot be opened is reported, when its transport
+    // reports that: when it first fails (at the start, or after it was
+    // open) and when the reason changes; none if null.
+    std::ostream* problems = &std::cerr;
+    // The hint last shown above the status line, which is shown once each
+    // time it comes.
+    std::string hintShown;
+    unsigned long posesBefore[2] = {0, 0}, framesBefore[2] = {0, 0};  // at the last two status ticks
+    size_t statusLength = 0;  // of the status line last written, to be written over
+};
+
+// How the line is doing, as the status line says it.
+LINEHEALTH LineHealth(const LINK* link);
+
+// What to check, if anything, as one line above the status line: after a
+// few seconds of waiting for the line, the line's hint (DOSBox's line to
+// connect through; none for a serial port, whose reason is said already);
+// a driver of another version; reports damaged on their way (the line's
+// damage hint); more than one sender heard (the one followed); no
+// datagram for a few seconds (where zavilink listens, and what the sender
+// must send to); every pose exactly 0 for a few seconds.
+// Empty when all is well.
+std::string LinkHint(const LINK* link);
+
+// The status line of the link as it stands, with the rates given: the
+// status fields (FormatStatus), then the riders' part (the puck's, with
+// --puck gamepad).
+std::string StatusLine(const LINK* link, unsigned posesPerSecond, unsigned framesPerSecond);
+
+// One tick of the status line: written over in place on the status
+// stream, with a hint once above it, or handed to the rider that draws
+// it (LINKRIDERS.takeStatus). The link stops when the stream has gone.
+void ShowStatus(LINK* link);
+
+// What zavilink says when it ends, as one line (printed in lines that fit
+// the console, FitLines): totals, and the latency figures when the driver
+// echoed frames.
+std::string FormatTotals(LINK* link);
 
 #endif
