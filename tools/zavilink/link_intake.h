@@ -25,9 +25,9 @@ struct LINKINTAKE {
     LINKCLOCK::time_point startedAt, datagramAt;  // when the link opened; the last datagram
 };
 
-// Opens the UDP port the poses come in on. Returns false, with a
-// one-line *problem and *taken set when the port is in use, when it
-// cannot be had.
+// Opens the UDP port the poses come in on. Returns false when it cannot
+// be had, with a one-line *problem, and *taken set when the port is in
+// use.
 bool ListenForPoses(LINKINTAKE* intake, const HOSTPORT& listen, bool* taken, std::string* problem);
 
 // Receives the datagrams from now on, until the link stops.
