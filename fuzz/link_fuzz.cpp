@@ -73,9 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         link.options.invert[axis] = (select >> (1 + axis) & 1) != 0;
         link.options.scale[axis] = scales[select >> 4 & 7];
     }
-    link.connected = (select & 0x80) != 0;
-    link.havePose = false;
-    link.pose = POSE{};
+    link.connection.line.description = DescribeLine(link.options);  // DOSBox's line
+    link.connection.connected = (select & 0x80) != 0;
+    link.newest.havePose = false;
+    link.newest.pose = POSE{};
     link.totals = LINKTOTALS();
 
     hostCapture = 1;
@@ -86,20 +87,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t length = data[at++];
         if (length > size - at)
             length = size - at;
-        size_t count = length < link.datagram.size() ? length : link.datagram.size();
-        memcpy(link.datagram.data(), data + at, count);
+        size_t count = length < link.intake.datagram.size() ? length : link.intake.datagram.size();
+        memcpy(link.intake.datagram.data(), data + at, count);
         at += length;
 
         POSE pose;
-        if (ParseDatagram(link.datagram.data(), count, &pose) == DATAGRAM_POSE) {
+        if (ParseDatagram(link.intake.datagram.data(), count, &pose) == DATAGRAM_POSE) {
             TakePose(&link, pose);
         } else {
             link.totals.ignored++;
         }
 
-        if (link.havePose) {
+        if (link.newest.havePose) {
             // The frame as it goes out, read back as the driver reads it.
-            LINKFRAME frame = MakePoseFrame(link.pose, link.options, seq++), received;
+            LINKFRAME frame = MakePoseFrame(link.newest.pose, link.options, seq++), received;
             uint8_t wire[FRAME_WIRE_SIZE];
             FRAMEDECODER decoder;
             ResetFrameDecoder(&decoder);
@@ -123,12 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // they are.
         LINKOPTIONS serialOptions = link.options;
         serialOptions.serial.on = true;
-        serialOptions.serial.device.assign((const char*)link.datagram.data(), count);
+        serialOptions.serial.device.assign((const char*)link.intake.datagram.data(), count);
         serialOptions.serial.baud = (long)LINK_BAUD_RATES[length % LINK_BAUD_COUNT];
-        link.line.description = DescribeLine(serialOptions);
+        link.connection.line.description = DescribeLine(serialOptions);
         std::string serial = StatusLine(&link, ~0u, ~0u);
         Check(serial.size() <= STATUS_WIDTH_MAX && Printable(serial));
-        link.line.description = LINEDESCRIPTION();
+        link.connection.line.description = DescribeLine(link.options);
         std::vector<std::string> lines = ViewLines(&view);
         Check(lines.size() == 11 && lines.back() == view.statusLine);
         for (size_t i = 0; i + 1 < lines.size(); i++)

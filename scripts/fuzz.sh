@@ -31,7 +31,8 @@ CORE="bridge.cpp bridge_input.cpp bridge_vector.cpp bridge_start.cpp console.cpp
       keys.cpp parseini.cpp text.cpp textfile.cpp zaviregs.cpp profiles.cpp"
 HOST="host_child.cpp host_console.cpp host_driver.cpp host_files.cpp host_keys.cpp
       host_system.cpp host_vectors.cpp bridge_run.cpp"
-LINK="cli.cpp show.cpp gamepad.cpp gamepad_sdl.cpp link.cpp line.cpp line_tcp.cpp line_serial.cpp status.cpp output.cpp
+LINK="cli.cpp show.cpp gamepad.cpp gamepad_sdl.cpp link.cpp link_intake.cpp link_senders.cpp link_connect.cpp
+      link_pace.cpp link_report.cpp line.cpp line_tcp.cpp line_serial.cpp status.cpp output.cpp
       pose.cpp"
 SOURCES="$ROOT/src/trace/trace.cpp"
 for f in $CORE; do SOURCES="$SOURCES $ROOT/src/core/$f"; done

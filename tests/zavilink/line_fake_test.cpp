@@ -52,6 +52,12 @@ LINEDESCRIPTION DescribeFake(const LINKOPTIONS&)
     description.window = fakeWindow;
     description.reportsOpenFailures = true;
     description.waitingHint = "is the fake line there?";
+    // How the status line names it: the link's status code knows no
+    // transport by name.
+    description.label.kind = "fake";
+    description.label.port = "line0";
+    description.label.detail = "9 kbit";
+    description.label.openWord = "up";
     return description;
 }
 
@@ -136,7 +142,7 @@ struct FAKELINK {
         line.state = fakeTransport.make(&link.io, options);
         line.description = fakeTransport.describe(options);
         fake = Fake(&line);
-        link.problems = &problems;
+        link.console.problems = &problems;
         std::string problem;
         EXPECT_TRUE(OpenLinkOn(&link, options, line, nullptr, &problem)) << problem;
         return problem.empty();
@@ -218,7 +224,7 @@ TEST(FakeLine, TheLinkKeepsToTheLinesWindowAndTheReportsOpenIt)
         f.Pose(yaw);
     ASSERT_EQ(f.fake->written.size(), fakeWindow);
     EXPECT_EQ(+f.fake->written.back().yaw, DegreesToUnits(fakeWindow - 1));
-    EXPECT_EQ(LineState(&f.link), LINE_FULL);
+    EXPECT_EQ(LineHealth(&f.link), LINE_FULL);
 
     // A report of a frame never sent opens nothing; one of the second
     // frame opens two places, and the newest pose goes out in the first.
@@ -266,7 +272,7 @@ TEST(FakeLine, AStopOfAnyLengthGetsTheWindowAndAFewProbesThenTheNewestPose)
             f.Pose(++yaw < 170 ? yaw : yaw = 1);
         EXPECT_EQ(f.fake->written.size() - full, c.probes);
         EXPECT_EQ(LiveFrom(f.fake, full), 0u) << "a probe moves no head";
-        EXPECT_EQ(LineState(&f.link), c.seconds * 1000 >= NOT_READING_MS ? LINE_NOT_READING : LINE_FULL);
+        EXPECT_EQ(LineHealth(&f.link), c.seconds * 1000 >= NOT_READING_MS ? LINE_NOT_READING : LINE_FULL);
         f.Report(f.fake->written.back().seq);
         ASSERT_EQ(f.fake->written.size() - full, c.probes + 1);
         EXPECT_EQ(f.fake->written.back().flags, FRAME_HEAD_LIVE);
@@ -404,7 +410,7 @@ void SendNoPose(asio::ip::udp::socket* sender, const LINK* link)
 void WaitForADatagram(LINK* link)
 {
     for (LINKCLOCK::time_point giveUp = LINKCLOCK::now() + std::chrono::seconds(5);
-         link->udp.available() == 0 && LINKCLOCK::now() < giveUp;)
+         link->intake.udp.available() == 0 && LINKCLOCK::now() < giveUp;)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -446,7 +452,7 @@ TEST(FakeLine, ANewestPoseThatWaitedTooLongGoesOutAsNoLivePose)
     // one is live.
     FAKELINK f;
     ASSERT_TRUE(f.Open());
-    if (!f.link.datagramAges)
+    if (!f.link.intake.datagramAges)
         GTEST_SKIP() << "this system does not say when a datagram arrived";
     f.Turn();
     asio::io_context io;
@@ -458,7 +464,7 @@ TEST(FakeLine, ANewestPoseThatWaitedTooLongGoesOutAsNoLivePose)
     f.Turn(std::chrono::milliseconds(20));
     EXPECT_EQ(f.link.totals.poses, 1u);
     EXPECT_EQ(f.link.totals.stale, 1u);
-    EXPECT_EQ(f.link.pose.yaw, 30);
+    EXPECT_EQ(f.link.newest.pose.yaw, 30);
     EXPECT_EQ(LiveFrom(f.fake, 0), 0u);
     SendYaw(&sender, &f.link, 40);
     WaitForADatagram(&f.link);
@@ -476,7 +482,7 @@ TEST(FakeLine, AWriteThatFailsClosesTheLineAndItIsOpenedAgain)
     f.fake->writeFailure = asio::error::broken_pipe;
     f.Pose(45);
     EXPECT_FALSE(f.fake->open);
-    EXPECT_EQ(LineState(&f.link), LINE_WAITING);
+    EXPECT_EQ(LineHealth(&f.link), LINE_WAITING);
     // Opened again after the retry interval: the pose that was lost goes
     // out, live, on the new line, and nothing is out unacknowledged.
     f.Turn(std::chrono::milliseconds(600));
@@ -508,6 +514,18 @@ TEST(FakeLine, OpenFailuresAreReportedOnceForEachReasonByTheLinesName)
     EXPECT_NE(FormatTotals(&f.link).find(", 1 connection(s) to FAKE"), std::string::npos) << FormatTotals(&f.link);
 }
 
+TEST(FakeLine, TheStatusLineNamesTheLineByItsOwnLabel)
+{
+    FAKELINK f;
+    ASSERT_TRUE(f.Open());
+    f.fake->openFailures = {asio::error::connection_refused};
+    f.Turn();
+    EXPECT_EQ(StatusLine(&f.link, 0, 0), "in 0/s  out 0/s  fake line0 9 kbit waiting  no pose yet");
+    f.Turn(std::chrono::milliseconds(600));
+    ASSERT_TRUE(f.fake->open);
+    EXPECT_EQ(StatusLine(&f.link, 0, 0), "in 0/s  out 0/s  fake line0 9 kbit up  no pose yet");
+}
+
 TEST(FakeLine, TheLinesHintAfterAWaitAndNoneOnceOpen)
 {
     FAKELINK f;
@@ -515,7 +533,7 @@ TEST(FakeLine, TheLinesHintAfterAWaitAndNoneOnceOpen)
     f.fake->openFailures.assign(100, asio::error::connection_refused);
     f.Turn();
     EXPECT_EQ(LinkHint(&f.link), "") << "not at once";
-    f.link.waitingFrom -= std::chrono::seconds(HINT_SECONDS);
+    f.link.connection.waitingFrom -= std::chrono::seconds(HINT_SECONDS);
     EXPECT_EQ(LinkHint(&f.link), "is the fake line there?");
     f.fake->openFailures.clear();
     f.Turn(std::chrono::milliseconds(600));

@@ -163,8 +163,9 @@ TEST(SerialLine, EveryRateIsSetAndTheDriversReportsKeepTheWindowOpen)
         int pose = 0;
         // The frames out, read when the line is first seen full.
         auto outWhenFull = [&link] {
-            return LineState(&link) == LINE_FULL ? (unsigned long)(uint16_t)(link.nextSeq - 1 - link.acknowledged)
-                                                 : 0ul;
+            return LineHealth(&link) == LINE_FULL
+                       ? (unsigned long)(uint16_t)(link.pace.nextSeq - 1 - link.pace.acknowledged)
+                       : 0ul;
         };
         unsigned long out = 0;
         LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
@@ -231,7 +232,7 @@ TEST(SerialLine, AnAdapterUnpluggedAndPluggedInAgainIsOpenedAgain)
     PEER peer;
     LINK link;
     std::ostringstream problems;
-    link.problems = &problems;
+    link.console.problems = &problems;
     std::string problem;
     ASSERT_TRUE(OpenLink(&link, SerialOptions(device, 38400), nullptr, &problem)) << problem;
     std::thread runner(RunLink, &link);
@@ -242,12 +243,12 @@ TEST(SerialLine, AnAdapterUnpluggedAndPluggedInAgainIsOpenedAgain)
     // leads nowhere: waiting, and said once however often it tries.
     CloseFarEnd(&first);
     ASSERT_EQ(unlink(device.c_str()), 0);
-    unsigned long generation = ReadOnLinkThread(&link, [&link] { return (unsigned long)link.generation; });
+    unsigned long generation = ReadOnLinkThread(&link, [&link] { return (unsigned long)link.connection.generation; });
     LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
-    while (ReadOnLinkThread(&link, [&link] { return (unsigned long)link.generation; }) < generation + 3 &&
+    while (ReadOnLinkThread(&link, [&link] { return (unsigned long)link.connection.generation; }) < generation + 3 &&
            LINKCLOCK::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(ReadOnLinkThread(&link, [&link] { return (unsigned long)LineState(&link); }),
+    EXPECT_EQ(ReadOnLinkThread(&link, [&link] { return (unsigned long)LineHealth(&link); }),
               (unsigned long)LINE_WAITING);
 
     // Plugged in again: opened again, and a new pose goes out on it.

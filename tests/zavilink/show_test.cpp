@@ -182,8 +182,9 @@ TEST(Show, PoseBeyondTheFramesRangeIsDrawnAsTheFrameCarriesIt)
     link.options.show.profile = 'A';
     std::string problem, warning;
     ASSERT_TRUE(StartShow(link.options.show, &problem, &warning)) << problem;
-    link.pose = {0, 0, 0, 1e308, -1e130, 0.04};
-    link.havePose = true;
+    link.connection.line.description = DescribeLine(link.options);  // DOSBox's line, as OpenLink makes it
+    link.newest.pose = {0, 0, 0, 1e308, -1e130, 0.04};
+    link.newest.havePose = true;
     link.totals.ignored = 1;
     SHOWVIEW view;
     view.link = &link;

@@ -364,8 +364,9 @@ TEST(SerialLine, FrameRateAndWindowFollowTheBaud)
 
 // ---- status ------------------------------------------------------------
 
-LINKSTATUS Status(unsigned in, unsigned out, LINESTATE line, bool havePose, POSE pose, unsigned long ignored = 0,
-                  std::string device = "", long baud = 0)
+// The status of DOSBox's line unless another line's label is given.
+LINKSTATUS Status(unsigned in, unsigned out, LINEHEALTH line, bool havePose, POSE pose, unsigned long ignored = 0,
+                  LINELABEL label = DescribeLine(LINKOPTIONS()).label)
 {
     LINKSTATUS status;
     status.posesPerSecond = in;
@@ -374,8 +375,7 @@ LINKSTATUS Status(unsigned in, unsigned out, LINESTATE line, bool havePose, POSE
     status.havePose = havePose;
     status.lastPose = pose;
     status.ignored = ignored;
-    status.serialDevice = device;
-    status.baud = baud;
+    status.label = label;
     return status;
 }
 
@@ -413,7 +413,7 @@ TEST(FormatStatus, ShowsRatesConnectionAnglesAndCounts)
 TEST(FormatStatus, SerialPortByItsNameAndRate)
 {
     struct CASE {
-        LINESTATE line;
+        LINEHEALTH line;
         const char* device;
         long baud;
         const char* shown;
@@ -428,7 +428,8 @@ TEST(FormatStatus, SerialPortByItsNameAndRate)
         {LINE_CONNECTED, "tty\x01\x7f\xc3", 38400, "serial tty??? 38400 open"},
     };
     for (const CASE& c : cases) {
-        LINKSTATUS status = Status(250, 249, c.line, true, {0, 0, 0, 12.34, -5, 0.05}, 0, c.device, c.baud);
+        LINKSTATUS status =
+            Status(250, 249, c.line, true, {0, 0, 0, 12.34, -5, 0.05}, 0, SerialLabel(c.device, c.baud));
         // The rates go when the whole would not fit 79 columns.
         std::string line = std::string(c.shown) + "  yaw 12.3 pitch -5.0 roll 0.1";
         if (line.size() + 21 <= STATUS_WIDTH_MAX)
@@ -449,8 +450,7 @@ TEST(FormatStatus, AnglesAsTheFrameCarriesThemWithinTheWidth)
     widest.followed = "[fe80::1234:5678:9abc:def0]:65535";
     widest.part = "puck Xbox 360 Controller 0,-512 1--";
     LINKSTATUS serial = widest;
-    serial.serialDevice = std::string(300, 'x');
-    serial.baud = LONG_MIN;
+    serial.label = SerialLabel(std::string(300, 'x'), LONG_MIN);
     LINKSTATUS puck = Status(250, 250, LINE_CONNECTED, true, {0, 0, 0, 1, 2, 3});
     puck.part = "puck Xbox 360 Controller 0,-512 1--";
     struct CASE {
@@ -608,7 +608,7 @@ TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
     ASSERT_TRUE(OpenLink(&link, LocalOptions(&peer), nullptr, &problem)) << problem;
     std::thread runner(RunLink, &link);
     ASSERT_TRUE(Accept(&peer));
-    auto lineState = [&link] { return (unsigned long)LineState(&link); };
+    auto lineHealth = [&link] { return (unsigned long)LineHealth(&link); };
 
     // Poses, far more than the window, faster than the rate lets them out:
     // a window's worth of frames comes, then none while nothing is
@@ -633,14 +633,14 @@ TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
     ASSERT_EQ(frames.size(), (size_t)WINDOW_FRAMES);
     for (size_t i = 1; i < frames.size(); i++)
         EXPECT_EQ(+frames[i].seq, (uint16_t)(frames[i - 1].seq + 1));
-    EXPECT_EQ(ReadOnLinkThread(&link, lineState), (unsigned long)LINE_FULL);
+    EXPECT_EQ(ReadOnLinkThread(&link, lineHealth), (unsigned long)LINE_FULL);
     ASSERT_TRUE(ReadFrame(&peer, &frame));
     EXPECT_EQ(+frame.seq, (uint16_t)(frames.back().seq + 1));
     EXPECT_EQ(+frame.flags, FRAME_PROBE);
 
     // Nothing acknowledged for long: the driver is not reading.
     std::this_thread::sleep_for(std::chrono::milliseconds(NOT_READING_MS));
-    EXPECT_EQ(ReadOnLinkThread(&link, lineState), (unsigned long)LINE_NOT_READING);
+    EXPECT_EQ(ReadOnLinkThread(&link, lineHealth), (unsigned long)LINE_NOT_READING);
 
     // A report of a frame never sent opens nothing; one of the frames out
     // opens the window as far as it goes, and the newest pose goes out
@@ -651,7 +651,7 @@ TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
     do
         ASSERT_TRUE(ReadFrame(&peer, &frame, std::chrono::milliseconds(KEEPALIVE_MS / 2)));
     while (frame.yaw != -8192);
-    EXPECT_EQ(ReadOnLinkThread(&link, lineState), (unsigned long)LINE_CONNECTED);
+    EXPECT_EQ(ReadOnLinkThread(&link, lineHealth), (unsigned long)LINE_CONNECTED);
     SendReport(&peer, frame.seq);
     asio::post(link.io, [&link] { StopLink(&link); });
     runner.join();
@@ -682,9 +682,9 @@ TEST(Link, AWaitForDosboxBringsTheLineToCheck)
     std::string problem;
     ASSERT_TRUE(OpenLink(&link, options, nullptr, &problem)) << problem;
     EXPECT_EQ(LinkHint(&link), "") << "not at once";
-    link.waitingFrom -= std::chrono::seconds(HINT_SECONDS);
+    link.connection.waitingFrom -= std::chrono::seconds(HINT_SECONDS);
     EXPECT_EQ(LinkHint(&link), "DOSBox not there? Its [serial] needs serial2=nullmodem port:7444 transparent:1");
-    link.connected = true;
+    link.connection.connected = true;
     EXPECT_EQ(LinkHint(&link), "");
     StopLink(&link);
     link.io.run();
@@ -695,11 +695,11 @@ TEST(Link, AWaitForDosboxBringsTheLineToCheck)
 // it made them without ever connecting.
 bool KeepsTrying(LINK* link)
 {
-    unsigned before = link->generation;
+    unsigned before = link->connection.generation;
     LINKCLOCK::time_point giveUp = LINKCLOCK::now() + patience;
-    while (link->generation - before < 3 && LINKCLOCK::now() < giveUp)
+    while (link->connection.generation - before < 3 && LINKCLOCK::now() < giveUp)
         link->io.run_one_for(patience);
-    return link->generation - before >= 3 && !link->connected;
+    return link->connection.generation - before >= 3 && !link->connection.connected;
 }
 
 TEST(Link, DosboxAbsentIsNoErrorAndKeepsTrying)
@@ -735,11 +735,11 @@ TEST(SerialLine, APortThatCannotBeOpenedIsReportedOnceAndTriedAgain)
     ASSERT_TRUE(ParsesAs({"--listen", "127.0.0.1:0", "--serial", file.c_str()}, nullptr, &options));
     LINK link;
     std::ostringstream problems;
-    link.problems = &problems;
+    link.console.problems = &problems;
     std::string problem;
     ASSERT_TRUE(OpenLink(&link, options, nullptr, &problem)) << problem;
     EXPECT_TRUE(KeepsTrying(&link));
-    EXPECT_EQ(LineState(&link), LINE_WAITING);
+    EXPECT_EQ(LineHealth(&link), LINE_WAITING);
     EXPECT_NE(StatusLine(&link, 0, 0).find(" 115200 waiting  no pose yet"), std::string::npos)
         << StatusLine(&link, 0, 0);
     StopLink(&link);

@@ -99,7 +99,7 @@ int ControllerButton(const std::string& name)
 
 std::string PuckStatus(const GAMEPAD* pad)
 {
-    const PUCKSTATE& puck = pad->link->puck;
+    const PUCKSTATE& puck = pad->link->newest.puck;
     if (pad->state.attached) {
         char buttons[8];
         snprintf(buttons, sizeof buttons, "%c%c%c", puck.buttons & 1 ? '1' : '-', puck.buttons & 2 ? '2' : '-',

@@ -6,7 +6,8 @@
 // TRANSPORT, the few functions the link calls, and a state of its own
 // behind a LINE; MakeLine (line.cpp) is the one place that picks one from
 // the options. The link (link.h) paces every line the same way, by the
-// driver's reports, and never asks which transport it runs on.
+// driver's reports, and never asks which transport it runs on: the status
+// line too shows each by the label its transport gives it (LINELABEL).
 #ifndef ZAVI_LINE_H
 #define ZAVI_LINE_H
 
@@ -27,6 +28,18 @@ enum {
     WINDOW_FRAMES = 16,
 };
 
+// How the status line names a line: its kind, the port it is on and what
+// follows, then its health, in the line's own word where all is well
+// (LINE_CONNECTED): "DOSBox connected", "serial ttyUSB0 115200 open".
+// Each part is left out when empty; the port is cut first when the status
+// line is too long (STATUS_PORT_MAX).
+struct LINELABEL {
+    std::string kind;                    // "DOSBox", "serial"
+    std::string port;                    // "ttyUSB0"; none for DOSBox
+    std::string detail;                  // a serial port's rate
+    std::string openWord = "connected";  // "open" for a serial port
+};
+
 // How zavilink speaks of a line, and what the link needs to know of it.
 struct LINEDESCRIPTION {
     // Where the frames go, as zavilink's first line says it: "DOSBox at
@@ -35,10 +48,8 @@ struct LINEDESCRIPTION {
     // The line by its name, in the totals and when it cannot be opened:
     // "DOSBox", "/dev/ttyUSB0".
     std::string name;
-    // The status line shows a serial port by its device and rate
-    // (FormatStatus); empty: DOSBox's line.
-    std::string serialDevice;
-    long baud = 0;
+    // The line on the status line (FormatStatus).
+    LINELABEL label;
     // Frames out unacknowledged at most.
     unsigned window = WINDOW_FRAMES;
     // An attempt to open it that fails is reported (once for each new
@@ -137,6 +148,10 @@ enum {
 // sends them: SERIAL_LINE_SHARE per cent of baud / SERIAL_FRAME_BITS,
 // rounded down.
 double SerialFrameRate(long baud);
+
+// How the status line names a serial port at baud: by the device, with
+// a leading /dev/ or \\.\ left out, and the rate.
+LINELABEL SerialLabel(const std::string& device, long baud);
 
 // Frames out unacknowledged at most on a serial line of baud at rate
 // frames a second: about 30 ms of the line, but never fewer than the

@@ -5,6 +5,7 @@
 #include "line.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include "zaviframe.h"
 
 namespace {
@@ -46,8 +47,7 @@ LINEDESCRIPTION DescribeSerial(const LINKOPTIONS& options)
     LINEDESCRIPTION description;
     description.target = options.serial.device + " at " + std::to_string(options.serial.baud) + " baud";
     description.name = options.serial.device;
-    description.serialDevice = options.serial.device;
-    description.baud = options.serial.baud;
+    description.label = SerialLabel(options.serial.device, options.serial.baud);
     description.window = SerialWindowFrames(options.serial.baud, options.rate);
     description.reportsOpenFailures = true;
     description.damageHint =
@@ -96,6 +96,19 @@ void ReadSerial(LINE* line, uint8_t* buffer, size_t size, LINEREAD done)
 }  // namespace
 
 const TRANSPORT serialTransport = {MakeSerial, DescribeSerial, OpenSerial, WriteSerial, ReadSerial, CloseSerial};
+
+LINELABEL SerialLabel(const std::string& device, long baud)
+{
+    LINELABEL label;
+    label.kind = "serial";
+    label.port = device;
+    for (const char* prefix : {"/dev/", "\\\\.\\"})
+        if (label.port.compare(0, strlen(prefix), prefix) == 0 && label.port.size() > strlen(prefix))
+            label.port = label.port.substr(strlen(prefix));
+    label.detail = std::to_string(baud);
+    label.openWord = "open";
+    return label;
+}
 
 double SerialFrameRate(long baud)
 {

@@ -35,6 +35,7 @@ LINEDESCRIPTION DescribeTcp(const LINKOPTIONS& options)
     LINEDESCRIPTION description;
     description.target = "DOSBox at " + FormatHostPort(options.dosbox.host, options.dosbox.port);
     description.name = "DOSBox";
+    description.label.kind = "DOSBox";
     description.window = WINDOW_FRAMES;
     // DOSBox not started yet is no error: the link waits for it, and after
     // a while says what its configuration file needs. One line of a

@@ -125,11 +125,11 @@ int Run(int argc, char** argv)
     OUTPUT* output = StartOutput();
     std::ostream& out = *OutputOut(output);
     LINK link;
-    link.problems = OutputErr(output);
+    link.console.problems = OutputErr(output);
     GAMEPAD* gamepad = nullptr;
     if (!OpenLink(&link, options, options.quiet ? nullptr : &out, &problem) ||
         (options.puck.gamepad && !(gamepad = OpenGamepad(&link, &problem)))) {
-        Say(*link.problems, "zavilink: " + problem);
+        Say(*link.console.problems, "zavilink: " + problem);
         FinishOutput(output, outputPatience);
         RestoreConsole(console);
         return link.listenTaken ? EXIT_PORT_IN_USE : 2;

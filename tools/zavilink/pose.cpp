@@ -36,6 +36,11 @@ DATAGRAM ParseDatagram(const uint8_t* data, size_t size, POSE* pose)
     return DATAGRAM_POSE;
 }
 
+bool IsZeroPose(const POSE& pose)
+{
+    return pose.x == 0 && pose.y == 0 && pose.z == 0 && pose.yaw == 0 && pose.pitch == 0 && pose.roll == 0;
+}
+
 int16_t DegreesToUnits(double degrees)
 {
     double units = std::round(degrees * (65536.0 / 360.0));

@@ -34,6 +34,10 @@ enum DATAGRAM {
 // IEEE-754 doubles, all finite, the angles within their most.
 DATAGRAM ParseDatagram(const uint8_t* data, size_t size, POSE* pose);
 
+// Whether every value of the pose is exactly 0: a sender that tracks
+// nothing may send such poses; nobody holds a head that still.
+bool IsZeroPose(const POSE& pose);
+
 // Degrees to driver units: 65536 to a full turn, rounded to the nearest,
 // clamped to -32768..32767 (180 degrees becomes 32767).
 int16_t DegreesToUnits(double degrees);

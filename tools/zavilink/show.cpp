@@ -138,9 +138,9 @@ namespace {
 // carry them; all 0 before the first pose.
 HOSTREADING CurrentReading(const LINK* link)
 {
-    HOSTREADING reading = {0, 0, 0, link->puck.pitch, link->puck.roll, link->puck.buttons};
-    if (link->havePose) {
-        POSE pose = AdjustPose(link->pose, link->options);
+    HOSTREADING reading = {0, 0, 0, link->newest.puck.pitch, link->newest.puck.roll, link->newest.puck.buttons};
+    if (link->newest.havePose) {
+        POSE pose = AdjustPose(link->newest.pose, link->options);
         reading.headyaw = DegreesToUnits(pose.yaw);
         reading.headpitch = DegreesToUnits(pose.pitch);
         reading.headroll = DegreesToUnits(pose.roll);
@@ -152,12 +152,12 @@ void Refresh(SHOWVIEW* view)
 {
     LINK* link = view->link;
     // A console that has not taken the last picture yet skips this one.
-    if (!link->status || OutputWaiting(link->status))
+    if (!link->console.status || OutputWaiting(link->console.status))
         return;
     std::vector<std::string> lines = ViewLines(view);
-    *link->status << RedrawInPlace(lines, view->shownLines, (size_t)TerminalColumns()) << std::flush;
+    *link->console.status << RedrawInPlace(lines, view->shownLines, (size_t)TerminalColumns()) << std::flush;
     view->shownLines = lines.size();
-    if (OutputFailed(link->status))  // standard output is gone
+    if (OutputFailed(link->console.status))  // standard output is gone
         StopLink(link);
 }
 
