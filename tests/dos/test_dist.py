@@ -11,6 +11,10 @@ import zipfile
 import dosrun
 import profiles
 
+# The DOSes this suite runs on, a test on each: tests/dos/CMakeLists.txt
+# reads this line (dos_NAME, stg_NAME, dosx_NAME, fdos_NAME).
+DOSES = ("dosbox", "staging", "dosboxx", "freedos")
+
 DOS = os.environ.get("ZAVI_DOS_DIR", os.path.join(dosrun.HERE, "..", "..", "build", "dos"))
 BUILD = os.path.dirname(os.path.abspath(DOS))
 TUNE = os.environ.get("ZAVI_TUNE", os.path.join(BUILD, "tools", "zavitune", "zavitune"))

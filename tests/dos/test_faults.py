@@ -6,6 +6,10 @@ import unittest
 import dosrun
 from test_serve import FACING, probes, run_bridge, status
 
+# The DOSes this suite runs on, a test on each: tests/dos/CMakeLists.txt
+# reads this line (dos_NAME, stg_NAME, dosx_NAME, fdos_NAME).
+DOSES = ("dosbox", "staging", "dosboxx", "freedos")
+
 GAME = b"application = gamesim.com\r\nargs = /N:1\r\n"
 LONG_ARGS = b"args = 0123456789012345678901234567890123456789-tooLONGtooLONG\r\n"
 

@@ -21,6 +21,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
 from test_zaviser import Feeder, LIVE, output  # noqa: E402
 
+# The DOSes this suite runs on, a test on each: tests/dos/CMakeLists.txt
+# reads this line (dos_NAME, stg_NAME, dosx_NAME, fdos_NAME).
+# It runs on DOSBox's serial line (Staging's real port is "direct").
+DOSES = ("dosbox", "staging")
+
 ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
 GUIDES = ("README.TXT", "DOSBOX.TXT", "README.md", "ZAVIWIN.TXT")
 # serialN=TYPE with its options, as a line of its own or in a sentence

@@ -15,6 +15,10 @@ import unittest
 import dosrun
 import profiles
 
+# The DOSes this suite runs on, a test on each: tests/dos/CMakeLists.txt
+# reads this line (dos_NAME, stg_NAME, dosx_NAME, fdos_NAME).
+DOSES = ("dosbox", "staging", "dosboxx", "freedos")
+
 BIN = dosrun.dos_dir()
 
 SIZES = range(10, 31)        # KB left for the program

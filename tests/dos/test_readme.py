@@ -18,6 +18,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import messages  # noqa: E402
 import profiles  # noqa: E402
 
+# The DOSes this suite runs on, a test on each: tests/dos/CMakeLists.txt
+# reads this line (dos_NAME, stg_NAME, dosx_NAME, fdos_NAME).
+# It runs no DOS, so it runs once.
+DOSES = ("dosbox",)
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 README = os.path.join(ROOT, "README.TXT")
 PARSER = os.path.join(ROOT, "src", "core", "parseini.cpp")
