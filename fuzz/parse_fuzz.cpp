@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
 
     HostStartProfile(FuzzRow(selector).name);  // no keys queued: "pause" gets Enter at once
-    hostCapture = 1;                               // output goes nowhere
+    hostCapture = 1;                           // output goes nowhere
     if (selector & 0x80)
         hostReadFailAt = (long)((selector >> 1) & 0x3F) * 4;
 

@@ -70,11 +70,10 @@ namespace {
 
 // The refusal of a reserved vector, naming the vectors between those the
 // machine uses (VectorReserved), written out when the program is built.
-constexpr auto reservedVector =
-    JoinTexts("Vector %d (0x%02x) is used by the machine; use ", decimal<FIRST_FREE_VECTOR>.text, "-",
-              decimal<EMM_VECTOR - 1>.text, ", ", decimal<EMM_VECTOR + 1>.text, "-",
-              decimal<SECOND_PIC_FIRST_VECTOR - 1>.text, " or ", decimal<SECOND_PIC_LAST_VECTOR + 1>.text, "-",
-              decimal<LAST_VECTOR>.text, ".\n");
+constexpr auto reservedVector = JoinTexts(
+    "Vector %d (0x%02x) is used by the machine; use ", decimal<FIRST_FREE_VECTOR>.text, "-",
+    decimal<EMM_VECTOR - 1>.text, ", ", decimal<EMM_VECTOR + 1>.text, "-", decimal<SECOND_PIC_FIRST_VECTOR - 1>.text,
+    " or ", decimal<SECOND_PIC_LAST_VECTOR + 1>.text, "-", decimal<LAST_VECTOR>.text, ".\n");
 
 }  // namespace
 
