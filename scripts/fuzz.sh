@@ -88,7 +88,7 @@ first=$((SECONDS_TO_RUN - share * (count - 1)))
 cd "$OUT"
 seconds=$first
 for name in $FUZZERS; do
-    dict=-dict="$ROOT/fuzz/$name.dict"
+    dict=-dict="$OUT/$name.dict"
     log=$OUT/$name.log
     echo "$name: fuzzing for $seconds s (log: $log)"
     status=0
