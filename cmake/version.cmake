@@ -9,6 +9,19 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${ZAVI_VERSION_DIR}/versio
 add_library(zavi_version INTERFACE)
 target_include_directories(zavi_version INTERFACE ${ZAVI_VERSION_DIR})
 
+# The product, as the version resource names it: the game profiles'
+# programs (cmake/profiles.cmake), "ZAVIFENN and HASKZAVI".
+set(programs)
+foreach(name IN LISTS ZAVI_PROFILES)
+  list(APPEND programs ${ZAVI_PROGRAM_${name}})
+endforeach()
+list(POP_BACK programs last)
+list(JOIN programs ", " ZAVI_PRODUCT)
+if(programs)
+  string(APPEND ZAVI_PRODUCT " and ")
+endif()
+string(APPEND ZAVI_PRODUCT ${last})
+
 # The copyright line of LICENSE, for the version resource.
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE ZAVI_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
 
