@@ -19,8 +19,7 @@ import dosrun
 import dosrunq
 from test_serve import FACING, probes
 
-# The DOSes this suite runs on, a test on each: tests/dos/CMakeLists.txt
-# reads this line (dos_NAME, stg_NAME, dosx_NAME, fdos_NAME).
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
 # It needs a kernel that raises INT 23h, which DOSBox never does.
 DOSES = ("freedos",)
 

@@ -12,8 +12,7 @@ import dosrun
 import dosrunq
 import posefeed
 
-# The DOSes this suite runs on, a test on each: tests/dos/CMakeLists.txt
-# reads this line (dos_NAME, stg_NAME, dosx_NAME, fdos_NAME).
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
 # It runs zavilink through qemu's emulated UARTs (DOSBox's line:
 # test_zaviser.py).
 DOSES = ("freedos",)

@@ -6,8 +6,7 @@ import unittest
 import dosrun
 from test_serve import FACING, probes, run_bridge, status
 
-# The DOSes this suite runs on, a test on each: tests/dos/CMakeLists.txt
-# reads this line (dos_NAME, stg_NAME, dosx_NAME, fdos_NAME).
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
 DOSES = ("dosbox", "staging", "dosboxx", "freedos")
 
 GAME = b"application = gamesim.com\r\nargs = /N:1\r\n"

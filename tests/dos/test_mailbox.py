@@ -14,8 +14,7 @@ import dosrun
 import profiles
 from test_serve import replay, tool
 
-# The DOSes this suite runs on, a test on each: tests/dos/CMakeLists.txt
-# reads this line (dos_NAME, stg_NAME, dosx_NAME, fdos_NAME).
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
 DOSES = ("dosbox", "staging", "dosboxx", "freedos")
 
 TOOLS = ("TRACKSIM.COM", "KEYPOSE.COM", "KEYFEED.COM", "ERRTO.COM")

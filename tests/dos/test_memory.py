@@ -15,8 +15,7 @@ import unittest
 import dosrun
 import profiles
 
-# The DOSes this suite runs on, a test on each: tests/dos/CMakeLists.txt
-# reads this line (dos_NAME, stg_NAME, dosx_NAME, fdos_NAME).
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
 DOSES = ("dosbox", "staging", "dosboxx", "freedos")
 
 BIN = dosrun.dos_dir()

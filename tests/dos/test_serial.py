@@ -25,8 +25,7 @@ import test_link  # noqa: E402
 from test_zaviser import Feeder, frame, frame_counts, hexword, output, unframe, wait, ENCODED, LIVE, \
     LOADED, REPORT, WIRE  # noqa: E402
 
-# The DOSes this suite runs on, a test on each: tests/dos/CMakeLists.txt
-# reads this line (dos_NAME, stg_NAME, dosx_NAME, fdos_NAME).
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
 # It runs on DOSBox's serial line (Staging's real port is "direct").
 DOSES = ("dosbox", "staging")
 

@@ -16,8 +16,7 @@ import dosrun
 from test_readme import button_names
 from test_serve import TRACE, replay, tool
 
-# The DOSes this suite runs on, a test on each: tests/dos/CMakeLists.txt
-# reads this line (dos_NAME, stg_NAME, dosx_NAME, fdos_NAME).
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
 DOSES = ("dosbox", "staging", "dosboxx", "freedos")
 
 INI = b"headrollthresh = 100\r\npuckrollthresh = 100\r\n"

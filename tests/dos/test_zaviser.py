@@ -18,8 +18,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
 
-# The DOSes this suite runs on, a test on each: tests/dos/CMakeLists.txt
-# reads this line (dos_NAME, stg_NAME, dosx_NAME, fdos_NAME).
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
 # It needs DOSBox's null-modem port: DOSBox-X's serial ports stay off, and
 # FreeDOS has its own suite (test_chain.py).
 DOSES = ("dosbox", "staging")
