@@ -450,8 +450,9 @@ def have_dosbox():
 
 
 def only_on(doses, reason):
-    """Skips a test or class on every back end but doses (a suite's DOSES),
-    giving reason."""
+    """Skips a test or class on every back end but doses (one, or a
+    suite's DOSES), giving reason."""
+    doses = (doses,) if isinstance(doses, str) else tuple(doses)
     return unittest.skipUnless(BACKEND in doses, "%s only: %s" % (", ".join(doses), reason))
 
 
