@@ -83,7 +83,7 @@ test:
 		print "DOSBox-X: " runs " runs, " retried " retried after the emulator trap"}' \
 		$(BUILD)/Testing/Temporary/LastTest.log
 	$(MAKE) sanitize
-	scripts/fuzz.sh $(FUZZ_SECONDS)
+	JOBS=$(JOBS) scripts/fuzz.sh $(FUZZ_SECONDS)
 
 sanitize: $(SANITIZE_BUILD)/Makefile
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target $(HOST_SUITES)
@@ -101,7 +101,7 @@ bench:
 
 fuzz:
 	scripts/setup.sh fuzz
-	scripts/fuzz.sh $(FUZZ_SECONDS)
+	JOBS=$(JOBS) scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # Every release file and SHA256SUMS into $(BUILD)/release (scripts/dist.py),
 # the browser page's zip among them.

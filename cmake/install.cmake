@@ -17,7 +17,7 @@ set(sources
   ${CMAKE_SOURCE_DIR}/docs/zavilink.1.scd ${CMAKE_SOURCE_DIR}/docs/zavitune.1.scd
   ${CMAKE_SOURCE_DIR}/README.TXT ${CMAKE_SOURCE_DIR}/DOSBOX.TXT ${CMAKE_SOURCE_DIR}/examples/nod.trc
   ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGES.TXT ${CMAKE_SOURCE_DIR}/packaging/control
-  ${CMAKE_SOURCE_DIR}/src/core/profiles.def)
+  ${CMAKE_SOURCE_DIR}/src/core/profiles.def ${CMAKE_SOURCE_DIR}/tests/dos/profiles.py)
 foreach(script installfiles dist debpkg release)
   list(APPEND sources ${CMAKE_SOURCE_DIR}/scripts/${script}.py)
 endforeach()

@@ -3,27 +3,24 @@
 # in the build folder's generated/, through the interface library
 # zavi_version; and for a Windows program a version resource, which
 # Explorer shows in the file's properties (zavi_version_resource).
-#
-# Outside a build, "cmake -DVERSION_DIR=DIR -P cmake/version.cmake" writes
-# DIR/version.h with the version of project()'s line, for a build that
-# does not run CMake (the fuzzers').
-if(CMAKE_SCRIPT_MODE_FILE)
-  file(READ ${CMAKE_CURRENT_LIST_DIR}/../CMakeLists.txt top)
-  if(NOT top MATCHES "project\\([^)]*VERSION ([0-9]+)\\.([0-9]+)\\.([0-9]+)")
-    message(FATAL_ERROR "CMakeLists.txt: no VERSION in project()")
-  endif()
-  set(PROJECT_VERSION_MAJOR ${CMAKE_MATCH_1})
-  set(PROJECT_VERSION_MINOR ${CMAKE_MATCH_2})
-  set(PROJECT_VERSION_PATCH ${CMAKE_MATCH_3})
-  set(PROJECT_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${VERSION_DIR}/version.h @ONLY)
-  return()
-endif()
 
 set(ZAVI_VERSION_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${ZAVI_VERSION_DIR}/version.h @ONLY)
 add_library(zavi_version INTERFACE)
 target_include_directories(zavi_version INTERFACE ${ZAVI_VERSION_DIR})
+
+# The product, as the version resource names it: the game profiles'
+# programs (cmake/profiles.cmake), "ZAVIFENN and HASKZAVI".
+set(programs)
+foreach(name IN LISTS ZAVI_PROFILES)
+  list(APPEND programs ${ZAVI_PROGRAM_${name}})
+endforeach()
+list(POP_BACK programs last)
+list(JOIN programs ", " ZAVI_PRODUCT)
+if(programs)
+  string(APPEND ZAVI_PRODUCT " and ")
+endif()
+string(APPEND ZAVI_PRODUCT ${last})
 
 # The copyright line of LICENSE, for the version resource.
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE ZAVI_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)

@@ -9,7 +9,7 @@
 // Input layout: the first byte selects the run, the rest is a sequence of
 // datagrams, each a length byte and that many bytes (a datagram longer
 // than the link's receive buffer arrives cut to it, as from the socket).
-//   bit 0     profile: 1 = A, 0 = B
+//   the profile: FuzzRow (with two rows, bit 0: 1 = A, 0 = B)
 //   bits 1-3  --invert yaw, pitch, roll
 //   bits 4-6  --scale for all three axes, from the table below
 //   bit 7     DOSBox connected
@@ -23,6 +23,7 @@
 #include "host.h"
 #include "link.h"
 #include "show.h"
+#include "fuzz_row.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static SHOWVIEW view;
     view.link = &link;
     uint8_t select = data[0];
-    char profile = select & 1 ? 'A' : 'B';
+    char profile = FuzzRow(select).name;
     link.options = LINKOPTIONS();
     link.options.show.on = true;
     link.options.show.profile = profile;

@@ -3,8 +3,8 @@
 // fields stay terminated inside their capacity.
 //
 // Input layout: the first byte selects the run, the rest is the file.
-//   bit 0     profile: 1 = A ("fenn.exe"), 0 = B ("hask.exe"); so a seed
-//             written as 'A' or 'B' followed by a sample file reads naturally
+//   the profile: FuzzRow (so a seed written as a row's letter, 'A', 'B',
+//             ..., followed by the row's sample file reads naturally)
 //   bit 7     simulate a read error ...
 //   bits 1-6  ... after this many bytes times 4
 #include <stddef.h>
@@ -16,6 +16,7 @@
 #include "bridge.h"
 #include "host.h"
 #include "parseini.h"
+#include "fuzz_row.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ftruncate(fileDescriptor, 0) != 0 || pwrite(fileDescriptor, text, length, 0) != (ssize_t)length)
         __builtin_trap();
 
-    HostStartProfile((selector & 1) ? 'A' : 'B');  // no keys queued: "pause" gets Enter at once
-    hostCapture = 1;                               // output goes nowhere
+    HostStartProfile(FuzzRow(selector).name);  // no keys queued: "pause" gets Enter at once
+    hostCapture = 1;                           // output goes nowhere
     if (selector & 0x80)
         hostReadFailAt = (long)((selector >> 1) & 0x3F) * 4;
 

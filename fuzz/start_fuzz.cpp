@@ -7,7 +7,7 @@
 // bytes: the INI file (under the profile's own name in the working
 // folder), then the program's arguments (at most 16; a '/' in the first
 // becomes '_').
-//   bit 0  profile: 1 = A, 0 = B
+//   the profile: FuzzRow (with two rows, bit 0: 1 = A, 0 = B)
 //   bit 1  the driver answers
 //   bit 2  Escape at the facing prompt (else a letter)
 //   bit 3  Escape at the debug prompt (else a letter)
@@ -25,6 +25,7 @@
 #include <vector>
 #include "bridge.h"
 #include "host.h"
+#include "fuzz_row.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ char folder[] = "/tmp/start_fuzz.XXXXXX";
 
 void RemoveFolder()
 {
-    unlink("zavifenn.ini");
-    unlink("haskzavi.ini");
+    for (unsigned i = 0; i < gameRowCount; i++)
+        unlink(gameRows[i].profile->ininame);
     rmdir(folder);
 }
 
@@ -78,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (pieces.size() > 1 + MAX_ARGUMENTS)
         pieces.resize(1 + MAX_ARGUMENTS);
 
-    HostStartProfile((selector & 1) ? 'A' : 'B');
+    const GAMEROW& row = FuzzRow(selector);
+    HostStartProfile(row.name);
     hostCapture = 1;
     functionMask = 0;
     control_started = 0;
@@ -109,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 c = '_';
 
     std::vector<char*> argv;
-    std::string name = (selector & 1) ? "ZAVIFENN.COM" : "HASKZAVI.COM";
+    std::string name = std::string(row.program) + ".COM";
     argv.push_back(&name[0]);
     for (size_t i = 1; i < pieces.size(); i++)
         argv.push_back(&pieces[i][0]);

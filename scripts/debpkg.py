@@ -18,8 +18,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import textwrap
 
 import release
+
+sys.path.insert(0, os.path.join(release.ROOT, "tests", "dos"))
+import profiles  # noqa: E402
 
 PROGRAMS = ("zavilink", "zavitune")
 CONTROL = os.path.join(release.ROOT, "packaging", "control")
@@ -31,6 +35,18 @@ STRIP = ["strip", "--remove-section=.comment", "--remove-section=.note", "--stri
 def read(path, mode="r"):
     with open(path, mode, **({} if "b" in mode else {"encoding": "ascii"})) as f:
         return f.read()
+
+
+def control_template():
+    """packaging/control with the game profiles' words (profiles.py's
+    texts()), its long description (the last field) filled anew to 79
+    columns as the words take their room; the rest of its placeholders
+    are the package's own."""
+    head, _, description = profiles.fill(read(CONTROL)).partition("\nDescription: ")
+    summary, _, long = description.partition("\n")
+    paragraphs = ["\n".join(textwrap.wrap(" ".join(p.split()), 79, initial_indent=" ", subsequent_indent=" "))
+                  for p in long.rstrip("\n").split("\n .\n")]
+    return "%s\nDescription: %s\n%s\n" % (head, summary, "\n .\n".join(paragraphs))
 
 
 def field(text, name):
@@ -81,7 +97,7 @@ def build(build_dir, out, version, date):
     """Writes the package into out and returns its name."""
     architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                                   check=True).stdout.strip()
-    template = read(CONTROL)
+    template = control_template()
     epoch = calendar.timegm(date.timetuple())
     name = release.deb_package(version, architecture)
     with tempfile.TemporaryDirectory() as work:

@@ -42,6 +42,7 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import textwrap
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -116,8 +117,11 @@ def stripped(path):
 def file_id(version):
     """FILE_ID.DIZ with the version, CR LF."""
     with open(os.path.join(ROOT, "packaging", "FILE_ID.DIZ"), encoding="ascii") as f:
-        text = f.read().replace("@VERSION@", version)
-    lines = text.splitlines()
+        first, _, body = profiles.fill(f.read()).replace("@VERSION@", version).partition("\n")
+    # The description's words, with the game profiles' (profiles.py's
+    # texts()), filled anew as they take their room.
+    lines = [first] + textwrap.wrap(" ".join(body.split()), DIZ_WIDTH)
+    text = "\n".join(lines) + "\n"
     if len(lines) > DIZ_LINES or max(len(line) for line in lines) > DIZ_WIDTH:
         raise release.Refused("packaging/FILE_ID.DIZ: more than %d lines or %d columns"
                               % (DIZ_LINES, DIZ_WIDTH))

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the fuzzers with clang and runs them, one after the other, within
-# the time given in total.
+# Builds the fuzzers with clang (CMake's ZAVI_FUZZ build, fuzz/CMakeLists.txt)
+# and runs them, one after the other, within the time given in total.
 #
 #   scripts/fuzz.sh SECONDS
 #
@@ -8,7 +8,7 @@
 # start_fuzz: the start-up sequence (arguments, -launch, the game's command
 # line); link_fuzz: zavilink's datagrams through to its frames, status line
 # and live view. Everything goes to build-fuzz/ at the top of the tree: the
-# fuzzers, their seeds and the corpora they grow (seeds-NAME, corpus-NAME),
+# build, the fuzzers, their seeds and the corpora they grow (seeds-NAME, corpus-NAME),
 # a log each, and a crash file if one is found. Exits non-zero on a failed
 # build, a crash or any sanitizer report.
 set -eu
@@ -21,75 +21,52 @@ esac
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=$ROOT/build-fuzz
 CXX=${FUZZ_CXX:-clang++}
-FUZZERS="parse_fuzz trace_fuzz start_fuzz link_fuzz"
+CC=${FUZZ_CC:-clang}
+JOBS=${JOBS:-$(nproc)}
+mkdir -p "$OUT"
+
+# CMake builds the fuzzers (fuzz/CMakeLists.txt) from the libraries the
+# programs are made of, every one with libFuzzer's coverage, ASan and
+# UBSan, at -O1 with debug information; fuzzers.txt names them, in the
+# order they run.
+cmake -S "$ROOT" -B "$OUT" -DZAVI_FUZZ=ON -DBUILD_TESTING=OFF \
+    -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_C_COMPILER="$CC" \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" > "$OUT/configure.log" 2>&1 || {
+    cat "$OUT/configure.log"; echo "fuzzers: configuring failed" >&2; exit 1; }
+cmake --build "$OUT" -j "$JOBS" --target fuzzers > "$OUT/build.log" 2>&1 || {
+    tail -n 60 "$OUT/build.log"; echo "fuzzers: the build failed (log: $OUT/build.log)" >&2; exit 1; }
+FUZZERS=$(cat "$OUT/fuzzers.txt")
 mkdir -p "$OUT/crashes"
-# The version header the build makes, for the sources that print it.
-cmake -DVERSION_DIR="$OUT/generated" -P "$ROOT/cmake/version.cmake"
 for name in $FUZZERS; do mkdir -p "$OUT/seeds-$name" "$OUT/corpus-$name"; done
 
-CORE="bridge.cpp bridge_input.cpp bridge_vector.cpp bridge_start.cpp console.cpp
-      keys.cpp parseini.cpp text.cpp textfile.cpp zaviregs.cpp profiles.cpp"
-HOST="host_child.cpp host_console.cpp host_driver.cpp host_files.cpp host_keys.cpp
-      host_system.cpp host_vectors.cpp bridge_run.cpp"
-LINK="cli.cpp show.cpp gamepad.cpp gamepad_sdl.cpp link.cpp link_intake.cpp link_senders.cpp link_connect.cpp
-      link_pace.cpp link_report.cpp line.cpp line_tcp.cpp line_serial.cpp status.cpp output.cpp
-      pose.cpp"
-SOURCES="$ROOT/src/trace/trace.cpp"
-for f in $CORE; do SOURCES="$SOURCES $ROOT/src/core/$f"; done
-for f in $HOST; do SOURCES="$SOURCES $ROOT/src/standins/$f"; done
-# link_fuzz also takes zavilink's own code: the frame codec, Asio's
-# headers, SDL2 (for the gamepad's part of the status line).
-LINK_SOURCES="$ROOT/src/link/zaviframe.cpp"
-for f in $LINK; do LINK_SOURCES="$LINK_SOURCES $ROOT/tools/zavilink/$f"; done
-LINK_LIBS="$(sdl2-config --libs) -lpthread"
-SOURCES="$SOURCES $ROOT/src/os/hostos_shared.cpp $ROOT/src/os/hostos_posix.cpp"
-
-# Every source is compiled once, all side by side; then each fuzzer is
-# linked from the objects it needs.
-FLAGS="-std=c++17 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
-       -fno-sanitize-recover=all -DASIO_STANDALONE -DASIO_NO_DEPRECATED
-       -I$ROOT/src/core -I$ROOT/src/standins -I$ROOT/src/os -I$ROOT/src/trace -I$ROOT/src/link
-       -I$ROOT/tools/zavilink -I$OUT/generated
-       $(sdl2-config --cflags)"
-mkdir -p "$OUT/obj"
-Object() { echo "$OUT/obj/$(basename "$1" .cpp).o"; }
-Objects() { for f in "$@"; do Object "$f"; done; }
-pids=
-for f in $SOURCES $LINK_SOURCES; do
-    # shellcheck disable=SC2086
-    "$CXX" $FLAGS -c "$f" -o "$(Object "$f")" &
-    pids="$pids $!"
+# A fuzzer's first byte picks the game profile among the rows of
+# profiles.def (fuzz/fuzz_row.h): the row (byte - 'A') modulo the number
+# of rows. profiles.txt lists the rows, each its name and its program in
+# lower case (the name of its sample INI file).
+rows=$(cat "$OUT/profiles.txt")
+row_count=$(echo "$rows" | wc -l)
+# Byte(NUMBER): that byte, as printf's octal escape.
+Byte() { printf '\\%03o' "$1"; }
+index=0
+echo "$rows" | while read -r _name program; do
+    # parse_fuzz: 'A' and what picks the row, then its sample file.
+    { printf "$(Byte $((65 + index)))"; cat "$ROOT/$program.ini"; } > "$OUT/seeds-parse_fuzz/$program"
+    # start_fuzz: 0x12 and what picks the row (the driver, COMSPEC; with two
+    # rows 0x13 for the first, 0x12 for the second), then the sample file.
+    { printf "$(Byte $((0x12 + (65 + index - 0x12) % row_count)))"; cat "$ROOT/$program.ini"; } \
+        > "$OUT/seeds-start_fuzz/sample-$program"
+    index=$((index + 1))
 done
-for name in $FUZZERS; do
-    # shellcheck disable=SC2086
-    "$CXX" $FLAGS -c "$ROOT/fuzz/$name.cpp" -o "$(Object "$name")" &
-    pids="$pids $!"
-done
-for pid in $pids; do wait "$pid"; done
-pids=
-for name in $FUZZERS; do
-    extra= libs=
-    if [ "$name" = link_fuzz ]; then extra=$(Objects $LINK_SOURCES) libs=$LINK_LIBS; fi
-    # shellcheck disable=SC2046,SC2086
-    "$CXX" $FLAGS $(Objects $SOURCES) $extra "$(Object "$name")" $libs -o "$OUT/$name" &
-    pids="$pids $!"
-done
-for pid in $pids; do wait "$pid"; done
-
-# parse_fuzz: the first byte picks the profile, 'A' (odd) or 'B' (even).
-{ printf 'A'; cat "$ROOT/zavifenn.ini"; } > "$OUT/seeds-parse_fuzz/zavifenn"
-{ printf 'B'; cat "$ROOT/haskzavi.ini"; } > "$OUT/seeds-parse_fuzz/haskzavi"
 # trace_fuzz: the example traces.
 cp "$ROOT"/examples/*.trc "$OUT/seeds-trace_fuzz/"
-# start_fuzz: the selector (0x13: profile A, the driver, letters at the
-# prompts, COMSPEC; 0x33 and 0x32 with the game's requests, 0x32 for
-# profile B), then the INI file and the arguments, each behind a NUL byte.
+# start_fuzz: the selector (0x13: the driver, letters at the prompts,
+# COMSPEC; 0x33 and 0x32 with the game's requests; each picks a profile
+# too), then the INI file and the arguments, each behind a NUL byte.
 printf '\023' > "$OUT/seeds-start_fuzz/plain"
-{ printf '\023'; cat "$ROOT/zavifenn.ini"; } > "$OUT/seeds-start_fuzz/sample"
 printf '\063debug = 1\000-launch\000GAME.EXE\000/X\000y' > "$OUT/seeds-start_fuzz/launch"
 printf '\062args = -f\000other.ini' > "$OUT/seeds-start_fuzz/other"
-# link_fuzz: the selector (0x01: profile A, no scale, waiting for DOSBox;
-# 0xA4: profile B, pitch inverted, scale 1.5, connected), then
+# link_fuzz: the selector (0x01: no scale, waiting for DOSBox; 0xA4:
+# pitch inverted, scale 1.5, connected; each picks a profile too), then
 # datagrams behind their length: poses of six little-endian doubles
 # (x, y, z, yaw 12.5, pitch -30, roll 90) and a datagram of another size.
 pose='\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000'
@@ -111,7 +88,7 @@ first=$((SECONDS_TO_RUN - share * (count - 1)))
 cd "$OUT"
 seconds=$first
 for name in $FUZZERS; do
-    dict=-dict="$ROOT/fuzz/$name.dict"
+    dict=-dict="$OUT/$name.dict"
     log=$OUT/$name.log
     echo "$name: fuzzing for $seconds s (log: $log)"
     status=0

@@ -4,7 +4,8 @@ build has not made as they are installed, into OUT_DIR (the build folder's
 install-files/), replaced whole or not at all:
 
 - man1/: the manual pages of zavilink and zavitune, made by scdoc from
-  docs/*.1.scd with the version and the date of CHANGES.TXT's newest
+  docs/*.1.scd with the version, the game profiles' words (profiles.py's
+  texts()) and the date of CHANGES.TXT's newest
   entry in their footer, gzipped (gzip -9n: the same text gives the same
   bytes);
 - dos/: what a DOS drive takes, as in the DOS archive (8.3 names, text
@@ -64,9 +65,10 @@ def copyright_text():
     at = next(k for k, line in enumerate(lines) if line.startswith("Copyright (c) "))
     body = "\n".join(lines[at + 1:]).strip("\n").splitlines()
     license_text = "\n".join(" " + line if line else " ." for line in body)
-    return ("Format: %s\nUpstream-Name: ZAVIFENN and HASKZAVI\n\n"
+    return ("Format: %s\nUpstream-Name: %s\n\n"
             "Files: *\nCopyright: %s\nLicense: Expat\n%s\n"
-            % (COPYRIGHT_FORMAT, lines[at][len("Copyright (c) "):], license_text))
+            % (COPYRIGHT_FORMAT, profiles.texts()["@PROGRAMS@"], lines[at][len("Copyright (c) "):],
+               license_text))
 
 
 def changelog_text(maintainer):
@@ -83,8 +85,10 @@ def changelog_text(maintainer):
 
 
 def manual_page(name, version, epoch):
-    """docs/NAME.1.scd with the version, turned into roff by scdoc."""
-    source = read(os.path.join(release.ROOT, "docs", name + ".1.scd")).replace("@VERSION@", version)
+    """docs/NAME.1.scd with the game profiles' words and the version,
+    turned into roff by scdoc."""
+    source = profiles.fill(read(os.path.join(release.ROOT, "docs", name + ".1.scd")))
+    source = source.replace("@VERSION@", version)
     if shutil.which("scdoc") is None:
         raise release.Refused("scdoc is missing (make setup installs it)")
     return subprocess.run(["scdoc"], input=source.encode("ascii"), capture_output=True, check=True,
@@ -105,7 +109,7 @@ def files(build):
     assert len(contents) == len(DOS_FILES)
     for name, data in dist.archive_contents(build, contents, version):
         made["dos/" + name] = data
-    maintainer = debpkg.field(read(debpkg.CONTROL), "Maintainer")
+    maintainer = debpkg.field(debpkg.control_template(), "Maintainer")
     made["doc/copyright"] = copyright_text().encode("ascii")
     made["doc/changelog.gz"] = zipped(changelog_text(maintainer).encode("ascii"))
     return made

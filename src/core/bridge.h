@@ -132,8 +132,18 @@ enum { CONTROL_STACK_SIZE = 2048 };
 
 void SetupVector();
 void ShutdownVector();
-// 1 for a vector the machine itself uses (below 60h, 67h, 70h..77h): a
-// configured vector there is refused.
+// The vectors the machine itself uses: the processor's, the BIOS's and
+// DOS's below FIRST_FREE_VECTOR, the expanded memory manager's and the
+// second interrupt controller's hardware interrupts. A configured vector
+// there is refused.
+enum {
+    FIRST_FREE_VECTOR = 0x60,
+    EMM_VECTOR = 0x67,
+    SECOND_PIC_FIRST_VECTOR = 0x70,
+    SECOND_PIC_LAST_VECTOR = 0x77,
+    LAST_VECTOR = 0xFF,
+};
+// 1 for a vector the machine itself uses.
 int VectorReserved(uint8_t vector);
 
 // ---- start-up sequence ---------------------------------------------------

@@ -66,6 +66,17 @@ int AppendArgument(const char* argument)
     return CopyBounded(config.arguments + have + 1, argument, ARGUMENTS_SIZE - have - 1);
 }
 
+namespace {
+
+// The refusal of a reserved vector, naming the vectors between those the
+// machine uses (VectorReserved), written out when the program is built.
+constexpr auto reservedVector = JoinTexts(
+    "Vector %d (0x%02x) is used by the machine; use ", decimal<FIRST_FREE_VECTOR>.text, "-",
+    decimal<EMM_VECTOR - 1>.text, ", ", decimal<EMM_VECTOR + 1>.text, "-", decimal<SECOND_PIC_FIRST_VECTOR - 1>.text,
+    " or ", decimal<SECOND_PIC_LAST_VECTOR + 1>.text, "-", decimal<LAST_VECTOR>.text, ".\n");
+
+}  // namespace
+
 // The settings as they will be used: a game name or argument list the INI
 // file had cut short is never run (its notice has been printed), nor an
 // empty name, nor a configured vector the machine itself uses.
@@ -80,8 +91,7 @@ int CheckSettings()
     // Only the low byte selects the table entry that would be hooked.
     uint8_t entry = (uint8_t)config.vector;
     if (config.vector != -1 && VectorReserved(entry)) {
-        PrintOut("Vector %d (0x%02x) is used by the machine; use 96-102, 104-111 or 120-255.\n", config.vector,
-                 (unsigned)entry);
+        PrintOut(reservedVector.text, config.vector, (unsigned)entry);
         return EXIT_NOT_RUN;
     }
     return PREPARED;

@@ -16,7 +16,7 @@ RESIDENT_BSS void* control_stack;
 namespace {
 
 enum {
-    FIRST_FREE_CANDIDATE = 0x60,
+    FIRST_FREE_CANDIDATE = FIRST_FREE_VECTOR,
     DEFAULT_VECTOR = 0x66,  // also the last candidate
     OPCODE_IRET = 0xCF,
     STACK_TOP_GAP = 8,  // the stack starts this far below the block's end
@@ -47,10 +47,8 @@ uint16_t ChooseVector()
 
 int VectorReserved(uint8_t vector)
 {
-    // The processor, the BIOS and DOS own everything below 60h; 67h is the
-    // expanded memory manager's and 70h..77h carry the second interrupt
-    // controller's hardware interrupts.
-    return vector < FIRST_FREE_CANDIDATE || vector == 0x67 || (vector >= 0x70 && vector <= 0x77);
+    return vector < FIRST_FREE_VECTOR || vector == EMM_VECTOR ||
+           (vector >= SECOND_PIC_FIRST_VECTOR && vector <= SECOND_PIC_LAST_VECTOR);
 }
 
 void SetupVector()

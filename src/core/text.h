@@ -73,6 +73,46 @@ template <bool named> constexpr const char* NamedLimits(const char* text)
     return text;
 }
 
+// ---- messages built from constants ---------------------------------------
+// Where a message names values the code works out (the ends of a range
+// beside a reserved stretch, say), it is written out when the program is
+// built: JoinTexts(parts...) joins literals and numbers written out as
+// decimal<VALUE>.text into one text of exactly their length, as a literal
+// would be; decimal<VALUE> itself is never in the program.
+
+constexpr unsigned DecimalLength(unsigned long value)
+{
+    return value < 10 ? 1 : 1 + DecimalLength(value / 10);
+}
+
+template <unsigned long VALUE> struct DECIMAL {
+    char text[DecimalLength(VALUE) + 1] = {};
+    constexpr DECIMAL()
+    {
+        unsigned long rest = VALUE;
+        for (unsigned i = DecimalLength(VALUE); i-- > 0; rest /= 10)
+            text[i] = (char)('0' + rest % 10);
+    }
+};
+template <unsigned long VALUE> constexpr DECIMAL<VALUE> decimal{};
+
+template <unsigned SIZE> struct JOINEDTEXT {
+    char text[SIZE] = {};
+};
+
+template <unsigned... SIZES>
+constexpr JOINEDTEXT<(SIZES + ...) - sizeof...(SIZES) + 1> JoinTexts(const char (&... parts)[SIZES])
+{
+    JOINEDTEXT<(SIZES + ...) - sizeof...(SIZES) + 1> joined;
+    const char* texts[] = {parts...};
+    const unsigned sizes[] = {SIZES...};
+    unsigned at = 0;
+    for (unsigned k = 0; k < sizeof...(SIZES); k++)
+        for (unsigned i = 0; i + 1 < sizes[k]; i++)
+            joined.text[at++] = texts[k][i];
+    return joined;
+}
+
 #define NAMING(text, ...) NamedLimits<NamesNumbers(text, 10, __VA_ARGS__)>(text)
 #define NAMING_HEX(text, ...) NamedLimits<NamesNumbers(text, 16, __VA_ARGS__)>(text)
 #define NAMING_EACH(text, numbers, count) NamedLimits<NamesEach(text, numbers, count)>(text)

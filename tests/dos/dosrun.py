@@ -449,9 +449,11 @@ def have_dosbox():
     return dosrunx.available() if BACKEND == "dosboxx" else os.path.exists(DOSBOX)
 
 
-def only_on(backend, reason):
-    """Skips a test or class on every back end but backend, giving reason."""
-    return unittest.skipUnless(BACKEND == backend, "%s only: %s" % (backend, reason))
+def only_on(doses, reason):
+    """Skips a test or class on every back end but doses (one, or a
+    suite's DOSES), giving reason."""
+    doses = (doses,) if isinstance(doses, str) else tuple(doses)
+    return unittest.skipUnless(BACKEND in doses, "%s only: %s" % (", ".join(doses), reason))
 
 
 def dos_dir():

@@ -20,20 +20,53 @@ SOURCES = ["src/core/*.cpp", "src/dos/*.cpp", "src/dos/*.S", "src/drivers/*.cpp"
 PLACEHOLDER = re.compile(r"%[-0]?\d*(?:\.\d+)?l?[sdiuxcgf]")
 
 
+# A constant as the sources define it (in an enum or as a constexpr):
+# NAME = 0x60.
+CONSTANT = re.compile(r"\b([A-Z][A-Z0-9_]*)\s*=\s*(0x[0-9A-Fa-f]+|\d+)\b")
+HEADERS = "src/*/*.h"
+
+
+def _constants(text):
+    """{NAME: value} of the constants text and the headers define."""
+    found = {}
+    for path in sorted(glob.glob(os.path.join(ROOT, HEADERS))):
+        with open(path, encoding="latin-1") as f:
+            found.update((name, int(value, 0)) for name, value in CONSTANT.findall(f.read()))
+    found.update((name, int(value, 0)) for name, value in CONSTANT.findall(text))
+    return found
+
+
+def _value(expression, constants):
+    """The value of a constant expression of a message (EMM_VECTOR - 1)."""
+    arithmetic = re.sub(r"\b[A-Z][A-Z0-9_]*\b", lambda m: str(constants[m.group(0)]), expression)
+    if not re.fullmatch(r"[0-9xXa-fA-F+\-*/() ]+", arithmetic):
+        raise ValueError("not a constant expression: %r" % expression)
+    return eval(arithmetic.replace("/", "//"))
+
+
 def literals(text):
     """The string literals of a C++ or assembly source, adjacent ones
-    joined (a C++ format written over several lines is one text)."""
+    joined (a C++ format written over several lines is one text), and
+    each text JoinTexts(...) builds (text.h) as the build writes it out:
+    its literals and its numbers, decimal<EXPRESSION>.text, joined."""
     text = re.sub(r"//[^\n]*", "", text)
-    texts, run = [], None
-    pattern = re.compile(r'"((?:[^"\\\n]|\\.)*)"|(\S)')
+    texts, run, joining, constants = [], None, False, None
+    pattern = re.compile(r'"((?:[^"\\\n]|\\.)*)"|decimal<([^<>]*)>\.text|(JoinTexts\()|(\S)')
     for m in pattern.finditer(text):
-        if m.group(1) is not None:
-            value = bytes(m.group(1), "ascii").decode("unicode_escape")
+        if m.group(1) is not None or m.group(2) is not None:
+            if m.group(1) is not None:
+                value = bytes(m.group(1), "ascii").decode("unicode_escape")
+            else:
+                constants = constants or _constants(text)
+                value = str(_value(m.group(2), constants))
             run = value if run is None else run + value
-        else:
-            if run is not None:
-                texts.append(run)
-            run = None
+            continue
+        if joining and m.group(4) == ",":
+            continue
+        joining = m.group(3) is not None or (joining and m.group(4) != ")")
+        if run is not None:
+            texts.append(run)
+        run = None
     if run is not None:
         texts.append(run)
     return texts

@@ -7,6 +7,9 @@ build's and the programs' own order.
     row.application ("fenn.exe"), row.ininame ("zavifenn.ini"),
     row.buttons (the 8 default codes), row.alwayson, row.headlevel,
     row.quantiseyaw, row.button_names ([(name, code)] in lookup order)
+
+    profiles.fill(text): the placeholders of the texts made from the table
+    (the manual pages, the packaging texts) replaced, see texts()
 """
 import collections
 import os
@@ -54,3 +57,36 @@ def rows(path=TABLE):
 def row(name):
     """The row of that profile name."""
     return next(r for r in rows() if r.name == name)
+
+
+# The numbers of rows as the texts write them ("two DOS games").
+_COUNTS = ("no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten")
+
+
+def _joined(words):
+    """"A", "A and B", "A, B and C"."""
+    return words[0] if len(words) == 1 else ", ".join(words[:-1]) + " and " + words[-1]
+
+
+def texts(table=None):
+    """{placeholder: text} of the texts made from the table at build time
+    (the manual pages docs/*.1.scd, the packaging texts packaging/*):
+    @PROGRAMS@ "ZAVIFENN and HASKZAVI", @GAMES@ "fenn.exe and hask.exe",
+    @PROGRAM_FILES@ "ZAVIFENN.COM, HASKZAVI.COM", @GAME_COUNT@ "two",
+    @PROFILE_CHOICE@ "_A_|_B_" (scdoc's underlining)
+    and @PROFILE_ROWS@ "A as ZAVIFENN (fenn.exe), B as HASKZAVI (hask.exe)".
+    table: the rows, the table's own unless given."""
+    table = rows() if table is None else table
+    return {"@PROGRAMS@": _joined([r.program for r in table]),
+            "@PROGRAM_FILES@": ", ".join(r.com for r in table),
+            "@GAMES@": _joined([r.application for r in table]),
+            "@GAME_COUNT@": _COUNTS[len(table)] if len(table) < len(_COUNTS) else str(len(table)),
+            "@PROFILE_CHOICE@": "|".join("_%s_" % r.name for r in table),
+            "@PROFILE_ROWS@": ", ".join("%s as %s (%s)" % (r.name, r.program, r.application) for r in table)}
+
+
+def fill(text, table=None):
+    """text with each placeholder of texts() replaced."""
+    for placeholder, words in texts(table).items():
+        text = text.replace(placeholder, words)
+    return text

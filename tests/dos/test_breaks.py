@@ -19,6 +19,10 @@ import dosrun
 import dosrunq
 from test_serve import FACING, probes
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+# It needs a kernel that raises INT 23h, which DOSBox never does.
+DOSES = ("freedos",)
+
 TOOLS = ("ZAVIFENN.COM", "TRACKSIM.COM", "GAMESIM.COM", "PROBE.COM", "KEYFEED.COM",
          "ZAVISER.COM", "ZAVIREC.COM")
 # A game of about 5 s, long enough to be broken into, and one of about
@@ -151,8 +155,8 @@ def scenario(batch, keys=(), files=None, drive_b=None, serial=None):
     return out, com1[:com1.rindex("\n" + END)] if "\n" + END in com1 else com1
 
 
-@unittest.skipUnless(dosrun.BACKEND == "freedos" and dosrun.have_dosbox(),
-                     "FreeDOS in qemu only: DOSBox never raises INT 23h")
+@dosrun.only_on(DOSES, "DOSBox never raises INT 23h")
+@unittest.skipUnless(dosrun.have_dosbox(), "qemu not installed")
 class BreakTest(unittest.TestCase):
     def given_back(self, out, before="BEFORE.TXT", after="AFTER.TXT"):
         self.assertEqual(probes(out, after), probes(out, before),

@@ -15,6 +15,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
 import posefeed  # noqa: E402
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+# It runs on DOSBox's serial line (Staging's real port is "direct").
+DOSES = ("dosbox", "staging")
+
 BUILD = os.path.abspath(os.path.join(dosrun.dos_dir(), ".."))
 LINK = posefeed.zavilink_command(BUILD)
 TIMEOUT = 90

@@ -12,11 +12,16 @@ import dosrun
 import dosrunq
 import posefeed
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+# It runs zavilink through qemu's emulated UARTs (DOSBox's line:
+# test_zaviser.py).
+DOSES = ("freedos",)
+
 BUILD = os.path.dirname(os.path.abspath(dosrun.dos_dir()))
 
 
-@unittest.skipUnless(dosrun.BACKEND == "freedos" and dosrun.have_dosbox(),
-                     "FreeDOS in qemu only (DOSBox's line: test_zaviser.py)")
+@dosrun.only_on(DOSES, "DOSBox's line: test_zaviser.py")
+@unittest.skipUnless(dosrun.have_dosbox(), "qemu not installed")
 class ChainTest(unittest.TestCase):
     def test_poses_through_emulated_uarts(self):
         for name, load in (("COM2", "ZAVISER"), ("2E8h IRQ 10", "ZAVISER /PORT:2E8 /IRQ:10")):

@@ -11,6 +11,9 @@ import zipfile
 import dosrun
 import profiles
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+DOSES = ("dosbox", "staging", "dosboxx", "freedos")
+
 DOS = os.environ.get("ZAVI_DOS_DIR", os.path.join(dosrun.HERE, "..", "..", "build", "dos"))
 BUILD = os.path.dirname(os.path.abspath(DOS))
 TUNE = os.environ.get("ZAVI_TUNE", os.path.join(BUILD, "tools", "zavitune", "zavitune"))

@@ -6,6 +6,9 @@ import unittest
 import dosrun
 from test_serve import FACING, probes, run_bridge, status
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+DOSES = ("dosbox", "staging", "dosboxx", "freedos")
+
 GAME = b"application = gamesim.com\r\nargs = /N:1\r\n"
 LONG_ARGS = b"args = 0123456789012345678901234567890123456789-tooLONGtooLONG\r\n"
 

@@ -22,6 +22,10 @@ import dosrun  # noqa: E402
 from guides import GUIDES  # noqa: E402
 from test_zaviser import Feeder, LIVE, output  # noqa: E402
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+# It runs on DOSBox's serial line (Staging's real port is "direct").
+DOSES = ("dosbox", "staging")
+
 ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
 # serialN=TYPE with its options, as a line of its own or in a sentence
 # or a quoted message (the .md guides set them in backticks), read in the text

@@ -8,6 +8,9 @@ import unittest
 import dosrun
 import profiles
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+DOSES = ("dosbox", "staging", "dosboxx", "freedos")
+
 BIN = os.environ.get("ZAVI_DOS_DIR", os.path.join(dosrun.HERE, "..", "..", "build", "dos"))
 HOSTBIN = os.path.join(BIN, "..")
 FIXTURE = os.path.join(dosrun.HERE, "fixtures", "errors.ini")

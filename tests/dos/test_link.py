@@ -26,6 +26,10 @@ import dosrun  # noqa: E402
 import posefeed  # noqa: E402
 import profiles  # noqa: E402
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+# It runs on DOSBox's serial line (Staging's real port is "direct").
+DOSES = ("dosbox", "staging")
+
 ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
 BUILD = os.path.abspath(os.path.join(dosrun.dos_dir(), ".."))
 TUNE = os.environ.get("ZAVI_TUNE") or os.path.join(BUILD, "tools", "zavitune", "zavitune")

@@ -14,6 +14,9 @@ import dosrun
 import profiles
 from test_serve import replay, tool
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+DOSES = ("dosbox", "staging", "dosboxx", "freedos")
+
 TOOLS = ("TRACKSIM.COM", "KEYPOSE.COM", "KEYFEED.COM", "ERRTO.COM")
 TIMEOUT = 30
 

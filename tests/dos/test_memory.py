@@ -15,6 +15,9 @@ import unittest
 import dosrun
 import profiles
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+DOSES = ("dosbox", "staging", "dosboxx", "freedos")
+
 BIN = dosrun.dos_dir()
 
 SIZES = range(10, 31)        # KB left for the program

@@ -17,6 +17,10 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+# It runs on DOSBox's serial line (Staging's real port is "direct").
+DOSES = ("dosbox", "staging")
+
 ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
 BUILD = os.path.abspath(os.path.join(dosrun.dos_dir(), ".."))
 PADTEST = os.environ.get("ZAVI_PADTEST") or os.path.join(BUILD, "tests", "zavilink", "zavilink_padtest")

@@ -22,6 +22,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import messages  # noqa: E402
 import profiles  # noqa: E402
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+# It runs no DOS, so it runs once.
+DOSES = ("dosbox",)
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 README = os.path.join(ROOT, "README.TXT")
 PARSER = os.path.join(ROOT, "src", "core", "parseini.cpp")
@@ -183,6 +187,41 @@ class MarkdownLinksTest(unittest.TestCase):
                     if part:
                         self.assertIn(part, headings.get(to, set()), to)
         self.assertGreater(checked, 10, "no links were found")
+
+
+class ProfileTextsTest(unittest.TestCase):
+    """Every game profile in the texts that name them all: the manual pages
+    and the packaging texts take their words from the table when they are
+    made (profiles.fill), ZAVIWIN.TXT is written by hand and checked."""
+
+    TEMPLATES = ("docs/zavilink.1.scd", "docs/zavitune.1.scd", "packaging/control", "packaging/FILE_ID.DIZ")
+
+    def test_windows_notes_name_every_profile(self):
+        with open(os.path.join(ROOT, "ZAVIWIN.TXT"), encoding="ascii") as f:
+            text = f.read()
+        title = text.splitlines()[0]
+        choices = next(p for p in text.split("\n\n") if p.startswith("--profile "))
+        for row in profiles.rows():
+            with self.subTest(profile=row.name):
+                self.assertTrue(mentions(title, row.program), "the title names " + row.program)
+                self.assertRegex(choices, r"\b%s\b[^;]*? as %s\b" % (row.name, row.program),
+                                 "--profile names %s as %s" % (row.name, row.program))
+
+    def test_made_texts_name_every_profile(self):
+        # The table's rows, and with one row more (HACKING.md's example).
+        table = profiles.rows()
+        third = table[0]._replace(name="C", program="ZAVIRIFT", com="ZAVIRIFT.COM", ini="ZAVIRIFT.INI",
+                                  application="rift.exe", ininame="zavirift.ini")
+        for rows in (table, table + [third]):
+            for template in self.TEMPLATES:
+                with self.subTest(profiles=len(rows), template=template):
+                    with open(os.path.join(ROOT, template), encoding="ascii") as f:
+                        text = profiles.fill(f.read(), rows)
+                    for placeholder in profiles.texts(rows):
+                        self.assertNotIn(placeholder, text)
+                    for row in rows:
+                        self.assertTrue(mentions(text, row.program), row.program)
+                        self.assertIn(row.application, text)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
 import profiles  # noqa: E402
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+DOSES = ("dosbox", "staging", "dosboxx", "freedos")
+
 ROOT = os.path.abspath(os.path.join(dosrun.HERE, "..", ".."))
 TUNE = os.environ.get("ZAVI_TUNE") or os.path.join(dosrun.dos_dir(), "..", "tools", "zavitune",
                                                    "zavitune")

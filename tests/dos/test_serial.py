@@ -25,6 +25,10 @@ import test_link  # noqa: E402
 from test_zaviser import Feeder, frame, frame_counts, hexword, output, unframe, wait, ENCODED, LIVE, \
     LOADED, REPORT, WIRE  # noqa: E402
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+# It runs on DOSBox's serial line (Staging's real port is "direct").
+DOSES = ("dosbox", "staging")
+
 TIMEOUT = 90
 RATES = {115200: termios.B115200, 57600: termios.B57600, 38400: termios.B38400,
          19200: termios.B19200, 9600: termios.B9600}

@@ -14,6 +14,9 @@ import unittest
 import dosrun
 import profiles
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+DOSES = ("dosbox", "staging", "dosboxx", "freedos")
+
 BIN = os.environ.get("ZAVI_DOS_DIR", os.path.join(dosrun.HERE, "..", "..", "build", "dos"))
 TUNE = os.environ.get("ZAVI_TUNE", os.path.join(BIN, "..", "tools", "zavitune", "zavitune"))
 

@@ -16,6 +16,9 @@ import dosrun
 from test_readme import button_names
 from test_serve import TRACE, replay, tool
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+DOSES = ("dosbox", "staging", "dosboxx", "freedos")
+
 INI = b"headrollthresh = 100\r\npuckrollthresh = 100\r\n"
 MARKER = "the screen before the view"
 ROWS, COLUMNS = 25, 80

@@ -10,6 +10,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+DOSES = ("dosbox", "staging", "dosboxx", "freedos")
+
 PROGRAMS = ("ZAVIFENN", "HASKZAVI", "ZAVISER", "TRACKSIM", "GAMESIM", "ZAVIREC", "ERRTO", "KEYFEED",
             "PROBE", "LINKCHK", "YAWWATCH")
 

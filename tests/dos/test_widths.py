@@ -16,6 +16,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
 import messages  # noqa: E402
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+# It runs no DOS, so it runs once.
+DOSES = ("dosbox",)
+
 # The DOS programs: the bridge and its runtime, the drivers, the tools
 # users run and the tests' own helpers.
 SOURCES = ["src/core/*.cpp", "src/dos/*.cpp", "src/dos/*.S", "src/drivers/*.cpp", "src/trace/*.cpp",

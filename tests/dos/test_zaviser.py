@@ -18,6 +18,11 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
 
+# The DOSes this suite runs on, a test on each (tests/dos/CMakeLists.txt).
+# It needs DOSBox's null-modem port: DOSBox-X's serial ports stay off, and
+# FreeDOS has its own suite (test_chain.py).
+DOSES = ("dosbox", "staging")
+
 TIMEOUT = 60
 TOOLS = ("ZAVISER.COM", "TRACKSIM.COM", "LINKCHK.COM", "KEYFEED.COM")
 LIVE, PUCK, ZEROS, PROBE, REPORT, SERVED, LOADED = 0x01, 0x02, 0x04, 0x08, 0x80, 0x40, 0x20
