@@ -36,6 +36,7 @@
  * later ZAVISER can recognise the resident copy and find its state. */
 #include "driver_protocol.inc"
 #include "isr_frame.inc"
+#include "bios.h"
     .code16
 
     .set LINKSTATE_SIZE, 154       /* sizeof(LINKSTATE) */
@@ -83,8 +84,6 @@
     .set PIC2, 0xA0
     .set SERVE_ROUNDS, 8
     .set DRAIN_BYTES, 32
-    .set BIOS_SEGMENT, 0x40
-    .set BIOS_TICKS, 0x6C
 
     /* The state fills the end of the start-up stub's memory; below it the
      * interrupted stack is kept, and below that the handler's own stack
@@ -202,7 +201,7 @@ LinkIrq:
     in %dx, %al
     incl linkState+L_BYTES
     movzbl %al, %edx                /* in registers (FRAMECALL): state, byte, tick */
-    mov $BIOS_SEGMENT, %cx
+    mov $BIOS_DATA, %cx
     mov %cx, %fs
     mov %fs:BIOS_TICKS, %ecx
     mov $linkState, %eax

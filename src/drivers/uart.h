@@ -1,4 +1,5 @@
-// Which UART answers at an I/O address, for the serial-fed driver.
+// The UART's registers, and which UART answers at an I/O address, for the
+// serial-fed driver.
 //
 // Portable: the driver runs it on the PC's ports (ports.h), the host
 // tests on models of each kind of UART.
@@ -6,6 +7,8 @@
 #define ZAVI_UART_H
 
 #include <stdint.h>
+
+#include "ports.h"
 
 enum UARTKIND {
     UART_NONE,    // nothing answers like a UART there
@@ -27,6 +30,28 @@ enum {
     UART_MSR = 6,
     UART_SCRATCH = 7,
 };
+
+// Bits of those registers.
+enum {
+    IER_RECEIVE_TRANSMIT = 0x03,  // an interrupt for a byte in and for room to send
+    IIR_FIFO_BITS = 0xC0,         // 11: a working FIFO on; 10: a broken one
+    FCR_FIFO_ON = 0x01,
+    FCR_ON_CLEAR_TRIGGER8 = 0x87,  // on, both FIFOs cleared, an interrupt at 8 bytes
+    LCR_8N1 = 0x03,
+    LCR_DLAB = 0x80,          // the divisor's two bytes in place of DATA and IER
+    MCR_DTR_RTS_OUT2 = 0x0B,  // OUT2 lets the UART's interrupt reach the PIC
+    LSR_DATA = 0x01,          // a byte received
+    LSR_SENT = 0x40,          // the transmitter empty
+};
+
+// Sets the rate's divisor (low and high byte), then the line control.
+static inline void SetUartDivisor(uint16_t base, uint8_t low, uint8_t high, uint8_t lcr)
+{
+    OutPort((uint16_t)(base + UART_LCR), LCR_DLAB);
+    OutPort(base, low);
+    OutPort((uint16_t)(base + UART_IER), high);
+    OutPort((uint16_t)(base + UART_LCR), lcr);
+}
 
 // Looks for a UART at base without relying on the scratch register
 // alone (the first 8250 has none): first what can be read without
