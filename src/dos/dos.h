@@ -1,10 +1,13 @@
-// Small helpers shared by the DOS platform files.
+// The small services of the door to DOS and the PC, inline, shared by the
+// bridge's platform files and the other DOS programs: far memory and far
+// addresses, the BIOS's data and keyboard, the direct driver call, the
+// finder of a resident copy. (The larger ones: dosprog.h.)
 #ifndef ZAVI_DOS_H
 #define ZAVI_DOS_H
 
 #include <stdint.h>
 
-#include "bios.h"
+#include "pc.h"
 
 // Byte and word access to memory outside the program's segment, through FS.
 static inline uint8_t PeekFarByte(uint16_t segment, uint16_t offset)

@@ -10,6 +10,8 @@
 #include <stdarg.h>
 #include <stddef.h>
 
+#include "pc.h"
+
 extern "C" size_t strlen(const char* text);
 
 // A function of these programs that takes its first three arguments in
@@ -127,11 +129,7 @@ static inline void OutPort(uint16_t port, uint8_t value)
 }
 
 // ---- the interrupt controllers (PICs) --------------------------------------
-// IRQ 0-7 come through the first PIC, 8-15 through the second, whose
-// output is the first one's IRQ 2.
-enum : uint16_t { PIC1_MASK = 0x21, PIC2_MASK = 0xA1 };
-enum : uint8_t { CASCADE_IRQ = 2, SPECIFIC_EOI = 0x60 };
-
+// (Their ports are in pc.h.)
 // The interrupt vector of an IRQ line: 08h-0Fh on the first PIC, 70h-77h
 // on the second.
 static inline __attribute__((always_inline)) uint8_t IrqVector(uint8_t irq)

@@ -12,7 +12,7 @@
  * The record (REGCHECK in gamesim.cpp):
  *   0 eax  4 ebx  8 ecx  12 edx  16 esi  20 edi  24 ebp  28 esp
  *  32 ds  34 es  36 fs  38 gs  40 ss  42 flags */
-#include "bios.h"
+#include "pc.h"
 
     .code16
 
