@@ -91,6 +91,34 @@ static inline uint16_t BiosTakeKey(uint8_t function)
     return ax;
 }
 
+// INT 16h AH=05h: puts a key (scan code high, character low) into the
+// keyboard buffer as if it were typed; 1 when stored, 0 when it is full.
+static inline int BiosStoreKey(uint16_t key)
+{
+    uint16_t ax = 0x0500;
+    __asm__ volatile("int $0x16" : "+a"(ax) : "c"(key) : "memory", "cc");
+    return (ax & 0xFF) == 0;
+}
+
+// INT 15h AH=4Fh with the carry set, as the keyboard interrupt raises it
+// for each scan code; 1 when the carry comes back set (the code goes on
+// to the keyboard buffer).
+static inline int RaiseKeyIntercept(uint8_t scan)
+{
+    uint16_t ax = (uint16_t)(0x4F00 | scan);
+    uint8_t kept;
+    __asm__ volatile("stc\n\tint $0x15\n\tsetc %1" : "+a"(ax), "=qm"(kept) : : "memory", "cc");
+    return kept;
+}
+
+// INT 21h AX=3300h: DOS's BREAK setting, 1 for ON.
+static inline uint8_t BreakChecking()
+{
+    uint16_t dx = 0;
+    __asm__ volatile("int $0x21" : "=d"(dx) : "a"((uint16_t)0x3300) : "memory", "cc");
+    return (uint8_t)dx;
+}
+
 // INT 21h AH=0Bh: asks DOS for the keyboard's state, which has the kernel
 // check for a break even with BREAK OFF, raising INT 23h for one it has
 // taken.
