@@ -137,7 +137,8 @@ endforeach()
 # add_dos_tool(TARGET FILE.COM source...): a DOS program of our own beside
 # the bridge (a driver, a stand-in, a test helper), linked with the runtime
 # and the helpers those programs share (src/dos/dosprog.h, switches.h).
-set(DOS_TOOL_SOURCES src/dos/dos_files.cpp src/dos/dos_memory.cpp src/dos/dos_timer.cpp
+set(DOS_TOOL_SOURCES src/dos/dos_files.cpp src/dos/dos_memory.cpp src/dos/dos_resident.cpp
+  src/dos/dos_timer.cpp
   src/core/switches.cpp)
 function(add_dos_tool TARGET COMFILE)
   add_dos_program(${TARGET} ${COMFILE} ${DOS_RUNTIME_SOURCES} ${DOS_TOOL_SOURCES} ${ARGN})

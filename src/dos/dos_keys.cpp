@@ -7,8 +7,7 @@ extern "C" volatile uint8_t breakKey;
 
 namespace {
 
-// The BIOS sets bit 7 of this byte of its data area on every Ctrl-Break.
-enum : uint16_t { BIOS_DATA = 0x40, BIOS_BREAK_FLAG = 0x71 };
+// BREAK_PRESSED: the bit of BIOS_BREAK_FLAG the BIOS sets on every Ctrl-Break.
 enum : uint8_t { BREAK_PRESSED = 0x80, CODE_BREAK_BIOS = 0, CODE_BREAK_DOS = 3 };
 
 // A Ctrl-Break reaches a program twice: as a key code (0 from the BIOS,

@@ -4,11 +4,22 @@
 #include "console.h"
 #include "platform.h"
 
-// The timer interrupt changes the count behind the program's back; one
-// word is read in one instruction, so it never comes half old, half new.
 uint16_t TickWord()
 {
-    return PeekFarWord(0x40, 0x6C);
+    return BiosTickWord();
+}
+
+// The timer interrupt changes the count behind the program's back, and
+// may carry from the low word into the high one between their reads: the
+// low word is read again until it stayed the same.
+uint32_t TickCount()
+{
+    uint16_t low, high;
+    do {
+        low = BiosTickWord();
+        high = PeekFarWord(BIOS_DATA, BIOS_TICKS + 2);
+    } while (low != BiosTickWord());
+    return (uint32_t)low | (uint32_t)high << 16;
 }
 
 // At midnight the BIOS sets the count back to 0, which looks like a huge

@@ -1,7 +1,8 @@
 # ZAVISER, the serial-fed tracker driver: a user's program, built with
 # the rules of the DOS tools. Included from cmake/dos.cmake.
 add_dos_tool(zaviser_com ZAVISER.COM src/link/zaviframe.cpp src/drivers/linkfeed.cpp src/drivers/uart.cpp
-             src/drivers/linkfeed_isr.S src/drivers/zaviser.cpp)
+             src/drivers/linkfeed_isr.S src/drivers/zaviser.cpp src/drivers/zaviser_switches.cpp
+             src/drivers/zaviser_install.cpp src/drivers/zaviser_report.cpp)
 # Only its resident part stays in memory: nothing in it may reach the rest
 # (the start-up stub's calls before main, and of main, aside).
 get_property(zaviser_objects GLOBAL PROPERTY zaviser_com_OBJECTS)

@@ -36,6 +36,8 @@
  * later ZAVISER can recognise the resident copy and find its state. */
 #include "driver_protocol.inc"
 #include "isr_frame.inc"
+#include "pc.h"
+#include "uart.h"
     .code16
 
     .set LINKSTATE_SIZE, 154       /* sizeof(LINKSTATE) */
@@ -70,21 +72,8 @@
     .set ZERO_PENDING, 1
     .set ZERO_LIVE, 2
     .set FRAME_SERVED, 0x40
-    .set UART_IER, 1
-    .set UART_IIR, 2
-    .set UART_LSR, 5
-    .set IER_RECEIVE, 1
-    .set IER_RECEIVE_TRANSMIT, 3
-    .set IIR_NONE, 0x01
-    .set LSR_DATA, 0x01
-    .set LSR_THR_EMPTY, 0x20
-    .set LSR_ERRORS, 0x1E           /* overrun, parity, framing, break */
-    .set PIC1, 0x20
-    .set PIC2, 0xA0
     .set SERVE_ROUNDS, 8
     .set DRAIN_BYTES, 32
-    .set BIOS_SEGMENT, 0x40
-    .set BIOS_TICKS, 0x6C
 
     /* The state fills the end of the start-up stub's memory; below it the
      * interrupted stack is kept, and below that the handler's own stack
@@ -202,7 +191,7 @@ LinkIrq:
     in %dx, %al
     incl linkState+L_BYTES
     movzbl %al, %edx                /* in registers (FRAMECALL): state, byte, tick */
-    mov $BIOS_SEGMENT, %cx
+    mov $BIOS_DATA, %cx
     mov %cx, %fs
     mov %fs:BIOS_TICKS, %ecx
     mov $linkState, %eax
@@ -263,9 +252,9 @@ LinkIrq:
     mov linkState+L_EOISLAVE, %al
     test %al, %al
     jz 5f
-    out %al, $PIC2
+    out %al, $PIC2_COMMAND
 5:  mov linkState+L_EOIMASTER, %al
-    out %al, $PIC1
+    out %al, $PIC1_COMMAND
     LEAVE_COMPILED
     mov %cs:IRQ_SAVED_SS, %ss
     mov %cs:IRQ_SAVED_SP, %esp

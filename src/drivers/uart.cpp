@@ -6,9 +6,7 @@ namespace {
 
 enum {
     IIR_ALWAYS_ZERO = 0x30,
-    IIR_FIFO_BITS = 0xC0,
     IIR_FIFO_BROKEN = 0x80,
-    FCR_FIFO_ON = 0x01,
     MCR_LOOPBACK = 0x10,
     MCR_OUTPUTS = 0x0F,
     MSR_INPUTS = 0xF0,

@@ -691,6 +691,21 @@ class Faults(unittest.TestCase):
         before, after = dosrun.lines(files["VEC.TXT"])
         self.assertEqual(after, before)
 
+    def test_found_in_dos_memory_when_others_hold_both_its_vectors(self):
+        # TRACKSIM over INT 33h, another program on the IRQ's vector: the
+        # copy is found in DOS's memory chain, so a second load is refused
+        # and the removal names the hook instead of finding nothing.
+        batch = ["ZAVISER > LOAD.TXT", "TRACKSIM /ID:61 > TSR.TXT", "PROBE P.TXT /SET:0B=F000:1060"]
+        batch += dosrun.status_lines("ZAVISER > AGAIN.TXT")
+        batch += dosrun.status_lines("ZAVISER /U > U.TXT")
+        files, _ = feed(batch, lambda session, feeder: None, dosrun.programs("PROBE.COM"))
+        self.assertEqual(dosrun.statuses(files), [1, 6])
+        self.assertEqual(output(files, "AGAIN.TXT"),
+                         "ZAVISER is already resident on COM2 (2f8h, IRQ 3, 16550A, FIFO on, 115200 baud), "
+                         "ID 6ah, code 91h leaves AX, echo off: nothing changed.\n")
+        self.assertEqual(output(files, "U.TXT"), "ZAVISER cannot be removed: INT 33h was hooked "
+                         "after it; remove that program first.\n")
+
     def test_refusals(self):
         batch = []
         cases = [

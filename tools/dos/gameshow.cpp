@@ -87,30 +87,6 @@ struct SETTINGS {
     int dump;
 };
 
-uint16_t Int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t* bxOut = nullptr,
-               uint16_t* cxOut = nullptr, uint16_t* dxOut = nullptr)
-{
-    // Some video BIOSes do not keep SI and DI.
-    __asm__ volatile("int $0x10" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "si", "di", "memory", "cc");
-    if (bxOut)
-        *bxOut = bx;
-    if (cxOut)
-        *cxOut = cx;
-    if (dxOut)
-        *dxOut = dx;
-    return ax;
-}
-
-void CopyWords(uint16_t toSegment, uint16_t toOffset, uint16_t fromSegment, uint16_t fromOffset, unsigned words)
-{
-    uint32_t di = toOffset, si = fromOffset, cx = words;
-    __asm__ volatile("pushw %%ds\n\tpushw %%es\n\tmovw %w3, %%es\n\tmovw %w4, %%ds\n\t"
-                     "cld\n\trep movsw\n\tpopw %%es\n\tpopw %%ds"
-                     : "+D"(di), "+S"(si), "+c"(cx)
-                     : "r"(toSegment), "r"(fromSegment)
-                     : "memory");
-}
-
 uint16_t Near(const void* p)
 {
     return (uint16_t)(uintptr_t)p;
@@ -126,11 +102,11 @@ int FindScreen(SCREEN* s)
     uint16_t ax = Int10(0x0F00, 0, 0, 0, &bx);
     s->mode = (uint8_t)ax;
     s->page = (uint8_t)(bx >> 8);
-    uint8_t lastRow = PeekFarByte(0x40, 0x84);  // 0 on adapters older than EGA
+    uint8_t lastRow = PeekFarByte(BIOS_DATA, BIOS_LAST_ROW);  // 0 on adapters older than EGA
     int text =
         (s->mode == 2 || s->mode == 3 || s->mode == 7) && (ax >> 8) == COLUMNS && (lastRow == ROWS - 1 || lastRow == 0);
     s->segment = s->mode == 7 && text ? 0xB000 : 0xB800;
-    s->offset = PeekFarWord(0x40, 0x4E);
+    s->offset = PeekFarWord(BIOS_DATA, BIOS_PAGE_START);
     return text;
 }
 
@@ -140,10 +116,10 @@ void OpenScreen(SCREEN* s)
     if (s->switched) {
         Int10(0x0003);
         s->page = 0;
-        s->offset = PeekFarWord(0x40, 0x4E);
+        s->offset = PeekFarWord(BIOS_DATA, BIOS_PAGE_START);
     }
     Int10(0x0300, (uint16_t)(s->page << 8), 0, 0, nullptr, &s->shape, &s->cursor);
-    CopyWords(CodeSegment(), Near(saved), s->segment, s->offset, CELLS);
+    CopyFarWords(CodeSegment(), Near(saved), s->segment, s->offset, CELLS);
     Int10(0x0100, 0, 0x2000);
 }
 
@@ -153,7 +129,7 @@ void CloseScreen(const SCREEN* s)
         Int10(s->mode);
         return;
     }
-    CopyWords(s->segment, s->offset, CodeSegment(), Near(saved), CELLS);
+    CopyFarWords(s->segment, s->offset, CodeSegment(), Near(saved), CELLS);
     Int10(0x0100, 0, s->shape);
     Int10(0x0200, (uint16_t)(s->page << 8), 0, s->cursor);
 }
@@ -170,28 +146,13 @@ uint16_t TakeKey()
     return BiosTakeKey(0x10);
 }
 
-uint16_t TickCount()
-{
-    return PeekFarWord(0x40, 0x6C);
-}
-
-// Lets interrupts in and waits for the next one (STI takes effect after
-// the following instruction, so none can slip in before HLT).
-void Idle()
-{
-    __asm__ volatile("sti\n\thlt" : : : "memory");
-}
-
 // One input request, raised the way INT raises it: flags pushed,
 // interrupts off, far call to the handler the vector holds.
 void RequestInput(uint16_t segment, uint16_t offset, uint8_t vector)
 {
     SetFarWord(segment, (uint16_t)(offset + offsetof(ExternalControlInfo, command)), COMMAND_INPUT);
     handlerAddress = ReadVectorEntry(vector);
-    __asm__ volatile("pushfw\n\tcli\n\tlcallw *%0"
-                     :
-                     : "m"(handlerAddress)
-                     : "eax", "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
+    RaiseAsInterrupt(&handlerAddress);
 }
 
 // ---- drawing --------------------------------------------------------------
@@ -347,7 +308,7 @@ int SaveScreen(const char* name)
         PrintOut("GAMESIM: the screen is not 80x25 text\n");
         return EXIT_USAGE;
     }
-    CopyWords(CodeSegment(), Near(saved), screen.segment, screen.offset, CELLS);
+    CopyFarWords(CodeSegment(), Near(saved), screen.segment, screen.offset, CELLS);
     if (SaveFile(name, "OLD", saved, sizeof saved) != 0) {
         ReportUnwritten(name, "OLD");
         return EXIT_FILE;
@@ -379,19 +340,19 @@ int ShowLive(int report, const char* name, uint16_t segment, uint16_t offset, ui
     // A failure to write is reported once the screen is back.
     int oldFailed = settings.dump && SaveFile(name, "OLD", saved, sizeof saved) != 0;
     uint32_t requests = 0, ticks = 0;
-    uint16_t key = 0, last = TickCount();
+    uint16_t key = 0, last = TickWord();
     int byKey = 0;
     // The first request goes out on a tick edge, so that the ticks
     // counted from it are whole ones.
-    while (TickCount() == last)
-        Idle();
-    last = TickCount();
+    while (TickWord() == last)
+        WaitForInterrupt();
+    last = TickWord();
     for (;;) {
         RequestInput(segment, offset, vector);
         requests++;
         ReadFar(segment, offset, &block, sizeof block);
         Draw(settings, block, vector, address, requests, ticks);
-        CopyWords(screen.segment, screen.offset, CodeSegment(), Near(frame), CELLS);
+        CopyFarWords(screen.segment, screen.offset, CodeSegment(), Near(frame), CELLS);
         if (settings.limit && requests >= settings.limit)
             break;
         // Wait for the next request's tick, watching the keyboard.
@@ -402,7 +363,7 @@ int ShowLive(int report, const char* name, uint16_t segment, uint16_t offset, ui
                 byKey = 1;
                 break;
             }
-            uint16_t now = TickCount(), step = (uint16_t)(now - last);
+            uint16_t now = TickWord(), step = (uint16_t)(now - last);
             // At midnight the count goes back to 0: one tick.
             if (step > 0x8000u)
                 step = 1;
@@ -411,13 +372,13 @@ int ShowLive(int report, const char* name, uint16_t segment, uint16_t offset, ui
             ticks += step;
             if (waited >= settings.every)
                 break;
-            Idle();
+            WaitForInterrupt();
         }
         if (byKey)
             break;
     }
     // What the screen showed last, read back from the screen itself.
-    CopyWords(CodeSegment(), Near(frame), screen.segment, screen.offset, CELLS);
+    CopyFarWords(CodeSegment(), Near(frame), screen.segment, screen.offset, CELLS);
     CloseScreen(&screen);
 
     FilePrint(report, "show profile=%c every=%lu requests=%lu ticks=%lu ", settings.profile,

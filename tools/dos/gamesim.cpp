@@ -171,16 +171,6 @@ void IdleRequest(uint16_t command, uint32_t* changed)
     }
 }
 
-// Fills bytes (at most 65535) at segment:0 with value.
-void FillFar(uint16_t segment, uint32_t bytes, uint8_t value)
-{
-    uint32_t di = 0;
-    __asm__ volatile("pushw %%es\n\tmov %w3, %%es\n\trep stosb\n\tpopw %%es"
-                     : "+D"(di), "+c"(bytes)
-                     : "a"(value), "r"(segment)
-                     : "memory");
-}
-
 // The largest free memory block: its size in paragraphs. It is filled
 // with HLT bytes and given back.
 uint16_t PoisonFreeMemory()
@@ -197,11 +187,7 @@ uint16_t PoisonFreeMemory()
         FillFar((uint16_t)(segment + done), chunk * 16, 0xF4);
         done += chunk;
     }
-    uint16_t ax = 0x4900;
-    __asm__ volatile("pushw %%es\n\tmov %w1, %%es\n\tint $0x21\n\tpopw %%es"
-                     : "+a"(ax)
-                     : "r"((uint16_t)segment)
-                     : "memory", "cc");
+    FreeSegment((uint16_t)segment);
     return largest;
 }
 
@@ -214,7 +200,7 @@ uint16_t FindDriver()
         return 0;
     for (uint16_t id = DRIVER_FIRST_ID; id <= DRIVER_LAST_ID; id++) {
         uint16_t ax = (uint16_t)(id << 8 | DRIVER_STATUS), bx = 0, cx = 0, dx = 0;
-        __asm__ volatile("int $0x33" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory", "cc", "si", "di");
+        RaiseDriver(&ax, &bx, &cx, &dx);
         if (ax == (uint16_t)(DRIVER_STATUS << 8 | id))
             return (uint16_t)(id << 8);
     }
@@ -245,7 +231,7 @@ void Benchmark(int text, uint8_t vector, uint32_t ticks)
     uint16_t function = FindDriver();
     uint32_t slice = ticks / BENCH_ROUNDS ? ticks / BENCH_ROUNDS : 1;
     uint32_t bridge = 0, null = 0, pairs = 0, idle = 0;
-    uint32_t returnAtOnce = (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&ReturnAtOnce;
+    uint32_t returnAtOnce = FarEntry(CodeSegment(), &ReturnAtOnce);
     for (int round = 0; round < BENCH_ROUNDS; round++) {
         SetFarWord(blockSegment, (uint16_t)(blockOffset + AT_COMMAND), 1);
         bridge += CountRequests(vector, slice);
@@ -367,9 +353,7 @@ int main(int argc, char** argv)
     FilePrint(text, "address=%lu\n", (unsigned long)address);
     // A game needs its keyboard and timer: interrupts must be enabled
     // when it is started.
-    uint32_t flags;
-    __asm__ volatile("pushfl\n\tpopl %0" : "=r"(flags));
-    FilePrint(text, "interrupts=%s\n", flags & 0x200 ? "on" : "off");
+    FilePrint(text, "interrupts=%s\n", ReadFlags() & 0x200 ? "on" : "off");
     blockSegment = (uint16_t)(address >> 4);
     blockOffset = (uint16_t)(address & 15);
 

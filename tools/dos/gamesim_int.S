@@ -12,6 +12,8 @@
  * The record (REGCHECK in gamesim.cpp):
  *   0 eax  4 ebx  8 ecx  12 edx  16 esi  20 edi  24 ebp  28 esp
  *  32 ds  34 es  36 fs  38 gs  40 ss  42 flags */
+#include "pc.h"
+
     .code16
 
     .set R_EAX, 0
@@ -139,9 +141,9 @@ CountRequests:
 .Lbenchvector:
     .byte 0x60
     inc %esi
-    mov $0x40, %ax
+    mov $BIOS_DATA, %ax
     mov %ax, %fs
-    mov %fs:0x6C, %dx
+    mov %fs:BIOS_TICKS, %dx
     sub %bx, %dx
     movzwl %dx, %edx
     cmp %ecx, %edx
@@ -158,12 +160,12 @@ CountRequests:
  * new count in BX, with FS = 40h. Changes AX. */
     .section .text.WaitTickEdge, "ax"
 WaitTickEdge:
-    mov $0x40, %ax
+    mov $BIOS_DATA, %ax
     mov %ax, %fs
-    mov %fs:0x6C, %bx
-1:  cmp %fs:0x6C, %bx
+    mov %fs:BIOS_TICKS, %bx
+1:  cmp %fs:BIOS_TICKS, %bx
     je 1b
-    mov %fs:0x6C, %bx
+    mov %fs:BIOS_TICKS, %bx
     retw
 
 /* A handler that only returns, to compare the bridge's cost against. */
@@ -203,9 +205,9 @@ CountDriverPairs:
     mov $0x0401, %bx
     int $0x33
     incl %cs:.Lpaircount
-    mov $0x40, %ax
+    mov $BIOS_DATA, %ax
     mov %ax, %fs
-    mov %fs:0x6C, %dx
+    mov %fs:BIOS_TICKS, %dx
     sub %cs:.Lpairstart, %dx
     movzwl %dx, %edx
     cmp %cs:.Lpairticks, %edx

@@ -52,19 +52,12 @@ namespace {
 
 const char usage[] = "usage: KEYPOSE [/U]\n";
 
-// The segment of the resident copy INT 15h points at, or 0.
+// The segment of the resident copy INT 15h points at, or 0: its handler
+// where ours is, our header's signature and version before it.
 uint16_t FindResident()
 {
-    uint32_t vector = GetVector(KEYBOARD_VECTOR);
-    uint16_t seg = (uint16_t)(vector >> 16), off = (uint16_t)vector;
-    if (off != (uint16_t)(uintptr_t)&KeyHandler)
-        return 0;
-    KEYHEADER header;
-    ReadFar(seg, (uint16_t)(off - sizeof header), &header, sizeof header);
-    for (unsigned i = 0; i < sizeof header.signature; i++)
-        if (header.signature[i] != KeyHeader.signature[i])
-            return 0;
-    return header.version == KeyHeader.version ? seg : 0;
+    return ResidentCopyAt(GetVector(KEYBOARD_VECTOR), (uint16_t)(uintptr_t)&KeyHandler, -(int16_t)sizeof KeyHeader,
+                          &KeyHeader, offsetof(KEYHEADER, reserved));
 }
 
 // Points INT 15h at handler with breaks and critical errors taken, so
@@ -109,7 +102,7 @@ int Install()
     uint16_t paragraphs = (uint16_t)(((uintptr_t)__res_file_end + 15) >> 4);
     PrintOut("KEYPOSE installed: poses from keys into TRACKSIM's mailbox,\n  %u bytes resident.\n",
              (unsigned)paragraphs * 16);
-    HandOver((uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&KeyHandler);
+    HandOver(FarEntry(CodeSegment(), &KeyHandler));
     StayResident(paragraphs);
 }
 

@@ -1,29 +1,28 @@
 // Finding TRACKSIM's resident copy and its mailbox; see trackmailbox.h.
 #include "trackmailbox.h"
+#include "dos.h"
 #include "dosprog.h"
 #include "platform.h"
 
 namespace {
 
-int SameBytes(const char* a, const char* b, unsigned n)
-{
-    for (unsigned i = 0; i < n; i++)
-        if (a[i] != b[i])
-            return 0;
-    return 1;
-}
+// The signatures and versions the header and the mailbox begin with.
+const char headerMark[] = "TRACKSIM\x01";
+const char mailboxMark[] = "ZAVIPOSE\x01";
+static_assert(sizeof headerMark == offsetof(TRACKHEADER, state) && TRACK_HEADER_VERSION == 1,
+              "the header's mark: its signature and version");
+static_assert(sizeof mailboxMark == offsetof(TRACKMAILBOX, sequence) && TRACK_MAILBOX_VERSION == 1,
+              "the mailbox's mark: its signature and version");
 
 }  // namespace
 
 int FindTrackHeader(TRACKHEADER* header, uint16_t* segment)
 {
-    uint32_t vector = GetVector(TRACK_DRIVER_VECTOR);
-    uint16_t seg = (uint16_t)(vector >> 16), off = (uint16_t)vector;
-    if (off < sizeof *header)
+    uint32_t entry = GetVector(TRACK_DRIVER_VECTOR);
+    uint16_t seg = ResidentCopyAt(entry, ANY_ENTRY, -(int16_t)sizeof *header, headerMark, sizeof headerMark);
+    if (!seg)
         return 0;
-    ReadFar(seg, (uint16_t)(off - sizeof *header), header, sizeof *header);
-    if (!SameBytes(header->signature, "TRACKSIM", sizeof header->signature) || header->version != TRACK_HEADER_VERSION)
-        return 0;
+    ReadFar(seg, (uint16_t)(FarOffset(entry) - sizeof *header), header, sizeof *header);
     *segment = seg;
     return 1;
 }
@@ -32,11 +31,8 @@ int FindTrackMailbox(uint16_t* segment, uint16_t* offset)
 {
     TRACKHEADER header;
     uint16_t seg;
-    if (!FindTrackHeader(&header, &seg) || header.mailbox == 0)
-        return 0;
-    TRACKMAILBOX mailbox;
-    ReadFar(seg, header.mailbox, &mailbox, sizeof mailbox);
-    if (!SameBytes(mailbox.signature, "ZAVIPOSE", sizeof mailbox.signature) || mailbox.version != TRACK_MAILBOX_VERSION)
+    if (!FindTrackHeader(&header, &seg) || header.mailbox == 0 ||
+        !HasMark(seg, header.mailbox, mailboxMark, sizeof mailboxMark))
         return 0;
     *segment = seg;
     *offset = header.mailbox;

@@ -160,14 +160,15 @@ int ClearLog()
         PrintOut("TRACKSIM is not resident.\n");
         return EXIT_RESIDENT;
     }
-    __asm__ volatile("cli" ::: "memory");
-    SetFarWord(segment, (uint16_t)(stateAt + offsetof(TRACKSTATE, logCount)), 0);
-    SetFarWord(segment, (uint16_t)(stateAt + offsetof(TRACKSTATE, overflow)), 0);
-    SetFarWord(segment, (uint16_t)(stateAt + offsetof(TRACKSTATE, overflow) + 2), 0);
-    SetFarWord(segment, (uint16_t)(stateAt + offsetof(TRACKSTATE, headCursor)), 0);
-    SetFarWord(segment, (uint16_t)(stateAt + offsetof(TRACKSTATE, puckCursor)), 0);
-    SetFarWord(segment, (uint16_t)(stateAt + offsetof(TRACKSTATE, zeroCount)), 0);
-    __asm__ volatile("sti" ::: "memory");
+    // The words a new run starts from: the log, the trace's cursors and
+    // the count of zeroing calls.
+    static const uint8_t cleared[] = {offsetof(TRACKSTATE, logCount),     offsetof(TRACKSTATE, overflow),
+                                      offsetof(TRACKSTATE, overflow) + 2, offsetof(TRACKSTATE, headCursor),
+                                      offsetof(TRACKSTATE, puckCursor),   offsetof(TRACKSTATE, zeroCount)};
+    uint32_t flags = DisableInterrupts();
+    for (uint8_t at : cleared)
+        SetFarWord(segment, (uint16_t)(stateAt + at), 0);
+    RestoreFlags(flags);
     return EXIT_OK;
 }
 
@@ -201,7 +202,7 @@ int CallOnce(int argc, char** argv)
         }
     }
     uint16_t ax = (uint16_t)in[0], bx = (uint16_t)in[1], cx = (uint16_t)in[2], dx = (uint16_t)in[3];
-    __asm__ volatile("int $0x33" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "si", "di", "memory", "cc");
+    RaiseDriver(&ax, &bx, &cx, &dx);
     const uint16_t out[4] = {ax, bx, cx, dx};
     char line[4 * 5 + 1];
     for (int r = 0; r < 4; r++) {
@@ -275,7 +276,7 @@ int Install(int argc, char** argv)
     TakeBreakAndErrorsAtStartup();
     PrintOut("TRACKSIM installed: ID %x, %d polls, code 91h %s,\n  %u bytes resident.\n", (unsigned)id, polls,
              change91 ? "changes AX" : "leaves AX", (unsigned)paragraphs * 16);
-    SetVector(DRIVER_VECTOR, (uint32_t)CodeSegment() << 16 | (uint16_t)(uintptr_t)&TrackHandler);
+    SetVector(DRIVER_VECTOR, FarEntry(CodeSegment(), &TrackHandler));
     StayResident(paragraphs);
 }
 

@@ -27,6 +27,7 @@
 // scan:ascii word. Exit status 0, 1 when the buffer was full, 2 for an
 // unknown key name; the messages go to standard error.
 #include "console.h"
+#include "dos.h"
 #include "platform.h"
 #include "dosprog.h"
 #include "switches.h"
@@ -82,24 +83,6 @@ int KeyCode(const char* name, uint16_t* code)
     return 0;
 }
 
-// INT 16h AH=05h: AL comes back 0 when stored, 1 when the buffer is full.
-int PushKey(uint16_t code)
-{
-    uint16_t ax = 0x0500;
-    __asm__ volatile("int $0x16" : "+a"(ax) : "c"(code) : "memory", "cc");
-    return (ax & 0xFF) == 0;
-}
-
-// The keyboard interrupt's call of INT 15h AH=4Fh, carry set; returns 1
-// when the carry comes back set.
-int RaiseScan(uint8_t code)
-{
-    uint16_t ax = (uint16_t)(0x4F00 | code);
-    uint8_t kept;
-    __asm__ volatile("stc\n\tint $0x15\n\tsetc %1" : "+a"(ax), "=qm"(kept) : : "memory", "cc");
-    return kept;
-}
-
 int FeedScanCodes(int argc, char** argv)
 {
     uint32_t code;
@@ -113,7 +96,7 @@ int FeedScanCodes(int argc, char** argv)
     int n = 0;
     for (int i = 2; i < argc && n < 64; i++) {
         ParseHex(argv[i], &code);
-        line[n++] = RaiseScan((uint8_t)code) ? '1' : '0';
+        line[n++] = RaiseKeyIntercept((uint8_t)code) ? '1' : '0';
     }
     line[n++] = '\n';
     WriteHandle(HANDLE_STDOUT, line, (unsigned)n);
@@ -173,7 +156,7 @@ int main(int argc, char** argv)
     }
     for (int i = 1; i < lastKey; i++) {
         KeyCode(argv[i], &code);
-        if (!PushKey(code)) {
+        if (!BiosStoreKey((uint16_t)code)) {
             PrintErr("KEYFEED: keyboard buffer full at %s\n", argv[i]);
             return 1;
         }
@@ -193,9 +176,7 @@ int main(int argc, char** argv)
     uint16_t breakState = 0;
     int ctrlCFirst = lastKey > 1 && KeyCode(argv[1], &code) && (code & 0xFF) == 3;
     if (ctrlCFirst) {
-        uint16_t dx = 0;
-        __asm__ volatile("int $0x21" : "=d"(dx) : "a"((uint16_t)0x3300) : "memory", "cc");
-        breakState = dx & 0xFF;
+        breakState = BreakChecking();
         Int21(0x3301, 0, 0, 0);
     }
     int taken = leaving ? TakeAllBut(leave) : 0;

@@ -26,6 +26,7 @@
 #include "platform.h"
 #include "dosprog.h"
 #include "switches.h"
+#include "uart.h"
 
 namespace {
 
@@ -40,26 +41,26 @@ int State(const char* path)
     const uint8_t vectors[3] = {0x33, 0x0B, 0x0C};
     for (unsigned i = 0; i < 3; i++) {
         uint32_t v = ReadVectorEntry(vectors[i]);
-        FilePrint(file, "%02x=%04x:%04x ", vectors[i], (unsigned)(v >> 16), (unsigned)(v & 0xFFFF));
+        FilePrint(file, "%02x=%04x:%04x ", vectors[i], FarSegment(v), FarOffset(v));
     }
     uint16_t largest = 0;
     Int21(0x4800, 0xFFFF, 0, 0, &largest);
-    FilePrint(file, "pic=%02x", InPort(0x21));
+    FilePrint(file, "pic=%02x", InPort(PIC1_MASK));
     const uint16_t bases[2] = {0x3F8, 0x2F8};
     for (unsigned i = 0; i < 2; i++) {
         uint16_t base = bases[i];
-        uint8_t lcr = InPort((uint16_t)(base + 3));
-        OutPort((uint16_t)(base + 3), (uint8_t)(lcr | 0x80));
-        uint16_t divisor = (uint16_t)(InPort(base) | InPort((uint16_t)(base + 1)) << 8);
-        OutPort((uint16_t)(base + 3), lcr);
-        FilePrint(file, " com%u=%02x,%02x,%02x,%04x", i + 1, InPort((uint16_t)(base + 1)), InPort((uint16_t)(base + 4)),
-                  lcr, divisor);
+        uint8_t lcr = InPort((uint16_t)(base + UART_LCR));
+        OutPort((uint16_t)(base + UART_LCR), (uint8_t)(lcr | LCR_DLAB));
+        uint16_t divisor = (uint16_t)(InPort(base) | InPort((uint16_t)(base + UART_IER)) << 8);
+        OutPort((uint16_t)(base + UART_LCR), lcr);
+        FilePrint(file, " com%u=%02x,%02x,%02x,%04x", i + 1, InPort((uint16_t)(base + UART_IER)),
+                  InPort((uint16_t)(base + UART_MCR)), lcr, divisor);
     }
-    FilePrint(file, " free=%04x pic2=%02x", largest, InPort(0xA1));
+    FilePrint(file, " free=%04x pic2=%02x", largest, InPort(PIC2_MASK));
     const uint8_t more[2] = {0x0D, 0x72};
     for (unsigned i = 0; i < 2; i++) {
         uint32_t v = ReadVectorEntry(more[i]);
-        FilePrint(file, " %02x=%04x:%04x", more[i], (unsigned)(v >> 16), (unsigned)(v & 0xFFFF));
+        FilePrint(file, " %02x=%04x:%04x", more[i], FarSegment(v), FarOffset(v));
     }
     FilePrint(file, "\n");
     CloseFile(file);
@@ -81,7 +82,7 @@ int Wait(int argc, char** argv)
     int matched = 0;
     for (;;) {
         uint16_t ax = (uint16_t)in[0], bx = (uint16_t)in[1], cx = 0, dx = 0;
-        __asm__ volatile("int $0x33" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "si", "di", "memory", "cc");
+        RaiseDriver(&ax, &bx, &cx, &dx);
         out[0] = ax, out[1] = bx, out[2] = cx, out[3] = dx;
         matched = 1;
         for (int i = 0; i < expected; i++)
@@ -116,7 +117,7 @@ int Hold(const char* ticks)
     uint32_t n;
     if (!ParseDecimal(ticks, &n, 4))
         return 2;
-    __asm__ volatile("cli" : : : "memory");
+    uint32_t flags = DisableInterrupts();
     // The BIOS runs the channel in mode 3: its count runs down twice a
     // tick.
     uint16_t last = TimerCount();
@@ -126,7 +127,7 @@ int Hold(const char* ticks)
             wraps++;
         last = now;
     }
-    __asm__ volatile("sti" : : : "memory");
+    RestoreFlags(flags);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 // Lets an emulator test see that a program gave back its memory and its
 // vector, and set up which vectors look free.
 #include "console.h"
+#include "dos.h"
 #include "platform.h"
 #include "dosprog.h"
 #include "switches.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
         if (*p++ != ':')
             continue;
         ReadHex(p, &offset);
-        SetVector((uint8_t)vector, segment << 16 | (offset & 0xFFFF));
+        SetVector((uint8_t)vector, FarAddress((uint16_t)segment, (uint16_t)offset));
     }
     uint16_t paragraphs = 0;
     Int21(0x4800, 0xFFFF, 0, 0, &paragraphs);  // fails, telling the largest block
@@ -69,8 +70,7 @@ int main(int argc, char** argv)
     int n = FormatString(line, sizeof line, "free=%04x", paragraphs);
     for (uint8_t v : vectors) {
         uint32_t entry = ReadVectorEntry(v);
-        n += FormatString(line + n, sizeof line - (size_t)n, " %02x=%04x:%04x", v, (unsigned)(entry >> 16),
-                          (unsigned)(entry & 0xFFFF));
+        n += FormatString(line + n, sizeof line - (size_t)n, " %02x=%04x:%04x", v, FarSegment(entry), FarOffset(entry));
     }
     n += FormatString(line + n, sizeof line - (size_t)n, "\r\n");
     int handle = Int21(0x3D01, 0, 0, (uint16_t)(uintptr_t)argv[1]);  // open for writing

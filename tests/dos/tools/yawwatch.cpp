@@ -23,7 +23,7 @@ enum { END_MARK = 0x7FFF };
 uint16_t ReadYaw(uint16_t ax)
 {
     uint16_t bx = 0x0301, cx = 0, dx = 0;
-    __asm__ volatile("int $0x33" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "si", "di", "memory", "cc");
+    RaiseDriver(&ax, &bx, &cx, &dx);
     return bx;
 }
 
