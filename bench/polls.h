@@ -5,17 +5,17 @@
 #define ZAVI_BENCH_POLLS_H
 
 #include "bridge.h"
-#include "host.h"
+#include "standins.h"
 
 enum { READING_CYCLE = 256 };
 
 inline void SetUpPolls(char which)
 {
-    HostStartProfile(which == 'B' ? 'B' : 'A');
-    hostCapture = 1;
+    StartStandinProfile(which == 'B' ? 'B' : 'A');
+    standinCapture = 1;
     ClearControl();
-    hostDriver.present = 1;
-    hostDriver.id = 0x60;
+    standinDriver.present = 1;
+    standinDriver.id = 0x60;
     functionMask = 0x6000;
     // A small linear congruential generator: the same readings every run.
     uint32_t seed = 12345;
@@ -25,23 +25,23 @@ inline void SetUpPolls(char which)
             seed = seed * 1103515245u + 12345u;
             v[k] = (int16_t)(seed >> 16);
         }
-        HOSTREADING r = {v[0],
-                         (int16_t)(v[1] % 6000),
-                         (int16_t)(v[2] % 4000),
-                         (int16_t)(v[3] % 4000),
-                         (int16_t)(v[4] % 3000),
-                         (int16_t)(v[5] & 7)};
-        hostDriver.readings.push_back(r);
+        STANDINREADING r = {v[0],
+                            (int16_t)(v[1] % 6000),
+                            (int16_t)(v[2] % 4000),
+                            (int16_t)(v[3] % 4000),
+                            (int16_t)(v[4] % 3000),
+                            (int16_t)(v[5] & 7)};
+        standinDriver.readings.push_back(r);
     }
-    hostDriver.calls.reserve(2 * READING_CYCLE);
+    standinDriver.calls.reserve(2 * READING_CYCLE);
 }
 
 // Starts the reading cycle again and forgets the recorded calls, so that
 // the stand-in driver never grows.
 inline void RewindPolls()
 {
-    hostDriver.headNext = hostDriver.puckNext = 0;
-    hostDriver.calls.clear();
+    standinDriver.headNext = standinDriver.puckNext = 0;
+    standinDriver.calls.clear();
 }
 
 #endif

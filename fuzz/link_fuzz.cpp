@@ -20,7 +20,7 @@
 #include <string.h>
 #include <string>
 #include <vector>
-#include "host.h"
+#include "standins.h"
 #include "link.h"
 #include "show.h"
 #include "fuzz_row.h"
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     link.newest.pose = POSE{};
     link.totals = LINKTOTALS();
 
-    hostCapture = 1;
+    standinCapture = 1;
     Check(StartBridgeRun(profile, nullptr, 0) == BRIDGE_RUN_OK);
 
     uint16_t seq = 0;
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i + 1 < lines.size(); i++)
             Check(lines[i].size() <= viewWidth && Printable(lines[i]));
     }
-    hostStdout.clear();
-    hostStderr.clear();
+    standinStdout.clear();
+    standinStderr.clear();
     return 0;
 }

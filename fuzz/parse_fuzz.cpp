@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <stdio.h>
 #include "bridge.h"
-#include "host.h"
+#include "standins.h"
 #include "parseini.h"
 #include "fuzz_row.h"
 
@@ -57,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ftruncate(fileDescriptor, 0) != 0 || pwrite(fileDescriptor, text, length, 0) != (ssize_t)length)
         __builtin_trap();
 
-    HostStartProfile(FuzzRow(selector).name);  // no keys queued: "pause" gets Enter at once
-    hostCapture = 1;                           // output goes nowhere
+    StartStandinProfile(FuzzRow(selector).name);  // no keys queued: "pause" gets Enter at once
+    standinCapture = 1;                           // output goes nowhere
     if (selector & 0x80)
-        hostReadFailAt = (long)((selector >> 1) & 0x3F) * 4;
+        standinReadFailAt = (long)((selector >> 1) & 0x3F) * 4;
 
     int16_t result = ParseFile(filePath);
     Check(result == 0 || result == -2);
@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(memchr(config.application, 0, sizeof config.application) != nullptr);
     Check(memchr(config.arguments, 0, sizeof config.arguments) != nullptr);
 
-    hostStdout.clear();
-    hostStderr.clear();
-    hostReadFailAt = -1;
+    standinStdout.clear();
+    standinStderr.clear();
+    standinReadFailAt = -1;
     return 0;
 }

@@ -1,4 +1,4 @@
-// Runs the whole start-up sequence over the host stand-ins with arbitrary
+// Runs the whole start-up sequence over the stand-ins with arbitrary
 // arguments and INI file, and checks that it ends in order: a known exit
 // status, nothing left hooked, and at most one launch whose command tail
 // fits what DOS passes and carries the block's address.
@@ -24,7 +24,7 @@
 #include <unistd.h>
 #include <vector>
 #include "bridge.h"
-#include "host.h"
+#include "standins.h"
 #include "fuzz_row.h"
 
 namespace {
@@ -80,27 +80,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pieces.resize(1 + MAX_ARGUMENTS);
 
     const GAMEROW& row = FuzzRow(selector);
-    HostStartProfile(row.name);
-    hostCapture = 1;
+    StartStandinProfile(row.name);
+    standinCapture = 1;
     functionMask = 0;
     control_started = 0;
     WriteIni(profile.ininame, (const uint8_t*)pieces[0].data(), pieces[0].size());
-    hostDriver.present = (selector & 2) != 0;
-    hostDriver.id = 0x60;
-    hostKeys = {(selector & 4) ? KEY_ESCAPE : 'x', (selector & 8) ? KEY_ESCAPE : 'x'};
+    standinDriver.present = (selector & 2) != 0;
+    standinDriver.id = 0x60;
+    standinKeys = {(selector & 4) ? KEY_ESCAPE : 'x', (selector & 8) ? KEY_ESCAPE : 'x'};
     if (selector & 16)
         setenv("COMSPEC", "C:\\COMMAND.COM", 1);
     else
         unsetenv("COMSPEC");
     if (selector & 32)
-        hostChild.commands = {1, 0, 1};
-    hostHeapFails = (selector & 64) != 0;
-    hostChild.fails = (selector & 128) != 0;
+        standinChild.commands = {1, 0, 1};
+    standinHeapFails = (selector & 64) != 0;
+    standinChild.fails = (selector & 128) != 0;
     for (int v = 0; v < 256; v++)
-        hostVectors[v] = 0xF000u << 16 | (uint32_t)v;  // all in use ...
-    hostVectors[0x62] = 0;                             // ... but one
+        standinVectors[v] = 0xF000u << 16 | (uint32_t)v;  // all in use ...
+    standinVectors[0x62] = 0;                             // ... but one
     uint32_t before[256];
-    memcpy(before, hostVectors, sizeof before);
+    memcpy(before, standinVectors, sizeof before);
 
     // An INI file named on the command line stays inside the fuzzer's
     // folder: the machine's other files (devices that never end among
@@ -121,20 +121,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Check(status == 0 || status == 1 || status == 2);
     Check(control_started == 0);
-    Check(memcmp(before, hostVectors, sizeof before) == 0);
+    Check(memcmp(before, standinVectors, sizeof before) == 0);
     Check(memchr(config.application, 0, sizeof config.application) != nullptr);
     Check(memchr(config.arguments, 0, sizeof config.arguments) != nullptr);
-    Check(hostChild.runs <= 1);
-    Check(hostChild.released == hostChild.runs);
-    if (hostChild.runs == 1) {
+    Check(standinChild.runs <= 1);
+    Check(standinChild.released == standinChild.runs);
+    if (standinChild.runs == 1) {
         Check(status == 0 || status == 2);
-        Check(!hostChild.program.empty());
-        Check(hostChild.tail.size() <= DOS_TAIL);
-        Check(hostChild.tail.compare(0, 3, "/C ") == 0);
-        Check(hostChild.tail.find(" -control ") != std::string::npos);
+        Check(!standinChild.program.empty());
+        Check(standinChild.tail.size() <= DOS_TAIL);
+        Check(standinChild.tail.compare(0, 3, "/C ") == 0);
+        Check(standinChild.tail.find(" -control ") != std::string::npos);
     }
 
-    hostStdout.clear();
-    hostStderr.clear();
+    standinStdout.clear();
+    standinStderr.clear();
     return 0;
 }

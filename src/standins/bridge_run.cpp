@@ -1,4 +1,4 @@
-// The bridge's run on the host stand-ins; see bridge_run.h.
+// The bridge's run on the stand-ins; see bridge_run.h.
 #include "bridge_run.h"
 #include "bridge.h"
 #include "parseini.h"
@@ -7,23 +7,23 @@
 
 int StartBridgeRun(char profile, const char* ini, int dosboxChanged)
 {
-    HostStartProfile(profile);
+    StartStandinProfile(profile);
 
     int status = BRIDGE_RUN_OK;
     if (ini) {
         // "pause" waits for one byte of standard input; at its end it goes on.
-        hostKeysFromInput = 1;
+        standinKeysFromInput = 1;
         int16_t result = ParseFile(ini);
-        hostKeysFromInput = 0;
+        standinKeysFromInput = 0;
         if (result == -1)
             return BRIDGE_RUN_NO_INI;
         if (result != 0)
             status = BRIDGE_RUN_INI_CUT;
     }
 
-    hostDriver.present = 1;
-    hostDriver.id = 0x60;
-    hostDriver.dosboxChanged = dosboxChanged ? 1 : 0;
+    standinDriver.present = 1;
+    standinDriver.id = 0x60;
+    standinDriver.dosboxChanged = dosboxChanged ? 1 : 0;
     functionMask = SenseStatus();
 
     ClearControl();
@@ -43,16 +43,16 @@ std::string ListProfiles(const char* before, const char* separator, const char* 
     return list;
 }
 
-POLLRESULT ServeReading(const HOSTREADING& reading)
+POLLRESULT ServeReading(const STANDINREADING& reading)
 {
-    hostDriver.readings.assign(1, reading);
-    hostDriver.headNext = hostDriver.puckNext = 0;
+    standinDriver.readings.assign(1, reading);
+    standinDriver.headNext = standinDriver.puckNext = 0;
     control.command = COMMAND_INPUT;
     ServeControlRequest();
     POLLRESULT r;
     for (int a = 0; a < 6; a++)
         r.axes[a] = control.axes[a];
     r.buttonstate = control.buttonstate;
-    hostDriver.calls.clear();
+    standinDriver.calls.clear();
     return r;
 }

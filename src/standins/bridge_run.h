@@ -1,4 +1,4 @@
-// The bridge's own run on the host stand-ins, minus what needs DOS: the
+// The bridge's own run on the stand-ins, minus what needs DOS: the
 // set-up a deliverable makes before the game starts, then one request
 // per tracker reading, served as the control interrupt serves it. The
 // replay tool and zavilink's live view both run the core through here.
@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 #include <string>
-#include "host.h"
+#include "standins.h"
 
 // What the game reads back after one request.
 struct POLLRESULT {
@@ -21,7 +21,7 @@ enum {
     BRIDGE_RUN_INI_CUT,  // a read error ended the INI file early
 };
 
-// The profile named profile (HostStartProfile), DefaultConfig, the INI
+// The profile named profile (StartStandinProfile), DefaultConfig, the INI
 // file when ini is not null ("pause" takes its key from standard input),
 // a driver that answers (changing AX for code 0x91 when dosboxChanged),
 // SenseStatus, ClearControl and SetupControl. No vector is chosen, so
@@ -37,6 +37,6 @@ std::string ListProfiles(const char* before, const char* separator, const char* 
 // One request with command 1, the driver answering with this reading for
 // head and puck alike. The stand-in's record of calls is emptied after
 // it, so that a long run keeps none of them.
-POLLRESULT ServeReading(const HOSTREADING& reading);
+POLLRESULT ServeReading(const STANDINREADING& reading);
 
 #endif

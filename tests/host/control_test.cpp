@@ -41,9 +41,9 @@ TEST_P(SetupControlTest, MapsTheSettings)
 {
     const MAPCASE& c = GetParam();
     SelectProfile(c.profile);
-    hostDriver.present = 1;
-    hostDriver.id = 0x60;
-    hostDriver.dosboxChanged = c.dosboxChanged;
+    standinDriver.present = 1;
+    standinDriver.id = 0x60;
+    standinDriver.dosboxChanged = c.dosboxChanged;
     functionMask = 0x6000;
     config.headset = (int16_t)c.headset;
     config.puck = (int16_t)c.puck;
@@ -64,7 +64,7 @@ TEST_P(SetupControlTest, MapsTheSettings)
     EXPECT_EQ(control.digitalaxesmap[3][1], c.digital3[1]);
     // 0x91 goes out only with the puck on, with BX = 0.
     int queries = 0;
-    for (const HOSTDRIVERCALL& call : hostDriver.calls) {
+    for (const STANDINDRIVERCALL& call : standinDriver.calls) {
         EXPECT_EQ(call.in.ax, 0x6091);
         EXPECT_EQ(call.in.bx, 0);
         queries++;

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "bridge.h"
-#include "host.h"
+#include "standins.h"
 #include "profiles.h"
 
 inline void SelectProfile(char which)
 {
-    HostStartProfile(which);
-    hostCapture = 1;
+    StartStandinProfile(which);
+    standinCapture = 1;
     functionMask = 0;
     control_started = 0;
 }

@@ -18,14 +18,14 @@ TEST_P(ReadKeyTest, CombinesPrefixesOnlyBeforeTheirScanCodes)
 {
     const KEYCASE& c = GetParam();
     SelectProfile('A');
-    hostKeys = c.codes;
+    standinKeys = c.codes;
     std::vector<int> keys;
     for (size_t i = 0; i < c.keys.size(); i++)
         keys.push_back(ReadKey());
     EXPECT_EQ(keys, c.keys);
-    EXPECT_TRUE(hostKeys.empty()) << "a code was not read";
+    EXPECT_TRUE(standinKeys.empty()) << "a code was not read";
     EXPECT_EQ(pendingKeyCode, -1) << "a code is still kept";
-    EXPECT_EQ(hostKeysExhausted, 0) << "a code too many was read";
+    EXPECT_EQ(standinKeysExhausted, 0) << "a code too many was read";
 }
 
 const int X = KEY_EXTENDED;

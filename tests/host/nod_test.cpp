@@ -91,7 +91,7 @@ TEST_P(NodTest, NeverAgainstTheHeadAndInFull)
                     for (int p = 1; p <= moving + HOLD_POLLS; p++) {
                         at = p < moving ? from + perPoll * p : to;
                         int16_t reading = Units(at);
-                        HOSTREADING r = {0, 0, 0, 0, 0, 0};
+                        STANDINREADING r = {0, 0, 0, 0, 0, 0};
                         (c.yaw ? r.headyaw : r.headpitch) = reading;
                         POLLRESULT result = ServeReading(r);
                         int32_t axis = result.axes[c.yaw ? 0 : 1];

@@ -135,14 +135,14 @@ void RunLines(const LINECASE& c, char profileLetter)
     DRVCONFIG expected = config;
     ApplyChanges(expected, c.changes);
     for (char k : c.keys)
-        hostKeys.push_back((unsigned char)k);
+        standinKeys.push_back((unsigned char)k);
     for (const std::string& line : c.lines)
         ParseLine(line.c_str());
     ExpectConfig(expected);
-    EXPECT_EQ(Visible(hostStdout), Visible(c.out));
-    EXPECT_EQ(Visible(hostStderr), Visible(c.err));
-    EXPECT_TRUE(hostKeys.empty()) << "a key was not read";
-    EXPECT_EQ(hostKeysExhausted, 0) << "a key too many was read";
+    EXPECT_EQ(Visible(standinStdout), Visible(c.out));
+    EXPECT_EQ(Visible(standinStderr), Visible(c.err));
+    EXPECT_TRUE(standinKeys.empty()) << "a key was not read";
+    EXPECT_EQ(standinKeysExhausted, 0) << "a key too many was read";
 }
 
 void RunTable(const std::vector<LINECASE>& table)
@@ -707,8 +707,8 @@ TEST(ButtonFunction, LooksUpTheProfilesNames)
     for (const CASE& c : cases) {
         SelectProfile(c.profile);
         EXPECT_EQ(ButtonFunction(c.symbol), c.code) << c.profile << " " << Visible(c.symbol);
-        EXPECT_EQ(Visible(hostStdout), Visible(c.out)) << c.profile << " " << Visible(c.symbol);
-        EXPECT_EQ(hostStderr, "");
+        EXPECT_EQ(Visible(standinStdout), Visible(c.out)) << c.profile << " " << Visible(c.symbol);
+        EXPECT_EQ(standinStderr, "");
     }
 }
 
@@ -754,7 +754,7 @@ int LowestFreeDescriptor()
 
 struct FILECASE {
     std::string content;
-    long failAt;  // hostReadFailAt
+    long failAt;  // standinReadFailAt
     int result;
     std::string changes;
     std::string out, err;  // "@" in err stands for the file's path
@@ -776,13 +776,13 @@ void RunFiles(const std::vector<FILECASE>& table)
             if (at != std::string::npos)
                 err.replace(at, 1, path);
             int before = LowestFreeDescriptor();
-            hostReadFailAt = c.failAt;
+            standinReadFailAt = c.failAt;
             EXPECT_EQ(ParseFile(path.c_str()), c.result);
-            hostReadFailAt = -1;
+            standinReadFailAt = -1;
             EXPECT_EQ(LowestFreeDescriptor(), before) << "the file was left open";
             ExpectConfig(expected);
-            EXPECT_EQ(Visible(hostStdout), Visible(c.out));
-            EXPECT_EQ(Visible(hostStderr), Visible(err));
+            EXPECT_EQ(Visible(standinStdout), Visible(c.out));
+            EXPECT_EQ(Visible(standinStderr), Visible(err));
             unlink(path.c_str());
         }
     }
@@ -866,8 +866,8 @@ TEST(ParseFile, MissingFile)
         DRVCONFIG expected = config;
         EXPECT_EQ(ParseFile("/nonexistent-directory/zavi.ini"), -1);
         ExpectConfig(expected);
-        EXPECT_EQ(hostStdout, "");
-        EXPECT_EQ(hostStderr, "");
+        EXPECT_EQ(standinStdout, "");
+        EXPECT_EQ(standinStderr, "");
     }
 }
 
@@ -887,8 +887,8 @@ TEST(ParseFile, NotARegularFile)
         EXPECT_EQ(ParseFile(path.c_str()), -1);
         EXPECT_EQ(LowestFreeDescriptor(), before) << "the handle was left open";
         ExpectConfig(expected);
-        EXPECT_EQ(hostStdout, "");
-        EXPECT_EQ(hostStderr, "");
+        EXPECT_EQ(standinStdout, "");
+        EXPECT_EQ(standinStderr, "");
     }
     EXPECT_TRUE(RemoveTree(folder));
 }
@@ -916,9 +916,9 @@ TEST(SampleFiles, ParseSilentlyToTheDefaults)
         DRVCONFIG expected = config;
         EXPECT_EQ(ParseFile(SamplePath(s.file).c_str()), 0);
         ExpectConfig(expected);
-        EXPECT_EQ(hostStdout, "");
-        EXPECT_EQ(hostStderr, "");
-        EXPECT_EQ(hostKeysExhausted, 0) << "the sample waits for a key";
+        EXPECT_EQ(standinStdout, "");
+        EXPECT_EQ(standinStderr, "");
+        EXPECT_EQ(standinKeysExhausted, 0) << "the sample waits for a key";
     }
 }
 
@@ -963,7 +963,7 @@ TEST(SampleFiles, StateEveryDefault)
         EXPECT_EQ(ParseFile(path.c_str()), 0);
         unlink(path.c_str());
         ExpectConfig(expected);
-        EXPECT_EQ(hostStderr, "");
+        EXPECT_EQ(standinStderr, "");
 
         std::vector<std::string> want = {
             "Debugging lines are ON.",
@@ -1001,11 +1001,11 @@ TEST(SampleFiles, StateEveryDefault)
         };
         std::vector<std::string> have;
         size_t start = 0, end;
-        while ((end = hostStdout.find('\n', start)) != std::string::npos) {
-            have.push_back(hostStdout.substr(start, end - start));
+        while ((end = standinStdout.find('\n', start)) != std::string::npos) {
+            have.push_back(standinStdout.substr(start, end - start));
             start = end + 1;
         }
-        EXPECT_EQ(start, hostStdout.size()) << "output does not end with a line end";
+        EXPECT_EQ(start, standinStdout.size()) << "output does not end with a line end";
         std::sort(want.begin(), want.end());
         std::sort(have.begin(), have.end());
         EXPECT_EQ(have, want);

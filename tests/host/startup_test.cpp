@@ -24,11 +24,11 @@ protected:
         // The interpreter must be a file the bridge can open.
         SetVariable("COMSPEC", INTERPRETER.c_str());
         WriteFile(INTERPRETER.c_str(), "");
-        hostDriver.present = 1;
-        hostDriver.id = 0x60;
+        standinDriver.present = 1;
+        standinDriver.id = 0x60;
         for (int v = 0; v < 256; v++)
-            hostVectors[v] = 0xF000u << 16 | (uint32_t)v;  // all in use ...
-        hostVectors[0x62] = 0;                             // ... but one
+            standinVectors[v] = 0xF000u << 16 | (uint32_t)v;  // all in use ...
+        standinVectors[0x62] = 0;                             // ... but one
     }
     void TearDown() override
     {
@@ -57,8 +57,8 @@ protected:
     void ExpectNothingHooked()
     {
         for (int v = 0; v < 256; v++)
-            EXPECT_NE(hostVectors[v], ControlHandlerAddress()) << v;
-        EXPECT_EQ(hostVectors[0x62], 0u);
+            EXPECT_NE(standinVectors[v], ControlHandlerAddress()) << v;
+        EXPECT_EQ(standinVectors[0x62], 0u);
         EXPECT_EQ(control_started, 0);
     }
     std::string dir;
@@ -70,46 +70,46 @@ const char* const FACING = "ATTENTION: FACE Forward and Press any key\n";
 TEST_F(StartupTest, NoDriverPreparesTheBlockAndStops)
 {
     WriteFile("zavifenn.ini", "");
-    hostDriver.present = 0;
-    hostKeys = {'x'};
+    standinDriver.present = 0;
+    standinKeys = {'x'};
     EXPECT_EQ(Run({}), 2);
-    EXPECT_EQ(hostStdout, "ZAVI.COM not loaded.\n");
-    EXPECT_EQ(hostStderr, "");
+    EXPECT_EQ(standinStdout, "ZAVI.COM not loaded.\n");
+    EXPECT_EQ(standinStderr, "");
     EXPECT_EQ(control.id, 0xDEAD);
     EXPECT_EQ(control.buttonmap[7][0], 42);
     EXPECT_EQ(control.digitalaxesmap[3][1], 1) << "0x91 went out with AH 0 and came back unchanged";
-    EXPECT_EQ(hostKeys.size(), 1u) << "no prompt";
-    EXPECT_EQ(hostChild.runs, 0);
-    EXPECT_EQ(hostDriver.zeroRequests, 0);
+    EXPECT_EQ(standinKeys.size(), 1u) << "no prompt";
+    EXPECT_EQ(standinChild.runs, 0);
+    EXPECT_EQ(standinDriver.zeroRequests, 0);
 }
 
 TEST_F(StartupTest, QuestionMarkShowsTheUsageAndDoesNothingElse)
 {
     // No INI file is looked for, no driver asked, no key read.
-    hostKeys = {'x'};
+    standinKeys = {'x'};
     EXPECT_EQ(Run({"/?"}), 0);
-    EXPECT_EQ(hostStdout.rfind("usage: ZAVIFENN [FILE.INI | -launch PROGRAM [ARGS...]]\n", 0), 0u) << hostStdout;
-    EXPECT_NE(hostStdout.find("fenn.exe"), std::string::npos);
-    EXPECT_EQ(hostStdout.find("Couldn't open"), std::string::npos);
-    EXPECT_EQ(hostKeys.size(), 1u);
-    EXPECT_TRUE(hostDriver.calls.empty());
-    EXPECT_EQ(hostChild.runs, 0);
+    EXPECT_EQ(standinStdout.rfind("usage: ZAVIFENN [FILE.INI | -launch PROGRAM [ARGS...]]\n", 0), 0u) << standinStdout;
+    EXPECT_NE(standinStdout.find("fenn.exe"), std::string::npos);
+    EXPECT_EQ(standinStdout.find("Couldn't open"), std::string::npos);
+    EXPECT_EQ(standinKeys.size(), 1u);
+    EXPECT_TRUE(standinDriver.calls.empty());
+    EXPECT_EQ(standinChild.runs, 0);
     ExpectNothingHooked();
     // With more arguments it is the INI file's name, as before.
-    hostStdout.clear();
-    hostKeys = {27};
+    standinStdout.clear();
+    standinKeys = {27};
     EXPECT_EQ(Run({"/?", "x"}), 1);
-    EXPECT_EQ(hostStdout.rfind("Couldn't open /? -- using programmed defaults.\n", 0), 0u);
+    EXPECT_EQ(standinStdout.rfind("Couldn't open /? -- using programmed defaults.\n", 0), 0u);
 }
 
 TEST_F(StartupTest, EscapeAtTheFacingPromptBails)
 {
-    hostKeys = {27};
+    standinKeys = {27};
     EXPECT_EQ(Run({}), 1);
-    EXPECT_EQ(hostStdout,
+    EXPECT_EQ(standinStdout,
               std::string("Couldn't open zavifenn.ini -- using programmed defaults.\n") + FACING + "[bail]\n");
-    EXPECT_EQ(hostDriver.zeroRequests, 0);
-    EXPECT_EQ(hostChild.runs, 0);
+    EXPECT_EQ(standinDriver.zeroRequests, 0);
+    EXPECT_EQ(standinChild.runs, 0);
     ExpectNothingHooked();
 }
 
@@ -123,19 +123,19 @@ class FacingKeyTest : public StartupTest, public ::testing::WithParamInterface<G
 TEST_P(FacingKeyTest, AnyOtherKeyZeroesAndLaunches)
 {
     WriteFile("zavifenn.ini", "");
-    hostKeys = {GetParam().key};
-    hostChild.commands = {1};
+    standinKeys = {GetParam().key};
+    standinChild.commands = {1};
     EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(hostStdout, FACING);
-    EXPECT_EQ(hostDriver.zeroRequests, 1);
-    EXPECT_EQ(hostChild.runs, 1);
-    EXPECT_EQ(hostChild.released, 1);
-    EXPECT_EQ(hostChild.program, INTERPRETER);
-    EXPECT_EQ(hostChild.tail, ExpectedTail("fenn.exe", ""));
+    EXPECT_EQ(standinStdout, FACING);
+    EXPECT_EQ(standinDriver.zeroRequests, 1);
+    EXPECT_EQ(standinChild.runs, 1);
+    EXPECT_EQ(standinChild.released, 1);
+    EXPECT_EQ(standinChild.program, INTERPRETER);
+    EXPECT_EQ(standinChild.tail, ExpectedTail("fenn.exe", ""));
     // The game was served on the free vector, and it was given back.
-    EXPECT_EQ(hostChild.firstBlock[2], 0x62);
-    ASSERT_EQ(hostChild.blocks.size(), 1u);
-    EXPECT_EQ(hostChild.blocks[0][28], 0x80) << "the request was answered";
+    EXPECT_EQ(standinChild.firstBlock[2], 0x62);
+    ASSERT_EQ(standinChild.blocks.size(), 1u);
+    EXPECT_EQ(standinChild.blocks[0][28], 0x80) << "the request was answered";
     ExpectNothingHooked();
 }
 
@@ -148,22 +148,22 @@ INSTANTIATE_TEST_SUITE_P(Keys, FacingKeyTest,
 TEST_F(StartupTest, DebugPromptShowsTheCommandLineAndEscapeAborts)
 {
     WriteFile("zavifenn.ini", "debug on\nargs = -x  y\n");
-    hostKeys = {'x', 27};
+    standinKeys = {'x', 27};
     EXPECT_EQ(Run({}), 0);
     std::string line = ExpectedTail("fenn.exe", "-x  y").substr(3);
-    EXPECT_EQ(hostStdout, std::string("Debugging lines are ON.\n") + "Application args have been set to -x  y\n" +
-                              FACING + line + "\n" + "\nPress ESC to abort, or any other key to continue...\n\n");
-    EXPECT_EQ(hostChild.runs, 0);
+    EXPECT_EQ(standinStdout, std::string("Debugging lines are ON.\n") + "Application args have been set to -x  y\n" +
+                                 FACING + line + "\n" + "\nPress ESC to abort, or any other key to continue...\n\n");
+    EXPECT_EQ(standinChild.runs, 0);
     ExpectNothingHooked();
 }
 
 TEST_F(StartupTest, DebugPromptAnyOtherKeyLaunchesSilently)
 {
     WriteFile("zavifenn.ini", "debug on\n");
-    hostKeys = {'x', 3};
+    standinKeys = {'x', 3};
     EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(hostChild.runs, 1);
-    std::string out = hostStdout;
+    EXPECT_EQ(standinChild.runs, 1);
+    std::string out = standinStdout;
     EXPECT_EQ(out.substr(out.size() - 52), "\nPress ESC to abort, or any other key to continue...");
 }
 
@@ -188,13 +188,13 @@ TEST_P(ArgumentsTest, ReachTheGame)
 {
     const ARGSCASE& c = GetParam();
     WriteFile(c.iniFile, c.ini);
-    hostKeys = {'x'};
+    standinKeys = {'x'};
     EXPECT_EQ(Run(c.args), 0);
-    EXPECT_EQ(hostChild.runs, 1);
-    EXPECT_EQ(hostChild.tail, ExpectedTail(c.application, c.arguments));
+    EXPECT_EQ(standinChild.runs, 1);
+    EXPECT_EQ(standinChild.tail, ExpectedTail(c.application, c.arguments));
     std::string expected =
         c.notice ? std::string("Couldn't open ") + c.notice + " -- using programmed defaults.\n" : "";
-    EXPECT_EQ(hostStdout, expected + c.printed + FACING);
+    EXPECT_EQ(standinStdout, expected + c.printed + FACING);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -280,10 +280,10 @@ TEST_P(RefusalTest, SaysSoAndLaunchesNothing)
 {
     const REFUSALCASE& c = GetParam();
     WriteFile("zavifenn.ini", c.ini);
-    hostKeys = {'x'};
+    standinKeys = {'x'};
     EXPECT_EQ(Run(c.args), 2);
-    EXPECT_EQ(hostChild.runs, 0);
-    std::string out = hostStdout;
+    EXPECT_EQ(standinChild.runs, 0);
+    std::string out = standinStdout;
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_EQ(out.find("\n"), out.size() - 1) << "one line: " << out;
     ExpectNothingHooked();
@@ -350,15 +350,15 @@ TEST_P(UsableVectorTest, IsHookedAndServed)
 {
     const VECTORCASE& c = GetParam();
     WriteFile("zavifenn.ini", c.ini);
-    hostKeys = {'x'};
-    hostChild.commands = {1};
-    hostVectors[c.entry] = 0;
+    standinKeys = {'x'};
+    standinChild.commands = {1};
+    standinVectors[c.entry] = 0;
     EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(hostStdout, FACING);
-    ASSERT_EQ(hostChild.blocks.size(), 1u);
-    EXPECT_EQ(hostChild.firstBlock[2] | hostChild.firstBlock[3] << 8, c.intnum);
-    EXPECT_EQ(hostChild.blocks[0][28], 0x80) << "the request was answered on the entry hooked";
-    EXPECT_EQ(hostVectors[c.entry], 0u) << "given back";
+    EXPECT_EQ(standinStdout, FACING);
+    ASSERT_EQ(standinChild.blocks.size(), 1u);
+    EXPECT_EQ(standinChild.firstBlock[2] | standinChild.firstBlock[3] << 8, c.intnum);
+    EXPECT_EQ(standinChild.blocks[0][28], 0x80) << "the request was answered on the entry hooked";
+    EXPECT_EQ(standinVectors[c.entry], 0u) << "given back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UsableVectorTest,
@@ -378,21 +378,21 @@ TEST_F(StartupTest, CommandLineTooLongIsNotLaunched)
     // 19 + 18 + 49 characters cannot fit 79.
     WriteFile("zavifenn.ini", "application = abcdefghijklmnopqrs\n"
                               "args = 0123456789012345678901234567890123456789012345678\n");
-    hostKeys = {'x'};
+    standinKeys = {'x'};
     EXPECT_EQ(Run({}), 2);
-    EXPECT_EQ(hostChild.runs, 0);
-    EXPECT_NE(hostStdout.find("The game's command line is longer than 79 characters"), std::string::npos);
+    EXPECT_EQ(standinChild.runs, 0);
+    EXPECT_NE(standinStdout.find("The game's command line is longer than 79 characters"), std::string::npos);
     ExpectNothingHooked();
 }
 
 TEST_F(StartupTest, NoStackMeansNoLaunch)
 {
     WriteFile("zavifenn.ini", "");
-    hostKeys = {'x'};
-    hostHeapFails = 1;
+    standinKeys = {'x'};
+    standinHeapFails = 1;
     EXPECT_EQ(Run({}), 2);
-    EXPECT_EQ(hostChild.runs, 0);
-    EXPECT_EQ(hostStdout,
+    EXPECT_EQ(standinChild.runs, 0);
+    EXPECT_EQ(standinStdout,
               std::string(FACING) + "Not enough memory for the control interrupt's stack; the game is not started.\n");
     ExpectNothingHooked();
 }
@@ -420,13 +420,13 @@ TEST_P(ComspecTest, IsCheckedAndTheVectorGivenBack)
         SetVariable("COMSPEC", c.comspec);
     if (c.exists)
         WriteFile(c.comspec, "");
-    hostKeys = {'x'};
-    hostChild.fails = c.startFails;
+    standinKeys = {'x'};
+    standinChild.fails = c.startFails;
     EXPECT_EQ(Run({}), c.status);
-    EXPECT_EQ(hostChild.runs, c.runs);
+    EXPECT_EQ(standinChild.runs, c.runs);
     if (c.runs)
-        EXPECT_EQ(hostChild.program, c.comspec);
-    EXPECT_EQ(hostStdout, FACING + c.message);
+        EXPECT_EQ(standinChild.program, c.comspec);
+    EXPECT_EQ(standinStdout, FACING + c.message);
     ExpectNothingHooked();
 }
 
@@ -468,12 +468,12 @@ TEST_P(PromptKeyTest, AlphaIsAKeyOfItsOwn)
 {
     const PROMPTKEYCASE& c = GetParam();
     WriteFile("zavifenn.ini", "debug on\n");
-    hostKeys = c.codes;
+    standinKeys = c.codes;
     EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(hostChild.runs, c.runs);
-    EXPECT_EQ(hostKeysExhausted, 0) << "a key too many was read";
+    EXPECT_EQ(standinChild.runs, c.runs);
+    EXPECT_EQ(standinKeysExhausted, 0) << "a key too many was read";
     const std::string prompt = "\nPress ESC to abort, or any other key to continue...";
-    std::string out = hostStdout;
+    std::string out = standinStdout;
     EXPECT_EQ(out.substr(out.rfind(prompt)), prompt + (c.runs ? "" : "\n\n"));
 }
 
@@ -489,14 +489,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, PromptKeyTest,
 TEST_F(StartupTest, ConfiguredVectorReachesTheGame)
 {
     WriteFile("zavifenn.ini", "int = 97\n");
-    hostKeys = {'x'};
-    hostChild.commands = {1};
+    standinKeys = {'x'};
+    standinChild.commands = {1};
     Run({});
-    ASSERT_EQ(hostChild.firstBlock.size(), sizeof(ExternalControlInfo));
-    EXPECT_EQ(hostChild.firstBlock[2], 97);
-    EXPECT_EQ(hostChild.firstBlock[3], 0);
-    ASSERT_EQ(hostChild.blocks.size(), 1u);
-    EXPECT_EQ(hostChild.blocks[0][28], 0x80);
+    ASSERT_EQ(standinChild.firstBlock.size(), sizeof(ExternalControlInfo));
+    EXPECT_EQ(standinChild.firstBlock[2], 97);
+    EXPECT_EQ(standinChild.firstBlock[3], 0);
+    ASSERT_EQ(standinChild.blocks.size(), 1u);
+    EXPECT_EQ(standinChild.blocks[0][28], 0x80);
     ExpectNothingHooked();
 }
 

@@ -15,7 +15,7 @@ struct SETTING {
 };
 
 struct POLL {
-    HOSTREADING in;  // headyaw, headpitch, headroll, puckpitch, puckroll, puckbuttons
+    STANDINREADING in;  // headyaw, headpitch, headroll, puckpitch, puckroll, puckbuttons
     int32_t axes[6];
     uint32_t buttonstate;
     int reset;  // ResetDeviceInput before this poll
@@ -37,8 +37,8 @@ TEST_P(TranslateTest, AxesAndButtonsPerPoll)
 {
     const TRANSLATECASE& c = GetParam();
     SelectProfile(c.profile);
-    hostDriver.present = 1;
-    hostDriver.id = DRIVER_ID;
+    standinDriver.present = 1;
+    standinDriver.id = DRIVER_ID;
     functionMask = DRIVER_ID << 8;
     ClearControl();
     for (const SETTING& s : c.settings)
@@ -46,7 +46,7 @@ TEST_P(TranslateTest, AxesAndButtonsPerPoll)
     for (int axis = 0; axis < 6; axis++)
         control.axes[axis] = c.preset[axis];
     for (const POLL& p : c.polls)
-        hostDriver.readings.push_back(p.in);
+        standinDriver.readings.push_back(p.in);
 
     std::vector<uint16_t> expectedClasses;
     for (size_t i = 0; i < c.polls.size(); i++) {
@@ -66,7 +66,7 @@ TEST_P(TranslateTest, AxesAndButtonsPerPoll)
     // Head first, then puck, each only when switched on; nothing else goes
     // out to the driver.
     std::vector<uint16_t> classes;
-    for (const HOSTDRIVERCALL& call : hostDriver.calls) {
+    for (const STANDINDRIVERCALL& call : standinDriver.calls) {
         EXPECT_EQ(call.in.ax, DRIVER_ID << 8 | 0x70);
         classes.push_back(call.in.bx);
     }
@@ -74,19 +74,19 @@ TEST_P(TranslateTest, AxesAndButtonsPerPoll)
 }
 
 // Reading shorthands.
-HOSTREADING Yaw(int16_t yaw)
+STANDINREADING Yaw(int16_t yaw)
 {
     return {yaw, 0, 0, 0, 0, 0};
 }
-HOSTREADING Pitch(int16_t pitch)
+STANDINREADING Pitch(int16_t pitch)
 {
     return {0, pitch, 0, 0, 0, 0};
 }
-HOSTREADING Roll(int16_t roll)
+STANDINREADING Roll(int16_t roll)
 {
     return {0, 0, roll, 0, 0, 0};
 }
-HOSTREADING Buttons(int16_t b)
+STANDINREADING Buttons(int16_t b)
 {
     return {0, 0, 0, 0, 0, b};
 }

@@ -22,39 +22,39 @@ TEST_P(SetupVectorTest, ChoosesAndInstalls)
     const VECTORCASE& c = GetParam();
     SelectProfile('A');
     for (int v = 0; v < 256; v++) {
-        hostVectors[v] = IN_USE + (uint32_t)v;
-        hostVectorTargets[v] = NOT_IRET;
+        standinVectors[v] = IN_USE + (uint32_t)v;
+        standinVectorTargets[v] = NOT_IRET;
     }
     for (int i = 0; i < 7; i++) {
         if (c.used[i] == '0')
-            hostVectors[0x60 + i] = 0;
+            standinVectors[0x60 + i] = 0;
         if (c.used[i] == 'i')
-            hostVectorTargets[0x60 + i] = 0xCF;
+            standinVectorTargets[0x60 + i] = 0xCF;
     }
-    const uint32_t before = hostVectors[c.hooked];
-    hostKeys = {'x'};
+    const uint32_t before = standinVectors[c.hooked];
+    standinKeys = {'x'};
     config.vector = c.configured;
     SetupVector();
     EXPECT_EQ(control_started, 1);
     EXPECT_EQ(control.intnum, c.intnum);
-    EXPECT_EQ(hostVectors[c.hooked], ControlHandlerAddress());
+    EXPECT_EQ(standinVectors[c.hooked], ControlHandlerAddress());
     EXPECT_EQ(oldcontrolvector, before);
     const std::string warning = "Warning: no free interrupt vectors were found between 0x60 and 0x65.\n"
                                 "You can specify a vector in the INI file with the vector = ?? command.\n"
                                 "Press a key to continue.\n"
                                 "Using default vector 0x66\n";
-    EXPECT_EQ(hostStdout, c.warned ? warning : "");
-    EXPECT_EQ(hostKeys.size(), c.warned ? 0u : 1u) << "one key is taken only with the warning";
+    EXPECT_EQ(standinStdout, c.warned ? warning : "");
+    EXPECT_EQ(standinKeys.size(), c.warned ? 0u : 1u) << "one key is taken only with the warning";
     // Every other entry of the table is left alone.
     for (int v = 0; v < 256; v++)
         if (v != c.hooked)
-            EXPECT_NE(hostVectors[v], ControlHandlerAddress()) << v;
+            EXPECT_NE(standinVectors[v], ControlHandlerAddress()) << v;
 
     ShutdownVector();
     EXPECT_EQ(control_started, 0);
-    EXPECT_EQ(hostVectors[c.hooked], before);
+    EXPECT_EQ(standinVectors[c.hooked], before);
     ShutdownVector();  // a second time changes nothing
-    EXPECT_EQ(hostVectors[c.hooked], before);
+    EXPECT_EQ(standinVectors[c.hooked], before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupVectorTest,
@@ -71,11 +71,11 @@ TEST(SetupVector, ZeroEntryIsFreeWhateverItPointsAt)
 {
     SelectProfile('B');
     for (int v = 0x60; v <= 0x66; v++) {
-        hostVectors[v] = IN_USE;
-        hostVectorTargets[v] = NOT_IRET;
+        standinVectors[v] = IN_USE;
+        standinVectorTargets[v] = NOT_IRET;
     }
-    hostVectors[0x64] = 0;
-    hostVectorTargets[0x64] = 0x00;  // the byte at 0000:0000 is no IRET
+    standinVectors[0x64] = 0;
+    standinVectorTargets[0x64] = 0x00;  // the byte at 0000:0000 is no IRET
     SetupVector();
     EXPECT_EQ(control.intnum, 0x64);
     ShutdownVector();
@@ -84,62 +84,62 @@ TEST(SetupVector, ZeroEntryIsFreeWhateverItPointsAt)
 TEST(SetupVector, WithoutItsStackNothingIsInstalled)
 {
     SelectProfile('A');
-    hostHeapFails = 1;
+    standinHeapFails = 1;
     uint32_t before[256];
-    memcpy(before, hostVectors, sizeof before);
+    memcpy(before, standinVectors, sizeof before);
     SetupVector();
     EXPECT_EQ(control_started, 0);
-    EXPECT_EQ(memcmp(before, hostVectors, sizeof before), 0);
+    EXPECT_EQ(memcmp(before, standinVectors, sizeof before), 0);
     ShutdownVector();
-    EXPECT_EQ(memcmp(before, hostVectors, sizeof before), 0);
+    EXPECT_EQ(memcmp(before, standinVectors, sizeof before), 0);
 }
 
 TEST(ShutdownVector, WithoutSetupDoesNothing)
 {
     SelectProfile('A');
-    hostVectors[0x60] = IN_USE;
+    standinVectors[0x60] = IN_USE;
     control.intnum = 0x60;
     oldcontrolvector = 0x12345678;
     ShutdownVector();
-    EXPECT_EQ(hostVectors[0x60], IN_USE);
+    EXPECT_EQ(standinVectors[0x60], IN_USE);
 }
 
 TEST(ControlInterrupt, OnlyCommandOneComputesInputOncePerRequest)
 {
     SelectProfile('A');
-    hostDriver.present = 1;
-    hostDriver.id = 0x60;
-    hostDriver.readings = {{640, 0, 0, 0, 0, 1}, {1280, 0, 0, 0, 0, 2}, {1920, 0, 0, 0, 0, 4}};
+    standinDriver.present = 1;
+    standinDriver.id = 0x60;
+    standinDriver.readings = {{640, 0, 0, 0, 0, 1}, {1280, 0, 0, 0, 0, 2}, {1920, 0, 0, 0, 0, 4}};
     functionMask = 0x6000;
     ClearControl();
     SetupControl();
     SetupVector();
     ASSERT_EQ(control_started, 1);
     uint8_t vector = (uint8_t)control.intnum;
-    size_t callsBefore = hostDriver.calls.size();
+    size_t callsBefore = standinDriver.calls.size();
 
     control.command = 1;
-    ASSERT_TRUE(HostRaiseInterrupt(vector));
-    EXPECT_EQ(hostDriver.calls.size(), callsBefore + 2) << "one head and one puck read";
+    ASSERT_TRUE(RaiseStandinInterrupt(vector));
+    EXPECT_EQ(standinDriver.calls.size(), callsBefore + 2) << "one head and one puck read";
     EXPECT_EQ(control.axes[0], -640);
     EXPECT_EQ(control.buttonstate, 0x81u);
 
     ExternalControlInfo before = control;
     for (uint16_t command : {0, 2}) {
         control.command = command;
-        size_t calls = hostDriver.calls.size();
-        ASSERT_TRUE(HostRaiseInterrupt(vector));
-        EXPECT_EQ(hostDriver.calls.size(), calls) << "command " << command;
+        size_t calls = standinDriver.calls.size();
+        ASSERT_TRUE(RaiseStandinInterrupt(vector));
+        EXPECT_EQ(standinDriver.calls.size(), calls) << "command " << command;
         before.command = command;
         EXPECT_EQ(memcmp(&control, &before, sizeof control), 0) << "command " << command;
     }
 
     control.command = 1;
-    ASSERT_TRUE(HostRaiseInterrupt(vector));
+    ASSERT_TRUE(RaiseStandinInterrupt(vector));
     EXPECT_EQ(control.axes[0], -640) << "the second reading, not the third";
     EXPECT_EQ(control.buttonstate, 0x82u);
     ShutdownVector();
-    EXPECT_FALSE(HostRaiseInterrupt(vector));
+    EXPECT_FALSE(RaiseStandinInterrupt(vector));
 }
 
 }  // namespace

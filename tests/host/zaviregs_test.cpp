@@ -10,14 +10,14 @@ TEST_P(SenseStatusTest, ScansUpToTheDriversIdentifier)
     SelectProfile('A');
     regs = REGS{};
     int id = GetParam();
-    hostDriver.present = id != 0;
-    hostDriver.id = (uint8_t)id;
+    standinDriver.present = id != 0;
+    standinDriver.id = (uint8_t)id;
     uint16_t mask = SenseStatus();
     EXPECT_EQ(mask, id ? id << 8 : 0);
     int last = id ? id : 0x70;
-    ASSERT_EQ(hostDriver.calls.size(), (size_t)(last - 0x60 + 1));
-    for (size_t i = 0; i < hostDriver.calls.size(); i++) {
-        const HOSTDRIVERCALL& call = hostDriver.calls[i];
+    ASSERT_EQ(standinDriver.calls.size(), (size_t)(last - 0x60 + 1));
+    for (size_t i = 0; i < standinDriver.calls.size(); i++) {
+        const STANDINDRIVERCALL& call = standinDriver.calls[i];
         EXPECT_EQ(call.in.ax, (0x60 + i) << 8 | 0x7F) << i;
         EXPECT_EQ(call.in.bx, 0);
         EXPECT_EQ(call.in.cx, 0);
@@ -37,12 +37,12 @@ INSTANTIATE_TEST_SUITE_P(Identifiers, SenseStatusTest, ::testing::Values(0x60, 0
 TEST(SenseStatus, NothingOnTheInterruptMeansNoDriver)
 {
     SelectProfile('A');
-    hostDriver.present = 1;
-    hostDriver.id = 0x60;
-    hostVectors[0x33] = 0;
+    standinDriver.present = 1;
+    standinDriver.id = 0x60;
+    standinVectors[0x33] = 0;
     EXPECT_EQ(SenseStatus(), 0);
     EXPECT_EQ(SenseDosBox(0), 0);
-    EXPECT_TRUE(hostDriver.calls.empty()) << "INT 33h must not be raised";
+    EXPECT_TRUE(standinDriver.calls.empty()) << "INT 33h must not be raised";
 }
 
 TEST(DriverCalls, CarryRegistersOverFromCallToCall)
@@ -50,9 +50,9 @@ TEST(DriverCalls, CarryRegistersOverFromCallToCall)
     SelectProfile('A');
     regs = REGS{};
     sregs = SREGS{};
-    hostDriver.present = 1;
-    hostDriver.id = 0x61;
-    hostDriver.readings.push_back({100, -200, 300, 7, 8, 5});
+    standinDriver.present = 1;
+    standinDriver.id = 0x61;
+    standinDriver.readings.push_back({100, -200, 300, 7, 8, 5});
     regs.si = 0x1111;
     regs.di = 0x2222;
     int16_t yaw, pitch, roll, buttons;
@@ -67,7 +67,7 @@ TEST(DriverCalls, CarryRegistersOverFromCallToCall)
     // The zero request sets only AX and BX: CX and DX go out as the puck
     // read left them, SI and DI as they were before.
     SenseSetZero(0x6100, CLASS_HEAD);
-    const HOSTDRIVERCALL& zero = hostDriver.calls.back();
+    const STANDINDRIVERCALL& zero = standinDriver.calls.back();
     EXPECT_EQ(zero.in.ax, 0x6108);
     EXPECT_EQ(zero.in.bx, 0x0301);
     EXPECT_EQ(zero.in.cx, 7);
@@ -75,20 +75,20 @@ TEST(DriverCalls, CarryRegistersOverFromCallToCall)
     EXPECT_EQ(zero.in.si, 0x1111);
     EXPECT_EQ(zero.in.di, 0x2222);
     EXPECT_FALSE(zero.ownSegments);
-    EXPECT_EQ(hostDriver.calls[0].in.bx, 0x0301);
-    EXPECT_EQ(hostDriver.calls[1].in.bx, 0x0401);
-    EXPECT_EQ(hostDriver.zeroRequests, 1);
+    EXPECT_EQ(standinDriver.calls[0].in.bx, 0x0301);
+    EXPECT_EQ(standinDriver.calls[1].in.bx, 0x0401);
+    EXPECT_EQ(standinDriver.zeroRequests, 1);
 }
 
 TEST(DriverCalls, DosBoxAnswer)
 {
     SelectProfile('A');
-    hostDriver.present = 1;
-    hostDriver.id = 0x60;
+    standinDriver.present = 1;
+    standinDriver.id = 0x60;
     EXPECT_EQ(SenseDosBox(0x6000), 0);
-    hostDriver.dosboxChanged = 1;
+    standinDriver.dosboxChanged = 1;
     EXPECT_EQ(SenseDosBox(0x6000), 1);
-    hostDriver.present = 0;  // no driver: AX comes back as sent
+    standinDriver.present = 0;  // no driver: AX comes back as sent
     EXPECT_EQ(SenseDosBox(0), 0);
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include "host.h"
+#include "standins.h"
 #include "show.h"
 #include "link_peer.h"
 #include "testos.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-const HOSTREADING readings[] = {
+const STANDINREADING readings[] = {
     {10, 0, 0, 0, 0, 0},
     {70, 0, 0, 0, 0, 0},
     {100, 60, 0, 0, 0, 1},
@@ -35,7 +35,7 @@ protected:
     {
         dir = MakeScratchFolder("zavilink_show.");
         ASSERT_NE(dir, "");
-        hostCapture = 1;
+        standinCapture = 1;
     }
     void TearDown() override
     {
@@ -68,7 +68,7 @@ TEST_P(ShowTest, NumbersAreTheReplayToolsRows)
 {
     const SHOWCASE& c = GetParam();
     std::string trace;
-    for (const HOSTREADING& r : readings)
+    for (const STANDINREADING& r : readings)
         trace += std::to_string(r.headyaw) + " " + std::to_string(r.headpitch) + " " + std::to_string(r.headroll) +
                  " " + std::to_string(r.puckpitch) + " " + std::to_string(r.puckroll) + " " +
                  std::to_string(r.puckbuttons) + "\n";
@@ -157,7 +157,7 @@ TEST(Show, MissingIniIsRefused)
 
 TEST(Show, BarsValuesAndSlotNames)
 {
-    HOSTREADING reading = {1, 2, 3, 4, 5, 6};
+    STANDINREADING reading = {1, 2, 3, 4, 5, 6};
     // 5 bits to the right; 1 bit to the left; more bits than cells: an arrow.
     POLLRESULT result = {{21, -1, 0, 1 << 30, -(1 << 23), 7}, 0x81};
     uint8_t buttonmap[32][2] = {};

@@ -171,7 +171,7 @@ TEST_F(ToolTest, IniSettingsApply)
     Write("t.trc", "0 0 0 0 200 5\n0 0 0 0 -200 0\n");
     ASSERT_EQ(Run({"--profile", "A", "--ini", Path("t.ini"), Path("t.trc")}), 0) << err;
     // The parser's own output goes where the bridge sends it.
-    EXPECT_EQ(hostStdout, "tuning\n");
+    EXPECT_EQ(standinStdout, "tuning\n");
     EXPECT_EQ(out, "poll,axis0,axis1,axis2,axis3,axis4,axis5,buttonstate\r\n"
                    // puck roll 200 past 100: 200 >> 4 = 12; buttons 1+3 with their
                    // pair test off: slots 0 and 2 -> 0x80 + 0x01 + 0x04 = 133
@@ -422,7 +422,7 @@ TEST(ChartData, ColumnsSpanTheirPolls)
         // Head yaw counts the polls, head pitch counts down, axis 0 (as
         // the game gets it) is 0; button 1 is down at poll 3 only.
         for (size_t p = 0; p < polls; p++) {
-            HOSTREADING reading = {(int16_t)(p % 30000), (int16_t) - (int)(p % 30000), 0, 0, 0, (int16_t)(p == 3)};
+            STANDINREADING reading = {(int16_t)(p % 30000), (int16_t) - (int)(p % 30000), 0, 0, 0, (int16_t)(p == 3)};
             AddToChart(chart, reading, POLLRESULT{{0, 0, 0, 0, 0, 0}, p == 3 ? 1u : 0u});
         }
         for (size_t x = 0; x < chart.columns.size(); x++) {

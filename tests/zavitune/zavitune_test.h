@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "standins.h"
 #include "outputs.h"
 #include "testos.h"
 #include "zavitune.h"
@@ -28,7 +28,7 @@ protected:
     {
         dir = MakeScratchFolder("zavitune_test.");
         ASSERT_NE(dir, "");
-        hostCapture = 1;  // the INI parser's lines stay out of the test log
+        standinCapture = 1;  // the INI parser's lines stay out of the test log
     }
 
     void TearDown() override

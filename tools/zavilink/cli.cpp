@@ -10,7 +10,7 @@
 #include <cstring>
 #include "bridge_run.h"
 #include "gamepad.h"
-#include "hostos.h"
+#include "os.h"
 #include "line.h"
 #include "profiles.h"
 #include "zaviframe.h"

@@ -1,6 +1,6 @@
 // zavilink's UDP intake; see link_intake.h.
 #include "link_intake.h"
-#include "hostos.h"
+#include "os.h"
 #include "link.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <mutex>
 #include "cli.h"
 #include "gamepad.h"
-#include "hostos.h"
+#include "os.h"
 #include "link.h"
 #include "output.h"
 #include "show.h"
@@ -34,7 +34,7 @@ void StopOnItsThread(LINK* link)
     });
 }
 
-// Ctrl-C and the other requests to stop (hostos.h), on a thread of their
+// Ctrl-C and the other requests to stop (os.h), on a thread of their
 // own.
 void TakeStopRequest()
 {

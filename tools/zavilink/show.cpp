@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include "bridge.h"
-#include "hostos.h"
-#include "host.h"
+#include "os.h"
+#include "standins.h"
 #include "link.h"
 #include "profiles.h"
 
@@ -80,13 +80,13 @@ bool StartShow(const SHOWOPTIONS& options, std::string* problem, std::string* wa
     return true;
 }
 
-std::vector<std::string> ShowReading(char profile, const HOSTREADING& reading)
+std::vector<std::string> ShowReading(char profile, const STANDINREADING& reading)
 {
     POLLRESULT result = ServeReading(reading);
     return DrawView(profile, reading, result, control.buttonmap);
 }
 
-std::vector<std::string> DrawView(char profile, const HOSTREADING& reading, const POLLRESULT& result,
+std::vector<std::string> DrawView(char profile, const STANDINREADING& reading, const POLLRESULT& result,
                                   const uint8_t (*buttonmap)[2])
 {
     std::vector<std::string> lines;
@@ -136,9 +136,9 @@ namespace {
 
 // The driver's readings from the newest pose and the puck, as the frames
 // carry them; all 0 before the first pose.
-HOSTREADING CurrentReading(const LINK* link)
+STANDINREADING CurrentReading(const LINK* link)
 {
-    HOSTREADING reading = {0, 0, 0, link->newest.puck.pitch, link->newest.puck.roll, link->newest.puck.buttons};
+    STANDINREADING reading = {0, 0, 0, link->newest.puck.pitch, link->newest.puck.roll, link->newest.puck.buttons};
     if (link->newest.havePose) {
         POSE pose = AdjustPose(link->newest.pose, link->options);
         reading.headyaw = DegreesToUnits(pose.yaw);
@@ -191,5 +191,5 @@ void StartShowView(SHOWVIEW* view, LINK* link)
 
 bool ShowOutputWritten()
 {
-    return !hostWriteFailed;
+    return !standinWriteFailed;
 }

@@ -1,5 +1,5 @@
 // zavilink --show: a terminal view of what the game would receive from
-// the current pose, computed by the bridge's own core on the host
+// the current pose, computed by the bridge's own core on the
 // stand-ins (bridge_run.h), one request per refresh.
 #ifndef ZAVI_SHOW_H
 #define ZAVI_SHOW_H
@@ -23,10 +23,10 @@ enum { SHOW_BAR_CELLS = 24 };
 
 // One refresh: a request served with this reading, and the view of its
 // result. The lines are at most 78 columns wide.
-std::vector<std::string> ShowReading(char profile, const HOSTREADING& reading);
+std::vector<std::string> ShowReading(char profile, const STANDINREADING& reading);
 
 // The view of one result, the block's buttonmap naming the slots.
-std::vector<std::string> DrawView(char profile, const HOSTREADING& reading, const POLLRESULT& result,
+std::vector<std::string> DrawView(char profile, const STANDINREADING& reading, const POLLRESULT& result,
                                   const uint8_t (*buttonmap)[2]);
 
 // Terminal text that draws lines over the previousLines lines drawn last

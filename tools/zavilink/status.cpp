@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include "hostos.h"
+#include "os.h"
 #include "link.h"
 #include "output.h"
 

@@ -367,7 +367,7 @@ void StartChart(CHARTDATA& chart, size_t polls)
     chart.columns.assign(SummarisedRun(polls) ? (size_t)PLOT_WIDTH : polls, CHARTCOLUMN());
 }
 
-void AddToChart(CHARTDATA& chart, const HOSTREADING& reading, const POLLRESULT& result)
+void AddToChart(CHARTDATA& chart, const STANDINREADING& reading, const POLLRESULT& result)
 {
     size_t p = chart.added, polls = chart.polls;
     if (p >= polls)

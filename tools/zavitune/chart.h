@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bridge_run.h"
-#include "host.h"
+#include "standins.h"
 #include "run.h"
 
 // Ready to gather a run of polls polls.
@@ -13,7 +13,7 @@ void StartChart(CHARTDATA& chart, size_t polls);
 
 // Gathers the next poll of the run: the reading and what the game got.
 // Polls past the run's length are not drawn.
-void AddToChart(CHARTDATA& chart, const HOSTREADING& reading, const POLLRESULT& result);
+void AddToChart(CHARTDATA& chart, const STANDINREADING& reading, const POLLRESULT& result);
 
 // The run as an SVG document, after its last poll: its readings, the
 // axes and the button slots the game receives, the settings in force.

@@ -1,8 +1,8 @@
 // zavitune: see zavitune.h.
 #include <cstdio>
 #include <iostream>
-#include "host.h"
-#include "hostos.h"
+#include "standins.h"
+#include "os.h"
 #include "zavitune.h"
 
 int main(int argc, char** argv)
@@ -10,12 +10,12 @@ int main(int argc, char** argv)
     PrepareStandardStreams();
     // The INI parser writes to the real standard output and error, as the
     // bridge does.
-    hostCapture = 0;
+    standinCapture = 0;
     int status = ZaviTune(argc, argv, std::cout, std::cerr);
     // Output lost on its way (a full disk, a closed pipe) is a failure,
     // whichever part wrote it.
     std::cout.flush();
-    if (status == 0 && (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) || hostWriteFailed)) {
+    if (status == 0 && (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) || standinWriteFailed)) {
         std::cerr << "zavitune: cannot write standard output\n";
         status = 2;
     }

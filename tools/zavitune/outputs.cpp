@@ -9,7 +9,7 @@
 #include <streambuf>
 #include <string>
 
-#include "hostos.h"
+#include "os.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "standins.h"
 
 struct OPTIONS {
     bool help = false, version = false;
@@ -41,10 +41,10 @@ struct CHARTDATA {
 
 struct RUN {
     std::string traceName;
-    size_t polls = 0;                   // as the trace's first reading found them
-    std::vector<HOSTREADING> readings;  // kept only from a trace that can be read once
-    bool readOnce = false;              // a pipe or a device rather than a file
-    std::vector<uint8_t> block;         // the control block before the first request
+    size_t polls = 0;                      // as the trace's first reading found them
+    std::vector<STANDINREADING> readings;  // kept only from a trace that can be read once
+    bool readOnce = false;                 // a pipe or a device rather than a file
+    std::vector<uint8_t> block;            // the control block before the first request
     CHARTDATA chart;
 };
 

@@ -1,5 +1,5 @@
 // zavitune: replays tracker readings through the bridge's own code on the
-// host stand-ins and shows what the game would receive.
+// stand-ins and shows what the game would receive.
 //
 // The run is the bridge's own sequence, minus what needs DOS
 // (bridge_run.h): the set-up with the profile and the INI file, then
@@ -30,8 +30,8 @@
 #include "bridge.h"
 #include "bridge_run.h"
 #include "chart.h"
-#include "host.h"
-#include "hostos.h"
+#include "standins.h"
+#include "os.h"
 #include "outputs.h"
 #include "profiles.h"
 #include "run.h"
@@ -204,7 +204,7 @@ bool ParseArguments(int argc, const char* const* argv, OPTIONS& o, std::string& 
 // Hands each reading of the trace to each, in order. Returns false with a
 // message when the trace cannot be read or is wrong, and false when each
 // does, which then gives its own.
-typedef std::function<bool(const HOSTREADING&)> EACHREADING;
+typedef std::function<bool(const STANDINREADING&)> EACHREADING;
 
 bool ReadTrace(const std::string& path, const EACHREADING& each, std::string& error)
 {
@@ -263,7 +263,7 @@ bool CheckTrace(RUN& run, std::string& error)
     run.polls = 0;
     return ReadTrace(
         run.traceName,
-        [&](const HOSTREADING& reading) {
+        [&](const STANDINREADING& reading) {
             run.polls++;
             if (run.readOnce)
                 run.readings.push_back(reading);
@@ -317,7 +317,7 @@ bool Replay(const OPTIONS& o, RUN& run, std::ostream& csv, std::string& error)
         StartChart(run.chart, run.polls);
     csv << CSV_HEADER;
     size_t served = 0;
-    auto Serve = [&](const HOSTREADING& reading) {
+    auto Serve = [&](const STANDINREADING& reading) {
         if (served == run.polls || !csv)
             return false;
         POLLRESULT result = ServeReading(reading);
@@ -425,7 +425,7 @@ int ZaviTune(int argc, const char* const* argv, std::ostream& out, std::ostream&
             }
             out << std::flush;
         }
-        bool ok = (o.haveCsv || !out.fail()) && !hostWriteFailed;
+        bool ok = (o.haveCsv || !out.fail()) && !standinWriteFailed;
         if (!ok)
             message = NO_STANDARD_OUTPUT;
         return ok;

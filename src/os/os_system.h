@@ -1,8 +1,8 @@
 // What each system's file of the OS layer gives the part every system
-// shares (hostos_shared.cpp); not for the rest of the host code, which
-// calls hostos.h.
-#ifndef ZAVI_HOSTOS_SYSTEM_H
-#define ZAVI_HOSTOS_SYSTEM_H
+// shares (os_shared.cpp); not for the rest of the host code, which
+// calls os.h.
+#ifndef ZAVI_OS_SYSTEM_H
+#define ZAVI_OS_SYSTEM_H
 
 // Whether the program's console window was made for it alone and closes
 // when it ends: on Windows, a console no shell shares, made for a program

@@ -1,11 +1,11 @@
 // File reading on the host.
-#include "host.h"
+#include "standins.h"
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "hostos.h"
+#include "os.h"
 
-long hostReadFailAt = -1;
+long standinReadFailAt = -1;
 
 namespace {
 std::map<int, long> bytesRead;
@@ -22,11 +22,11 @@ int OpenFile(const char* path)
 int ReadFile(int handle, char* buffer, unsigned n)
 {
     long& done = bytesRead[handle];
-    if (hostReadFailAt >= 0) {
-        if (done >= hostReadFailAt)
+    if (standinReadFailAt >= 0) {
+        if (done >= standinReadFailAt)
             return -1;
-        if (done + (long)n > hostReadFailAt)
-            n = (unsigned)(hostReadFailAt - done);
+        if (done + (long)n > standinReadFailAt)
+            n = (unsigned)(standinReadFailAt - done);
     }
     ssize_t got = read(handle, buffer, n);
     if (got < 0)

@@ -1,40 +1,40 @@
 // A stand-in for the tracker's resident driver behind INT 33h.
-#include "host.h"
+#include "standins.h"
 
-HOSTDRIVER hostDriver;
+STANDINDRIVER standinDriver;
 
 namespace {
 
-const HOSTREADING* Reading(size_t* next)
+const STANDINREADING* Reading(size_t* next)
 {
-    if (hostDriver.readings.empty())
+    if (standinDriver.readings.empty())
         return nullptr;
-    size_t i = *next < hostDriver.readings.size() ? *next : hostDriver.readings.size() - 1;
+    size_t i = *next < standinDriver.readings.size() ? *next : standinDriver.readings.size() - 1;
     (*next)++;
-    return &hostDriver.readings[i];
+    return &standinDriver.readings[i];
 }
 
 }  // namespace
 
 void CallDriver(REGS* r, SREGS* segs)
 {
-    HOSTDRIVERCALL call = {*r, segs == nullptr, segs ? *segs : SREGS{}};
-    hostDriver.calls.push_back(call);
-    if (!hostDriver.present)
+    STANDINDRIVERCALL call = {*r, segs == nullptr, segs ? *segs : SREGS{}};
+    standinDriver.calls.push_back(call);
+    if (!standinDriver.present)
         return;  // nothing answers: every register comes back as it went
     uint8_t ah = (uint8_t)(r->ax >> 8), al = (uint8_t)r->ax;
     if (al == 0x7F) {
-        if (ah == hostDriver.id)
-            r->ax = (uint16_t)(0x7F00 | hostDriver.id);
+        if (ah == standinDriver.id)
+            r->ax = (uint16_t)(0x7F00 | standinDriver.id);
         return;
     }
-    if (ah != hostDriver.id)
+    if (ah != standinDriver.id)
         return;
     uint8_t cls = (uint8_t)(r->bx >> 8);
     switch (al) {
     case 0x70: {
-        const HOSTREADING* p = Reading(cls == 3 ? &hostDriver.headNext : &hostDriver.puckNext);
-        HOSTREADING zero = {0, 0, 0, 0, 0, 0};
+        const STANDINREADING* p = Reading(cls == 3 ? &standinDriver.headNext : &standinDriver.puckNext);
+        STANDINREADING zero = {0, 0, 0, 0, 0, 0};
         if (!p)
             p = &zero;
         if (cls == 3) {
@@ -51,12 +51,12 @@ void CallDriver(REGS* r, SREGS* segs)
         break;
     }
     case 0x91:
-        if (hostDriver.dosboxChanged)
+        if (standinDriver.dosboxChanged)
             r->ax = 0;
         break;
     case 0x08:
         if (cls == 3)
-            hostDriver.zeroRequests++;
+            standinDriver.zeroRequests++;
         r->ax = 0;
         break;
     default:

@@ -1,9 +1,9 @@
 // A stand-in for the real-mode interrupt vector table.
 #include "bridge.h"
-#include "host.h"
+#include "standins.h"
 
-uint32_t hostVectors[256];
-uint8_t hostVectorTargets[256];
+uint32_t standinVectors[256];
+uint8_t standinVectorTargets[256];
 
 namespace {
 const uint32_t HANDLER_ADDRESS = 0x1000u << 16 | 0x0200u;
@@ -11,22 +11,22 @@ const uint32_t HANDLER_ADDRESS = 0x1000u << 16 | 0x0200u;
 
 uint32_t ReadVectorEntry(uint8_t vector)
 {
-    return hostVectors[vector];
+    return standinVectors[vector];
 }
 
 uint8_t ReadVectorTarget(uint8_t vector)
 {
-    return hostVectorTargets[vector];
+    return standinVectorTargets[vector];
 }
 
 uint32_t GetVector(uint8_t vector)
 {
-    return hostVectors[vector];
+    return standinVectors[vector];
 }
 
 void SetVector(uint8_t vector, uint32_t handler)
 {
-    hostVectors[vector] = handler;
+    standinVectors[vector] = handler;
 }
 
 void SetVectorAtStartup(uint8_t vector, uint32_t handler)
@@ -39,9 +39,9 @@ uint32_t ControlHandlerAddress()
     return HANDLER_ADDRESS;
 }
 
-int HostRaiseInterrupt(uint8_t vector)
+int RaiseStandinInterrupt(uint8_t vector)
 {
-    if (hostVectors[vector] != HANDLER_ADDRESS)
+    if (standinVectors[vector] != HANDLER_ADDRESS)
         return 0;
     ServeControlRequest();
     return 1;

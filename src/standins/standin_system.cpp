@@ -1,9 +1,9 @@
 // Environment, heap and addresses on the host.
-#include "host.h"
+#include "standins.h"
 #include <stdlib.h>
 #include <string.h>
 
-int hostHeapFails;
+int standinHeapFails;
 
 int GetEnvironment(const char* name, char* value, unsigned size)
 {
@@ -21,7 +21,7 @@ int GetEnvironment(const char* name, char* value, unsigned size)
 
 void* NearAlloc(unsigned size)
 {
-    return hostHeapFails ? nullptr : malloc(size);
+    return standinHeapFails ? nullptr : malloc(size);
 }
 
 void NearFree(void* block)

@@ -1,7 +1,7 @@
-// What the host tools (zavitune, zavilink) and the host stand-ins need
+// What the host tools (zavitune, zavilink) and the stand-ins need
 // from the operating system, behind one interface. Each system has one
-// file of its own: hostos_posix.cpp (Linux and the other POSIX systems)
-// and hostos_windows.cpp; the build picks the one that fits. Nothing else
+// file of its own: os_posix.cpp (Linux and the other POSIX systems)
+// and os_windows.cpp; the build picks the one that fits. Nothing else
 // in the host code asks which system it runs on.
 //
 // Plain records and free functions. Paths are the bytes the user gave: on
@@ -13,8 +13,8 @@
 // sequences in the console, the timer's resolution for a paced sender,
 // and how the program is asked to stop (a signal on POSIX; Ctrl-C,
 // Ctrl-Break or a closed console on Windows).
-#ifndef ZAVI_HOSTOS_H
-#define ZAVI_HOSTOS_H
+#ifndef ZAVI_OS_H
+#define ZAVI_OS_H
 
 #include <stddef.h>
 #include <stdint.h>

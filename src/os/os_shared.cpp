@@ -1,10 +1,10 @@
 // The part of the OS layer every system shares, on each system's own
-// parts (hostos_system.h); see hostos.h.
+// parts (os_system.h); see os.h.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include "hostos.h"
-#include "hostos_system.h"
+#include "os.h"
+#include "os_system.h"
 
 void WaitForKeyIfWindowIsOwn()
 {

@@ -1,7 +1,7 @@
-// The host system layer on Linux and the other POSIX systems; see
-// hostos.h.
-#include "hostos.h"
-#include "hostos_system.h"
+// The OS layer on Linux and the other POSIX systems; see
+// os.h.
+#include "os.h"
+#include "os_system.h"
 
 #include <cerrno>
 #include <climits>

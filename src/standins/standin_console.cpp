@@ -1,21 +1,21 @@
 // Console output on the host: real file descriptors, or captured.
-#include "host.h"
+#include "standins.h"
 #include <unistd.h>
 
-int hostCapture;
-std::string hostStdout, hostStderr;
-int hostWriteFailed;
+int standinCapture;
+std::string standinStdout, standinStderr;
+int standinWriteFailed;
 
 void WriteHandle(int handle, const char* text, unsigned n)
 {
-    if (hostCapture) {
-        (handle == HANDLE_STDERR ? hostStderr : hostStdout).append(text, n);
+    if (standinCapture) {
+        (handle == HANDLE_STDERR ? standinStderr : standinStdout).append(text, n);
         return;
     }
     while (n > 0) {
         ssize_t done = write(handle, text, n);
         if (done <= 0) {
-            hostWriteFailed = 1;
+            standinWriteFailed = 1;
             return;
         }
         text += done;

@@ -1,11 +1,11 @@
 // Key input on the host: a scripted queue, then standard input.
-#include "host.h"
+#include "standins.h"
 #include <unistd.h>
-#include "hostos.h"
+#include "os.h"
 
-std::vector<int> hostKeys;
-int hostKeysFromInput = 1;  // a host build of the bridge reads the terminal
-int hostKeysExhausted;
+std::vector<int> standinKeys;
+int standinKeysFromInput = 1;  // a host build of the bridge reads the terminal
+int standinKeysExhausted;
 
 namespace {
 
@@ -23,13 +23,13 @@ int ReadInputByte(int waitMs)
 
 int ReadKeyCode()
 {
-    if (!hostKeys.empty()) {
-        int key = hostKeys.front();
-        hostKeys.erase(hostKeys.begin());
+    if (!standinKeys.empty()) {
+        int key = standinKeys.front();
+        standinKeys.erase(standinKeys.begin());
         return key;
     }
-    if (!hostKeysFromInput) {
-        hostKeysExhausted = 1;
+    if (!standinKeysFromInput) {
+        standinKeysExhausted = 1;
         return KEY_ENTER;
     }
     int c = ReadInputByte(-1);

@@ -1,4 +1,4 @@
-// The host system layer on Windows; see hostos.h.
+// The OS layer on Windows; see os.h.
 //
 // Where the C library of Windows (msvcrt) falls short, the system's own
 // calls stand in: its st_ino is always 0, so a file's identity comes from
@@ -10,8 +10,8 @@
 // the timer) are loaded when it asks, from the system's folder, so that
 // the other tools import nothing more and no DLL of the program's folder
 // or the current one can stand in for them.
-#include "hostos.h"
-#include "hostos_system.h"
+#include "os.h"
+#include "os_system.h"
 
 // Only the base services: winuser.h's INPUT and friends are not needed.
 #define WIN32_LEAN_AND_MEAN
