@@ -28,6 +28,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
 import profiles  # noqa: E402
 
 PAGE = ["index.html", "page.css", "page.js", "poses.js", "steer.js"]
+FILLED = ["index.html"]   # made from the profiles' table (profiles.fill)
 STAND_INS = ["TRACKSIM.COM", "KEYPOSE.COM", "GAMESIM.COM"]
 EMULATOR = os.path.join(ROOT, "web", "node_modules", "emulators")
 # DOSBox (not DOSBox-X): the smaller build, and the one whose memory the
@@ -101,7 +102,14 @@ def build_page(build):
         os.chmod(work, 0o755)
         for name, source in sources.items():
             os.makedirs(os.path.dirname(os.path.join(work, name)), exist_ok=True)
-            shutil.copyfile(source, os.path.join(work, name))
+            if name in FILLED:
+                # The page's title names the programs of the profiles' table.
+                with open(source, encoding="utf-8") as f:
+                    text = profiles.fill(f.read())
+                with open(os.path.join(work, name), "w", encoding="utf-8") as f:
+                    f.write(text)
+            else:
+                shutil.copyfile(source, os.path.join(work, name))
         for name, data in made_files(build).items():
             with open(os.path.join(work, name), "wb") as f:
                 f.write(data)

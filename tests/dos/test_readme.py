@@ -194,7 +194,9 @@ class ProfileTextsTest(unittest.TestCase):
     and the packaging texts take their words from the table when they are
     made (profiles.fill), ZAVIWIN.TXT is written by hand and checked."""
 
-    TEMPLATES = ("docs/zavilink.1.scd", "docs/zavitune.1.scd", "packaging/control", "packaging/FILE_ID.DIZ")
+    TEMPLATES = ("docs/zavilink.1.scd", "docs/zavitune.1.scd", "packaging/control", "packaging/FILE_ID.DIZ",
+                 "web/index.html")
+    NAMES_NO_GAME = ("web/index.html",)   # the page's title names the programs alone
 
     def test_windows_notes_name_every_profile(self):
         with open(os.path.join(ROOT, "ZAVIWIN.TXT"), encoding="ascii") as f:
@@ -221,7 +223,8 @@ class ProfileTextsTest(unittest.TestCase):
                         self.assertNotIn(placeholder, text)
                     for row in rows:
                         self.assertTrue(mentions(text, row.program), row.program)
-                        self.assertIn(row.application, text)
+                        if template not in self.NAMES_NO_GAME:
+                            self.assertIn(row.application, text)
 
 
 if __name__ == "__main__":
