@@ -140,7 +140,7 @@ def scenario(batch, keys=(), files=None, drive_b=None, serial=None):
                 if not said.endswith(wait.prompt):
                     raise dosrun.DosRunError("%r passed without a key: %r" % (wait.prompt, said))
             elif isinstance(wait, str):
-                at = machine.wait_for_com1(wait, at)
+                at = machine.wait_for_com1(wait, at, timeout=machine.timeout)
                 if at is None:
                     raise dosrun.DosRunError("%r never came on COM1: %r" % (wait, machine.com1_text()))
             else:

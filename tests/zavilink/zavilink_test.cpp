@@ -599,6 +599,39 @@ TEST(Link, IgnoresBadDatagramsAndReconnectsAfterThePeerCloses)
     EXPECT_GT(link.totals.latencies[0], 0);
 }
 
+// A stop with the driver's report still unread: the connection ends after
+// the frames sent, as a close, never as a reset, which DOSBox or qemu take
+// as a line gone at once, dropping the frames they still hold.
+TEST(Link, AStopEndsTheConnectionAfterTheFramesSentNeverWithAReset)
+{
+    PEER peer;
+    ResetFrameDecoder(&peer.decoder);
+    LINK link;
+    std::string problem;
+    ASSERT_TRUE(OpenLink(&link, LocalOptions(&peer), nullptr, &problem)) << problem;
+    std::thread runner(RunLink, &link);
+    ASSERT_TRUE(Accept(&peer));
+    SendDatagram(&peer, &link, Datagram({0, 0, 0, 90, 0, 0}));
+    LINKFRAME frame;
+    do
+        ASSERT_TRUE(ReadFrame(&peer, &frame));
+    while (!(frame.flags & FRAME_HEAD_LIVE));
+
+    // On the link's own thread, so that it reads nothing before it stops:
+    // a report arrives, then the stop.
+    asio::post(link.io, [&peer, &link, &frame] {
+        SendReport(&peer, frame.seq);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        StopLink(&link);
+    });
+    asio::error_code error;
+    uint8_t rest[256];
+    while (!error)
+        peer.connection.read_some(asio::buffer(rest), error);
+    runner.join();
+    EXPECT_EQ(error, asio::error::eof) << error.message();
+}
+
 TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
 {
     PEER peer;

@@ -3,6 +3,7 @@
 // on it to the emulated COM port, and the guest's replies back; see
 // line.h.
 #include "line.h"
+#include <thread>
 
 namespace {
 
@@ -49,13 +50,43 @@ LINEDESCRIPTION DescribeTcp(const LINKOPTIONS& options)
     return description;
 }
 
+// How long a close waits for the far end to take the frames already sent.
+const std::chrono::milliseconds closeLinger(1000);
+
+// Ends the connection after the frames already written: the close says so
+// (FIN) and reads, dropping them, the reports still coming until the far
+// end, having taken every byte before, closes too, or closeLinger passed.
+// Closed with the reports unread, the system would reset the connection
+// instead, and DOSBox or qemu, seeing the reset, drop the frames they have
+// not handed the guest yet: the last pose before a stop would be lost.
+void CloseAfterSent(asio::ip::tcp::socket* socket)
+{
+    asio::error_code error;
+    socket->shutdown(asio::ip::tcp::socket::shutdown_send, error);
+    socket->non_blocking(true, error);
+    auto until = std::chrono::steady_clock::now() + closeLinger;
+    uint8_t dropped[256];
+    while (!error && std::chrono::steady_clock::now() < until) {
+        socket->read_some(asio::buffer(dropped), error);
+        if (error == asio::error::would_block) {
+            error.clear();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    socket->close(error);
+}
+
 void CloseTcp(LINE* line)
 {
     TCPLINE* tcp = TcpLine(line);
     asio::error_code ignored;
+    bool connected = !tcp->connecting && tcp->socket.is_open();
     tcp->connecting = false;
     tcp->connectTimer.cancel();
-    tcp->socket.close(ignored);
+    if (connected)
+        CloseAfterSent(&tcp->socket);
+    else
+        tcp->socket.close(ignored);
 }
 
 void OpenTcp(LINE* line, LINEDONE done)
