@@ -58,8 +58,7 @@ uint32_t LostBytes(const LINKSTATE* state)
     // is none on its way: its bytes are lost already (noise without a
     // zero byte in it).
     unsigned coming = state->decoder.count;
-    uint32_t framed =
-        state->accepted * FRAME_SENT_SIZE + (coming && coming <= FRAME_ENCODED_SIZE ? coming + 1u : 0u);
+    uint32_t framed = state->accepted * FRAME_SENT_SIZE + (coming && coming <= FRAME_ENCODED_SIZE ? coming + 1u : 0u);
     return framed >= state->bytes ? 0 : state->bytes - framed;
 }
 

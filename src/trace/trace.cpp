@@ -56,8 +56,7 @@ int MissingNumber(TRACEREADER* r)
 int WrongCount(TRACEREADER* r, const char* found)
 {
     FormatString(r->message, sizeof r->message,
-                 "expected 6 numbers (yaw, pitch, roll, puck pitch, roll, buttons), found %s",
-                 found);
+                 "expected 6 numbers (yaw, pitch, roll, puck pitch, roll, buttons), found %s", found);
     return Fail(r);
 }
 

@@ -344,8 +344,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // some of whose runs are 17 bytes long by chance.
                       CAUSECASE{"noise_of_55h", Fed(0, live, 0, 0, Noise(2000, 0x55)), 101, CAUSE_DAMAGED, 0, 100},
                       CAUSECASE{"random_noise", Fed(0, live, 0, 0, Noise(100000)), 101, CAUSE_DAMAGED, 1, 100},
-                      CAUSECASE{"17_byte_runs_of_noise", Fed(0, live, 0, 0, Join({Noise(17, 0x05), {0}, Noise(17, 0x55), {0}})),
-                                101, CAUSE_DAMAGED, 0, 100}),
+                      CAUSECASE{"17_byte_runs_of_noise",
+                                Fed(0, live, 0, 0, Join({Noise(17, 0x05), {0}, Noise(17, 0x55), {0}})), 101,
+                                CAUSE_DAMAGED, 0, 100}),
     [](const ::testing::TestParamInfo<CAUSECASE>& info) { return std::string(info.param.name); });
 
 TEST(LinkCause, OnlyRunsThatDecodeAsFirstVersionFramesCountAsThem)

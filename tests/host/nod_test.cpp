@@ -51,7 +51,9 @@ struct REFERENCE {
                 return (int64_t)d * (1 << config.headyawdiv);
             return 0;
         }
-        int16_t thisPitch = reading < HEAD_PITCH_LOW ? HEAD_PITCH_LOW : reading > HEAD_PITCH_HIGH ? HEAD_PITCH_HIGH : reading;
+        int16_t thisPitch = reading < HEAD_PITCH_LOW    ? HEAD_PITCH_LOW
+                            : reading > HEAD_PITCH_HIGH ? HEAD_PITCH_HIGH
+                                                        : reading;
         int32_t d = thisPitch - lastPitch;
         if (d > config.headpitchthresh || d < -config.headpitchthresh) {
             lastPitch = thisPitch;
