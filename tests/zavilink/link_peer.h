@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <future>
+#include <thread>
 #include "cli.h"
 #include "link.h"
 
@@ -134,6 +135,25 @@ inline LINKOPTIONS LocalOptions(PEER* peer)
     options.dosbox = {"127.0.0.1", peer->acceptor.local_endpoint().port()};
     options.rate = 1000;
     return options;
+}
+
+// Opens the link to the peer with LocalOptions, runs it on *runner and
+// accepts its connection; false, the test failed, when either fails.
+inline bool StartLink(PEER* peer, LINK* link, std::thread* runner)
+{
+    ResetFrameDecoder(&peer->decoder);
+    std::string problem;
+    if (!OpenLink(link, LocalOptions(peer), nullptr, &problem)) {
+        ADD_FAILURE() << problem;
+        return false;
+    }
+    *runner = std::thread(RunLink, link);
+    if (Accept(peer))
+        return true;
+    ADD_FAILURE() << "the link never connected";
+    asio::post(link->io, [link] { StopLink(link); });
+    runner->join();
+    return false;
 }
 
 #endif

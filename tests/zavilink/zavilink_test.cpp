@@ -543,13 +543,9 @@ TEST(Percentile, NearestRank)
 TEST(Link, IgnoresBadDatagramsAndReconnectsAfterThePeerCloses)
 {
     PEER peer;
-    ResetFrameDecoder(&peer.decoder);
     LINK link;
-    std::string problem;
-    ASSERT_TRUE(OpenLink(&link, LocalOptions(&peer), nullptr, &problem)) << problem;
-    std::thread runner(RunLink, &link);
-
-    ASSERT_TRUE(Accept(&peer));
+    std::thread runner;
+    ASSERT_TRUE(StartLink(&peer, &link, &runner));
     std::vector<uint8_t> tooShort = Datagram({0, 0, 0, 45, 45, 45});
     tooShort.pop_back();
     SendDatagram(&peer, &link, tooShort);
@@ -605,12 +601,9 @@ TEST(Link, IgnoresBadDatagramsAndReconnectsAfterThePeerCloses)
 TEST(Link, AStopEndsTheConnectionAfterTheFramesSentNeverWithAReset)
 {
     PEER peer;
-    ResetFrameDecoder(&peer.decoder);
     LINK link;
-    std::string problem;
-    ASSERT_TRUE(OpenLink(&link, LocalOptions(&peer), nullptr, &problem)) << problem;
-    std::thread runner(RunLink, &link);
-    ASSERT_TRUE(Accept(&peer));
+    std::thread runner;
+    ASSERT_TRUE(StartLink(&peer, &link, &runner));
     SendDatagram(&peer, &link, Datagram({0, 0, 0, 90, 0, 0}));
     LINKFRAME frame;
     do
@@ -635,12 +628,9 @@ TEST(Link, AStopEndsTheConnectionAfterTheFramesSentNeverWithAReset)
 TEST(Link, NoMoreThanTheWindowGoesOutUnacknowledged)
 {
     PEER peer;
-    ResetFrameDecoder(&peer.decoder);
     LINK link;
-    std::string problem;
-    ASSERT_TRUE(OpenLink(&link, LocalOptions(&peer), nullptr, &problem)) << problem;
-    std::thread runner(RunLink, &link);
-    ASSERT_TRUE(Accept(&peer));
+    std::thread runner;
+    ASSERT_TRUE(StartLink(&peer, &link, &runner));
     auto lineHealth = [&link] { return (unsigned long)LineHealth(&link); };
 
     // Poses, far more than the window, faster than the rate lets them out:
