@@ -59,10 +59,15 @@ INPUT_INLINE int32_t Difference16(int16_t a, int16_t b)
 // the shift fits. A head spun round and round for minutes at a high yaw
 // shift can outrun what the polls hand over; a change that would take the
 // carry past 32 bits is left out rather than wrap it to the other sign.
+// Most polls carry nothing and bring a change that fits: those return
+// before any of the carry's work.
 static RESIDENT CARRYCALL int32_t Carried(int32_t d, int32_t* carry, uint8_t count)
 {
+    int32_t shifted = (int32_t)((uint32_t)d << count);
+    if (*carry == 0 && (int16_t)shifted == shifted)
+        return shifted;
     int32_t total;
-    if (__builtin_add_overflow((int32_t)((uint32_t)d << count), *carry, &total))
+    if (__builtin_add_overflow(shifted, *carry, &total))
         total = *carry;
     int32_t out = total;
     if ((int16_t)total != total)
@@ -99,7 +104,9 @@ RESIDENT void GetDeviceInput()
     // once at the end; nothing looks at the block while the poll runs.
     uint32_t buttonstate = SLOT_ALWAYSON;
 
-    if (config.headset == 1) {
+    // The headset is there on nearly every run: its work is laid out as
+    // the straight path.
+    if (__builtin_expect(config.headset == 1, 1)) {
         SenseGetData(functionMask, CLASS_HEAD, &thisYaw, &thisPitch, &thisRoll, &dummy);
 
         // The yaw is rounded toward zero to a multiple of 64 where the game
@@ -166,28 +173,31 @@ RESIDENT void GetDeviceInput()
         // switches its test off, leaving the buttons to the later tests.
         // The buttons are looked at before the binding only because they
         // are usually up; the order of the tests themselves is what counts.
-        int16_t b = puckbuttons;
-        int16_t mutex = 0;
-        if ((b & 7) == 7 && config.buttons[7] >= 0) {
+        // A pair is down when none of its buttons is up.
+        uint16_t b = (uint16_t)puckbuttons;
+        uint16_t up = (uint16_t)~b;
+        uint16_t mutex = 0;
+        if (!(up & 7) && config.buttons[7] >= 0) {
             buttonstate |= 0x08;
         } else {
-            if ((b & 3) == 3 && config.buttons[3] >= 0) {
+            if (!(up & 3) && config.buttons[3] >= 0) {
                 buttonstate |= 0x20;
                 mutex = 3;
             }
-            if ((b & 5) == 5 && config.buttons[5] >= 0) {
+            if (!(up & 5) && config.buttons[5] >= 0) {
                 buttonstate |= 0x10;
                 mutex = 5;
             }
-            if ((b & 6) == 6 && config.buttons[6] >= 0) {
+            if (!(up & 6) && config.buttons[6] >= 0) {
                 buttonstate |= 0x40;
                 mutex = 6;
             }
-            if ((b & 1) && !(mutex & 1) && config.buttons[1] >= 0)
+            uint16_t single = b & (uint16_t)~mutex;
+            if ((single & 1) && config.buttons[1] >= 0)
                 buttonstate |= 0x01;
-            if ((b & 2) && !(mutex & 2) && config.buttons[2] >= 0)
+            if ((single & 2) && config.buttons[2] >= 0)
                 buttonstate |= 0x02;
-            if ((b & 4) && !(mutex & 4) && config.buttons[4] >= 0)
+            if ((single & 4) && config.buttons[4] >= 0)
                 buttonstate |= 0x04;
         }
     }
