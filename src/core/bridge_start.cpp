@@ -46,7 +46,6 @@ uint32_t flatadr;
 
 // What the launch hands to DOS; read after the start-up half is gone.
 RESIDENT_BSS char comspecPath[COMSPEC_SIZE];
-RESIDENT_BSS char launchTail[TAIL_SIZE];
 
 // Copies from into to when it fits (size includes the terminator).
 // Returns 0 when it does not, leaving to untouched.
@@ -200,12 +199,23 @@ int FileCanRun(const char* path)
     return !device;
 }
 
-// Builds the game's command line, shows it with debug on, and finds the
-// command interpreter. Returns LAUNCH_GO when the game is to be started.
 enum { LAUNCH_GO, LAUNCH_CANCELLED, LAUNCH_REFUSED };
 RESIDENT_BSS int launchResult;
 RESIDENT_BSS uint16_t startFailLength;
 
+// The command tail for the interpreter ("/C" and the game's command line)
+// is made in the last TAIL_SIZE bytes of the control interrupt's stack,
+// above the line for a start that fails, and read only by the launch
+// before the game starts, when RunProgram copies it into the program
+// segment prefix: so it takes nothing of the memory kept under the game.
+// Always inlined, as LaunchGame may call nothing of the start-up half.
+static inline __attribute__((always_inline)) char* LaunchTail()
+{
+    return (char*)control_stack + (CONTROL_STACK_SIZE - TAIL_SIZE);
+}
+
+// Builds the game's command line, shows it with debug on, and finds the
+// command interpreter. Returns LAUNCH_GO when the game is to be started.
 STARTUP int PrepareLaunch()
 {
     flatadr = LinearAddress(&control);
@@ -239,13 +249,13 @@ STARTUP int PrepareLaunch()
     // load the interpreter after all (too little memory left, say). It
     // waits in the control interrupt's stack, which nothing uses before
     // the game's first request, and a start that fails never ran the game.
-    startFailLength = (uint16_t)FormatString((char*)control_stack, CONTROL_STACK_SIZE,
+    startFailLength = (uint16_t)FormatString((char*)control_stack, CONTROL_STACK_SIZE - TAIL_SIZE,
                                              "Cannot start COMSPEC=%s%s" LINE_END, comspecPath, notStarted);
     if (!FileCanRun(comspecPath)) {
         WriteBytes(HANDLE_STDOUT, (const char*)control_stack, startFailLength);
         return LAUNCH_REFUSED;
     }
-    FormatString(launchTail, sizeof launchTail, "/C %s", commandLine);
+    FormatString(LaunchTail(), TAIL_SIZE, "/C %s", commandLine);
     return LAUNCH_GO;
 }
 
@@ -261,7 +271,7 @@ RESIDENT void LaunchGame()
     ReleaseStartupHalf();
     // Nothing of the start-up half can report it any more: the line made
     // by PrepareLaunch does, and the exit status.
-    if (RunProgram(comspecPath, launchTail) != 0) {
+    if (RunProgram(comspecPath, LaunchTail()) != 0) {
         launchResult = LAUNCH_REFUSED;
         WriteBytes(HANDLE_STDOUT, (const char*)control_stack, startFailLength);
     }
