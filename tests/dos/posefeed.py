@@ -47,7 +47,8 @@ MOTION_SECONDS = 2.1
 
 
 class Sender(threading.Thread):
-    """Sends pose() (degrees) to 127.0.0.1:port at rate until stop()."""
+    """Sends pose() (degrees) to 127.0.0.1:port at rate until stop(); as a
+    context, from its start to the context's end."""
 
     def __init__(self, port, pose, rate=RATE):
         super().__init__(daemon=True)
@@ -69,6 +70,13 @@ class Sender(threading.Thread):
     def stop(self):
         self._halt.set()
         self.join(5)
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
 
 
 class Zavilink:

@@ -48,10 +48,8 @@ class ChainTest(unittest.TestCase):
                     self.assertIsNotNone(loaded, machine.com1_text())
                     with posefeed.Zavilink(posefeed.zavilink_command(BUILD), port,
                                            "--quiet") as link:
-                        sender = posefeed.Sender(link.port, lambda: (20.0, 0.0, 0.0))
-                        sender.start()
-                        seen = machine.wait_for_com1("counted", loaded, timeout=60)
-                        sender.stop()
+                        with posefeed.Sender(link.port, lambda: (20.0, 0.0, 0.0)):
+                            seen = machine.wait_for_com1("counted", loaded, timeout=60)
                         _, said = link.stop()
                     out = machine.wait(dosrun.DosRunError)
                 self.assertIsNotNone(seen, machine.com1_text())

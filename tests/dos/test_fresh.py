@@ -119,12 +119,8 @@ class Fresh(unittest.TestCase):
         files = dosrun.programs("ZAVISER.COM", "LINKCHK.COM")
         with dosrun.start(files, batch, timeout=TIMEOUT, serial2=dosrun.nullmodem(port)) as session:
             with posefeed.Zavilink(LINK, port, "--quiet", "--rate", "4") as link:
-                sender = posefeed.Sender(link.port, lambda: (10.0, 0.0, 0.0), rate=1.25)
-                sender.start()
-                try:
+                with posefeed.Sender(link.port, lambda: (10.0, 0.0, 0.0), rate=1.25):
                     out = session.wait()
-                finally:
-                    sender.stop()
                 status, said = link.stop()
         self.assertEqual(status, 0, said)
         states = [re.search(r"Head data: ([^.,;]+)", dosrun.text(out.get("S%d.TXT" % i, b"")))

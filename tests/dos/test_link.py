@@ -223,12 +223,8 @@ class ScriptedMotion:
             with dosrun.start(self.files(), batch, timeout=TIMEOUT, serial2=line.serial2) as session:
                 options = line.start(session, on_echo)
                 with posefeed.Zavilink(LINK, None, "--quiet", *options) as link:
-                    sender = posefeed.Sender(link.port, pose)
-                    sender.start()
-                    try:
+                    with posefeed.Sender(link.port, pose):
                         files = session.wait()
-                    finally:
-                        sender.stop()
                     status, said = link.stop()
         finally:
             line.stop()
@@ -377,9 +373,7 @@ class Link(ScriptedMotion, unittest.TestCase):
         with dosrun.start(self.files(), batch, timeout=TIMEOUT,
                           serial2=dosrun.nullmodem(port)) as session:
             with posefeed.Zavilink(LINK, port, "--quiet") as first:
-                sender = posefeed.Sender(first.port, pose)
-                sender.start()
-                try:
+                with posefeed.Sender(first.port, pose) as sender:
                     self.assertTrue(dosrun.wait_for_file(session, "GO.TXT", TIMEOUT))
                     time.sleep(1.5)
                     first.kill()
@@ -388,8 +382,6 @@ class Link(ScriptedMotion, unittest.TestCase):
                         sender.port = second.port
                         files = session.wait()   # raises if DOSBox hangs
                         status, said = second.stop()
-                finally:
-                    sender.stop()
         self.assertEqual(status, 0, said)
         figures = posefeed.totals(said)
         self.assertEqual(figures["connections"], 1)
